@@ -1,0 +1,54 @@
+// The three glyph sizes, the digit encoding of a glyph, the device character codes of the
+// registrations, and the moves between the stores and the working glyph.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "model/config_image.h"
+
+namespace tqz {
+
+enum class GlyphSize { large, medium, small };
+
+struct GlyphGeometry {
+    int registrations;         // count of registration numbers
+    int pixels;                // width = height in pixels
+    int digits_per_row;        // W
+    int rows;                  // H
+    int digits;                // D = W * H
+    int slot_width;            // characters of one store slot
+    char letter;               // size letter in commands and replies
+    std::string_view extension;  // list file extension
+};
+
+const GlyphGeometry& glyph_geometry(GlyphSize size);
+inline constexpr std::array<GlyphSize, 3> kGlyphSizes{GlyphSize::large, GlyphSize::medium,
+                                                      GlyphSize::small};
+
+// Value of a glyph digit: (c - 55) above '9', else (c - 48); only the low four bits are pixels.
+int glyph_digit_value(char digit);
+// Upper-case digit of a value 0..15.
+char glyph_digit_char(int value);
+
+// Pixel (row, column): bit (8 >> column % 4) of digit row * W + column / 4.
+bool glyph_pixel(std::span<const char> glyph, GlyphSize size, int row, int column);
+void set_glyph_pixel(std::span<char> glyph, GlyphSize size, int row, int column, bool lit);
+
+// The 16-bit code with which the device is asked for a registration (index 0-based).
+std::uint16_t glyph_device_code(GlyphSize size, int index);
+
+// The D digits of store slot `index` (read-only and writable views).
+std::span<const char> glyph_slot(const ConfigImage& image, GlyphSize size, int index);
+std::span<char> glyph_slot(ConfigImage& image, GlyphSize size, int index);
+// The whole slot, trailing positions included.
+std::span<char> glyph_slot_whole(ConfigImage& image, GlyphSize size, int index);
+
+// Copies the D digits of slot `index` into glyph_work[0..D-1]; the rest is left alone.
+void load_work_glyph(ConfigImage& image, GlyphSize size, int index);
+// Copies glyph_work[0..D-1] into slot `index`; no other position is touched.
+void store_work_glyph(ConfigImage& image, GlyphSize size, int index);
+
+}  // namespace tqz

@@ -1,0 +1,26 @@
+#include "link/link_state.h"
+
+namespace tqz {
+
+void reset_link_state(LinkState& link)
+{
+    link.clients = ClientTable{};
+    link.clients[0].in_use = true;
+    link.tcp_connected = 0;
+}
+
+int link_ready(const LinkState& link)
+{
+    return link.interface_kind == 0 || link.tcp_connected == 1 ? 1 : 0;
+}
+
+int first_free_client_slot(const LinkState& link)
+{
+    for (int slot = 1; slot <= kMaxServerDevices; ++slot) {
+        if (!link.clients[static_cast<std::size_t>(slot)].in_use)
+            return slot;
+    }
+    return 0;
+}
+
+}  // namespace tqz

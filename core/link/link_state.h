@@ -1,0 +1,69 @@
+// Link configuration from the preferences and the run-time flags that are never saved.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "model/config_image.h"
+
+namespace tqz {
+
+inline constexpr int kBroadcastAddress = 32;
+inline constexpr int kClientSlots = 97;  // slot 0 reserved, devices in 1..96
+inline constexpr int kMaxServerDevices = 96;
+inline constexpr int kMaxHosts = 256;
+inline constexpr std::size_t kSocketRxBytes = 1024;
+inline constexpr std::size_t kMaxReplyLine = 599;  // assembly limit of a reply line
+
+// What the owner of a socket slot knows about it; the socket itself lives with the transport.
+struct ClientSlot {
+    bool in_use = false;
+    std::string address;  // dotted decimal, " " once the slot was freed
+};
+
+using ClientTable = std::array<ClientSlot, kClientSlots>;
+
+struct LinkState {
+    // From the preferences file.
+    std::int32_t interface_kind = 0;  // 0 serial, 1 TCP/IP
+    std::int32_t rs_control = 0;      // 0 RS-232C, 1 RS-485
+    std::int32_t com_port = 0;        // 0..5 = COM1..COM6
+    std::int32_t client_server = 0;   // 0 client, 1 server
+    std::int32_t select_number = 0;   // host index (client) or slot (server); -1 none
+    std::int32_t list_count = 0;
+    std::array<Ipv4, kMaxHosts> host_list{};
+
+    // Run-time state.
+    std::int32_t target_address = 0;  // 0..31, 32 = broadcast
+    std::int32_t tcp_connected = 0;
+    std::int32_t expect_reply = 0;
+    std::int32_t reply_timeout_ticks = 0;
+    std::int32_t ack_received = 0;
+    std::int32_t reply_error = 0;
+    std::int32_t bulk_busy = 0;
+    std::int32_t glyph_bulk = 0;
+    std::int32_t glyph_transfer_busy = 0;
+    std::int32_t corner_clicks = 0;
+    std::int32_t redraw_pending = 0;
+
+    // TCP reply assembly.
+    std::array<char, kSocketRxBytes> socket_rx{};
+    long socket_rx_len = 0;
+    std::string socket_line;
+    std::int32_t socket_line_pending = 0;
+
+    ClientTable clients{};
+};
+
+// Clears the client table (slot 0 stays reserved) and tcp_connected.
+void reset_link_state(LinkState& link);
+
+// 1 when a command can be carried: serial, or TCP/IP marked connected.
+int link_ready(const LinkState& link);
+
+// Index of the first free device slot 1..96, 0 when all are taken.
+int first_free_client_slot(const LinkState& link);
+
+}  // namespace tqz

@@ -1,0 +1,19 @@
+// The four things every send and dispatch works on, bundled for the call sites. The program
+// owns exactly one image and one link state; a session only refers to them.
+#pragma once
+
+#include "link/link_io.h"
+#include "link/link_state.h"
+#include "link/prompter.h"
+#include "model/config_image.h"
+
+namespace tqz {
+
+struct Session {
+    ConfigImage& image;
+    LinkState& link;
+    LinkIo& io;
+    Prompter& prompter;
+};
+
+}  // namespace tqz
