@@ -45,6 +45,7 @@ struct LinkState {
     std::int32_t bulk_busy = 0;
     std::int32_t glyph_bulk = 0;
     std::int32_t glyph_transfer_busy = 0;
+    std::int32_t glyph_bulk_mode = 0;  // 0 register all, 1 read all
     std::int32_t corner_clicks = 0;
     std::int32_t redraw_pending = 0;
 

@@ -1,0 +1,95 @@
+#include "link/command_link.h"
+
+#include "model/field_encoding.h"
+
+namespace tqz {
+
+std::string frame_command(const LinkState& link, std::string_view command)
+{
+    if (link.rs_control != 1)
+        return std::string(command);
+    if (link.target_address >= kBroadcastAddress || link.target_address < 0)
+        return "FF" + std::string(command);
+    return two_digits(link.target_address) + std::string(command);
+}
+
+Frame unframe_command(std::string_view frame, bool rs485)
+{
+    Frame result;
+    result.command = frame;
+    if (!rs485 || frame.size() < 2)
+        return result;
+    result.command = frame.substr(2);
+    if (frame.substr(0, 2) == "FF") {
+        result.broadcast = true;
+    } else if (const auto address = parse_decimal_field(frame, 0, 2); address && *address <= 31) {
+        result.address = *address;
+    }
+    return result;
+}
+
+void send_command(Session& session, std::string_view command)
+{
+    if (session.link.interface_kind == 0)
+        serial_send(session, command);
+    else
+        tcp_send(session, command);
+}
+
+void serial_send(Session& session, std::string_view command)
+{
+    LinkState& link = session.link;
+    link.expect_reply = 1;
+    if (link.rs_control == 1 && (link.target_address >= kBroadcastAddress || link.target_address < 0))
+        link.expect_reply = 0;  // a broadcast gets no answer
+    session.io.serial_write(frame_command(link, command));
+}
+
+void tcp_send(Session& session, std::string_view command)
+{
+    LinkState& link = session.link;
+    if (!link_ready(link)) {
+        show_warning(session.prompter, "Socket が接続されていません");
+        return;
+    }
+    if (!session.io.tcp_write(link, command)) {
+        link.reply_error = 1;
+        show_warning(session.prompter, "Socket 送信");
+        return;
+    }
+    await_tcp_reply(session);
+}
+
+void await_tcp_reply(Session& session)
+{
+    LinkState& link = session.link;
+    link.socket_rx.fill(0);
+    const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size());
+    link.socket_rx_len = received;
+    if (received < 0) {
+        link.reply_error = 1;
+        show_warning(session.prompter, "Answer が､きません");
+        return;
+    }
+    session.io.post_reply_notification(link.select_number);
+}
+
+void check_reply_timeout(Session& session)
+{
+    LinkState& link = session.link;
+    if (link.expect_reply == 1) {
+        const int ticks = link.reply_timeout_ticks;
+        ++link.reply_timeout_ticks;
+        if (ticks > kReplyTimeoutTicks) {
+            link.expect_reply = 0;
+            link.reply_timeout_ticks = 0;
+            show_error(session.prompter, "No Connect");
+        }
+    }
+    if (link.ack_received == 1) {
+        link.ack_received = 0;
+        show_success(session.prompter, "Success");
+    }
+}
+
+}  // namespace tqz

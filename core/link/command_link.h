@@ -1,0 +1,43 @@
+// Sending a command line over the configured link and the reply time-out of the serial link.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "link/session.h"
+
+namespace tqz {
+
+// The bytes that go on the serial line: the command unchanged on RS-232C; on RS-485 the
+// two-digit slave address in front, or "FF" for broadcast.
+std::string frame_command(const LinkState& link, std::string_view command);
+
+// The other end's view of a frame: on RS-485 the two leading characters are the slave
+// address ("00".."31") or "FF" for broadcast.
+struct Frame {
+    int address = -1;  // -1 on RS-232C or when the prefix is not an address
+    bool broadcast = false;
+    std::string_view command;
+};
+Frame unframe_command(std::string_view frame, bool rs485);
+
+// The one way to send a command (with its CR LF): serial_send or tcp_send by interface.
+void send_command(Session& session, std::string_view command);
+
+// Frames and writes; expects a reply unless the frame is a broadcast.
+void serial_send(Session& session, std::string_view command);
+
+// Sends on the TCP link and waits for the reply (await_tcp_reply).
+void tcp_send(Session& session, std::string_view command);
+
+// Receives the reply of the last TCP command into socket_rx and notifies the open dialog,
+// or reports that no answer came.
+void await_tcp_reply(Session& session);
+
+// The main window's 100 ms tick: "No Connect" on the 27th tick without a reply, "Success"
+// for an acknowledgement that waits to be announced.
+void check_reply_timeout(Session& session);
+
+inline constexpr int kReplyTimeoutTicks = 25;
+
+}  // namespace tqz

@@ -1,0 +1,243 @@
+#include "link/reply_dispatch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "glyphs/glyph_transfer.h"
+#include "link/reply_decoders.h"
+
+namespace tqz {
+
+namespace {
+
+enum class Link { serial, tcp };
+
+enum class Action { acknowledge, menu, glyph, decode, version, negative, error_code };
+
+struct Row {
+    std::string_view match;
+    Action action;
+    ReplyDecoder decoder = nullptr;
+    GlyphSize glyph_size = GlyphSize::large;
+};
+
+// Tried in order, the first match wins. Where prefixes overlap the longer one comes first
+// ("IDPM" before "IDP"; "PAST" and "POSP" before "P").
+constexpr std::array<Row, 43> kTable{{
+    {"GO", Action::acknowledge},
+    {"MENU\r\n", Action::menu},
+    {"FBML", Action::glyph, nullptr, GlyphSize::large},
+    {"FBMM", Action::glyph, nullptr, GlyphSize::medium},
+    {"FBMS", Action::glyph, nullptr, GlyphSize::small},
+    {"ACA", Action::decode, decode_alarm_connectors},
+    {"ADO", Action::decode, decode_alarm_display},
+    {"ADT", Action::decode, decode_alarm_hold_time},
+    {"AM", Action::decode, decode_alarm_mode},
+    {"AP", Action::decode, decode_alarm_polarity},
+    {"ARO", Action::decode, decode_alarm_return},
+    {"CA", Action::decode, decode_title},
+    {"CBC", Action::decode, decode_edge_colours},
+    {"CC", Action::decode, decode_char_colours},
+    {"CFSB", Action::decode, decode_font_size_bottom},
+    {"CFST", Action::decode, decode_font_size_top},
+    {"CI", Action::decode, decode_connector_input},
+    {"CWL", Action::decode, decode_char_levels},
+    {"FB", Action::decode, decode_background_fills},
+    {"IDOB", Action::decode, decode_offset_bottom},
+    {"IDOT", Action::decode, decode_offset_top},
+    {"IDPM", Action::decode, decode_page_mode},
+    {"IDP", Action::decode, decode_title_positions},
+    {"PAST", Action::decode, decode_auto_switch_times},
+    {"POSP", Action::decode, decode_power_on_page},
+    {"P", Action::decode, decode_display_page},
+    {"RCA", Action::decode, decode_remote_connectors},
+    {"RM", Action::decode, decode_remote_mode},
+    {"SD", Action::decode, decode_schedule_day},
+    {"TSDO", Action::decode, decode_date_display},
+    {"TSDR", Action::decode, decode_date_range},
+    {"TSDS", Action::decode, decode_date_size},
+    {"VLBC", Action::decode, decode_video_loss_background},
+    {"VN", Action::version, decode_firmware_version},
+    {"EAA", Action::decode, decode_eth_active_address},
+    {"EGA", Action::decode, decode_eth_gateway},
+    {"EIA", Action::decode, decode_eth_ip_address},
+    {"EMA", Action::decode, decode_eth_mac_address},
+    {"ESM", Action::decode, decode_eth_subnet_class},
+    {"EPN", Action::decode, decode_port_number},
+    {"ECT", Action::decode, decode_eth_connection_try},
+    {"EKA", Action::decode, decode_eth_keep_alive},
+    {"ETR", Action::decode, decode_eth_time_register},
+}};
+
+struct ErrorCode {
+    std::string_view code;
+    std::string_view serial_text;
+    std::string_view tcp_text;
+};
+
+constexpr std::array<ErrorCode, 4> kErrorCodes{{
+    {"E0", "Framing Error", "Socket Framing"},
+    {"E1", "Parity Error", "Socket Parity"},
+    {"E2", "Over Run Error", "Socket Over run"},
+    {"E3", "Command Error", "Socket Command"},
+}};
+
+bool starts_with(std::string_view text, std::string_view prefix)
+{
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// Acknowledgements and error codes are exact lines on the serial link and prefixes on TCP.
+bool matches_reply_word(std::string_view text, std::string_view word, Link link)
+{
+    if (link == Link::tcp)
+        return starts_with(text, word);
+    return text.size() == word.size() + 2 && starts_with(text, word) &&
+           text.substr(word.size()) == "\r\n";
+}
+
+void report_malformed(Session& s, std::string_view prefix, std::string_view reason)
+{
+    s.link.reply_error = 1;
+    std::string text = "Reply Error\n";
+    text += reason;
+    if (!prefix.empty()) {
+        text += ": ";
+        text += prefix;
+    }
+    show_error(s.prompter, text);
+}
+
+DispatchResult match_reply(Session& s, std::string_view text, Link link)
+{
+    LinkState& state = s.link;
+    const bool quiet = state.bulk_busy != 0 || state.glyph_bulk != 0;
+
+    if (matches_reply_word(text, "GO", link)) {
+        if (!quiet) {
+            if (link == Link::serial)
+                state.ack_received = 1;
+            else
+                show_success(s.prompter, "Socket ＯＫ");
+        }
+        return {ReplyKind::acknowledged, "GO", std::nullopt};
+    }
+
+    for (std::size_t i = 1; i < kTable.size(); ++i) {
+        const Row& row = kTable[i];
+        if (!starts_with(text, row.match))
+            continue;
+        switch (row.action) {
+        case Action::menu:
+            if (text != row.match)
+                continue;  // only the whole line "MENU" counts
+            state.reply_error = 1;
+            show_error(s.prompter, "Menu Display");
+            return {ReplyKind::menu, row.match, std::nullopt};
+        case Action::glyph:
+            if (!decode_glyph_reply(s.image, state, row.glyph_size, text)) {
+                report_malformed(s, row.match, "glyph reply does not fit its layout");
+                return {ReplyKind::malformed, row.match, row.glyph_size};
+            }
+            return {ReplyKind::glyph, row.match, row.glyph_size};
+        case Action::decode:
+            if (!row.decoder(s.image, text)) {
+                report_malformed(s, row.match, "reply does not fit its layout");
+                return {ReplyKind::malformed, row.match, std::nullopt};
+            }
+            return {ReplyKind::setting, row.match, std::nullopt};
+        case Action::version:
+            if (!row.decoder(s.image, text)) {
+                report_malformed(s, row.match, "reply does not fit its layout");
+                return {ReplyKind::malformed, row.match, std::nullopt};
+            }
+            // On the serial link the version counts as an acknowledgement, even in a run.
+            if (link == Link::serial)
+                state.ack_received = 1;
+            return {ReplyKind::firmware_version, row.match, std::nullopt};
+        case Action::acknowledge:
+        case Action::negative:
+        case Action::error_code:
+            break;
+        }
+    }
+
+    if (matches_reply_word(text, "GN", link)) {
+        if (state.bulk_busy == 0)
+            show_error(s.prompter, link == Link::serial ? "Mode Error" : "Socket mode difference");
+        return {ReplyKind::negative, "GN", std::nullopt};
+    }
+    for (const ErrorCode& error : kErrorCodes) {
+        if (matches_reply_word(text, error.code, link)) {
+            state.reply_error = 1;
+            show_error(s.prompter, link == Link::serial ? error.serial_text : error.tcp_text);
+            return {ReplyKind::error_code, error.code, std::nullopt};
+        }
+    }
+    return {ReplyKind::ignored, {}, std::nullopt};
+}
+
+}  // namespace
+
+DispatchResult dispatch_serial_reply(Session& s, std::string_view line)
+{
+    LinkState& link = s.link;
+    link.reply_timeout_ticks = 0;
+    link.expect_reply = 0;
+    if (link.rs_control == 1)
+        line.remove_prefix(std::min<std::size_t>(2, line.size()));  // the unit's address
+    link.reply_error = 0;
+    const DispatchResult result = match_reply(s, line, Link::serial);
+    link.glyph_transfer_busy = 0;
+    return result;
+}
+
+DispatchResult discard_overlong_serial_reply(Session& s)
+{
+    LinkState& link = s.link;
+    link.reply_timeout_ticks = 0;
+    link.expect_reply = 0;
+    link.glyph_transfer_busy = 0;
+    report_malformed(s, {}, "reply longer than 599 characters");
+    return {ReplyKind::too_long, {}, std::nullopt};
+}
+
+DispatchResult dispatch_socket_reply(Session& s)
+{
+    LinkState& link = s.link;
+    const long received = std::clamp<long>(link.socket_rx_len, 0, static_cast<long>(link.socket_rx.size()));
+    const auto begin = link.socket_rx.data();
+    const auto count = static_cast<std::size_t>(received);
+    // The text up to its first zero byte, at most the assembly limit.
+    const void* zero = std::memchr(begin, 0, count);
+    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : count;
+    length = std::min(length, kMaxReplyLine);
+    const std::string_view text(begin, length);
+
+    if (link.socket_line_pending == 0)
+        link.socket_line.assign(text);
+    else
+        link.socket_line.append(text);
+
+    link.socket_line_pending = received == 0 || begin[received - 1] != '\n' ? 1 : 0;
+
+    if (link.socket_line.size() > kMaxReplyLine) {
+        link.socket_line.clear();
+        link.socket_line_pending = 0;
+        link.glyph_transfer_busy = 0;
+        report_malformed(s, {}, "reply longer than 599 characters");
+        return {ReplyKind::too_long, {}, std::nullopt};
+    }
+    if (link.socket_line_pending == 1)
+        return {ReplyKind::incomplete, {}, std::nullopt};
+
+    link.reply_error = 0;
+    const std::string line = std::move(link.socket_line);
+    link.socket_line.clear();
+    const DispatchResult result = match_reply(s, line, Link::tcp);
+    link.glyph_transfer_busy = 0;
+    return result;
+}
+
+}  // namespace tqz

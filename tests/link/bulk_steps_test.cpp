@@ -1,0 +1,166 @@
+#include "link/bulk_steps.h"
+
+#include <gtest/gtest.h>
+
+#include "link/commands.h"
+#include "model/field_encoding.h"
+#include "support/fake_link_io.h"
+
+namespace tqz {
+namespace {
+
+class BulkRuns : public ::testing::Test, protected test::SessionFixture {
+protected:
+    // Runs a plan tick by tick until it stops or finishes; returns the percentages shown.
+    std::vector<std::string> run(const BulkRunPlan& plan, BulkTickStatus& end)
+    {
+        std::vector<std::string> shown;
+        for (int tick = 0; tick < 1000; ++tick) {
+            const BulkTickResult result = bulk_run_tick(session, plan);
+            if (result.status == BulkTickStatus::stopped) {
+                end = result.status;
+                return shown;
+            }
+            shown.push_back(result.percent_text);
+            if (result.status == BulkTickStatus::finished) {
+                end = result.status;
+                return shown;
+            }
+        }
+        ADD_FAILURE() << "run did not end";
+        return shown;
+    }
+};
+
+TEST_F(BulkRuns, ReadAllSendsItsTableInOrder)
+{
+    ASSERT_EQ(start_bulk_run(session, true, true), BulkStart::started);
+    BulkTickStatus end{};
+    const auto shown = run(read_all_plan(), end);
+    EXPECT_EQ(end, BulkTickStatus::finished);
+    ASSERT_EQ(io.serial_frames.size(), 306u);
+    EXPECT_EQ(io.serial_frames[0], "RCA001\r\n");
+    EXPECT_EQ(io.serial_frames[255], "RCA256\r\n");
+    EXPECT_EQ(io.serial_frames[256], "RSD01\r\n");
+    EXPECT_EQ(io.serial_frames[286], "RSD31\r\n");
+    EXPECT_EQ(io.serial_frames[287], "RACA\r\n");
+    EXPECT_EQ(io.serial_frames[299], "RIDPM\r\n");
+    EXPECT_EQ(io.serial_frames[305], "RTSDS\r\n");
+    EXPECT_EQ(shown.front(), "0");
+    EXPECT_EQ(shown[304], "99");
+    EXPECT_EQ(shown.back(), "   ");
+    EXPECT_EQ(link.bulk_busy, 0);
+}
+
+TEST_F(BulkRuns, SendAllSendsEveryStepItHas)
+{
+    ASSERT_EQ(start_bulk_run(session, true, true), BulkStart::started);
+    BulkTickStatus end{};
+    const auto shown = run(send_all_plan(), end);
+    EXPECT_EQ(end, BulkTickStatus::finished);
+    EXPECT_EQ(shown.size(), 310u);  // steps 298..300 and 308 advance without sending
+    ASSERT_EQ(io.serial_frames.size(), 306u);
+    EXPECT_EQ(io.serial_frames[0], *encode_title_command(image, 0));
+    EXPECT_EQ(io.serial_frames[256], schedule_day_command(image, 0));
+    const std::vector<std::string> singles(io.serial_frames.begin() + 287, io.serial_frames.end());
+    const std::vector<std::string> expected = {
+        "AMI\r\n", "ADT010\r\n", "APM\r\n", "ADON\r\n", "ARON\r\n",
+        "ACA001002003004005006007008\r\n", all_auto_switch_times_command(image), "TSDOF\r\n",
+        "TSDR1\r\n", "TSDSS\r\n", "CIA\r\n", "POSP001\r\n", "IDPM1\r\n", "CFSTM\r\n",
+        "CFSBM\r\n", "IDOT004\r\n", "IDOB100\r\n", "RMBIN\r\n", all_title_positions_command(image)};
+    EXPECT_EQ(singles, expected);
+    EXPECT_TRUE(prompter.texts() == std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
+}
+
+TEST_F(BulkRuns, RefusedTitleStopsSendAllAtTheNextTick)
+{
+    image.page_title[2] = std::string(58, '\x82');  // 29 double-byte characters
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    BulkTickStatus end{};
+    run(send_all_plan(), end);
+    EXPECT_EQ(end, BulkTickStatus::stopped);
+    EXPECT_EQ(io.serial_frames.size(), 2u);  // the titles before it were sent
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{std::string(kJisWarning)});
+    EXPECT_EQ(link.bulk_busy, 0);
+    EXPECT_EQ(link.reply_error, 0);
+}
+
+TEST_F(BulkRuns, InvalidHoldTimeIsReportedAndTheRunGoesOn)
+{
+    image.alarm_hold_time = "02";
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    BulkTickStatus end{};
+    run(send_all_plan(), end);
+    EXPECT_EQ(end, BulkTickStatus::finished);
+    EXPECT_EQ(io.serial_frames.size(), 305u);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{std::string(kHoldTimeError)});
+    EXPECT_EQ(perform_send_all_step(session, 289), StepOutcome::hold_time_refused);
+    EXPECT_EQ(perform_send_all_step(session, 298), StepOutcome::nothing);
+}
+
+TEST_F(BulkRuns, ErrorReplyStopsTheRunAtTheNextTick)
+{
+    ASSERT_EQ(start_bulk_run(session, false, false), BulkStart::started);
+    const BulkRunPlan plan = read_all_plan();
+    EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::running);
+    link.reply_error = 1;  // an error reply arrived
+    const BulkTickResult stopped = bulk_run_tick(session, plan);
+    EXPECT_EQ(stopped.status, BulkTickStatus::stopped);
+    EXPECT_EQ(link.reply_error, 0);
+    EXPECT_EQ(link.bulk_busy, 0);
+    EXPECT_EQ(io.serial_frames.size(), 1u);
+}
+
+TEST_F(BulkRuns, StartChecksConfirmationThenLinkThenBusy)
+{
+    prompter.answers = {false};
+    EXPECT_EQ(start_bulk_run(session, true, true), BulkStart::declined);
+    link.interface_kind = 1;
+    EXPECT_EQ(start_bulk_run(session, true, true), BulkStart::link_not_ready);
+    link.tcp_connected = 1;
+    EXPECT_EQ(start_bulk_run(session, true, true), BulkStart::started);
+    EXPECT_EQ(start_bulk_run(session, true, true), BulkStart::busy);  // asked again first
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                    "本機が自動切換えでない事を確認してください",
+                                    "本機が自動切換えでない事を確認してください",
+                                    "Socket が接続されていません",
+                                    "本機が自動切換えでない事を確認してください",
+                                    "本機が自動切換えでない事を確認してください"}));
+}
+
+TEST_F(BulkRuns, TitleRunFinishesInTheTickOfARefusedTitle)
+{
+    image.page_title[1] = "A";
+    ASSERT_EQ(start_bulk_run(session, false, false), BulkStart::started);
+    BulkTickStatus end{};
+    const auto shown = run(all_titles_plan(), end);
+    EXPECT_EQ(end, BulkTickStatus::finished);
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "  "}));
+    EXPECT_EQ(link.reply_error, 0);
+    EXPECT_EQ(io.serial_frames.size(), 1u);
+}
+
+TEST_F(BulkRuns, ScheduleRunShowsPercentOf32)
+{
+    ASSERT_EQ(start_bulk_run(session, false, false), BulkStart::started);
+    BulkTickStatus end{};
+    const auto shown = run(all_schedule_days_plan(), end);
+    EXPECT_EQ(io.serial_frames.size(), 31u);
+    EXPECT_EQ(shown[29], "93");
+    EXPECT_EQ(shown.back(), "   ");
+}
+
+TEST_F(BulkRuns, BroadcastSendAllExpectsNoReplies)
+{
+    link.rs_control = 1;
+    link.target_address = kBroadcastAddress;
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    BulkTickStatus end{};
+    run(send_all_plan(), end);
+    for (const std::string& frame : io.serial_frames)
+        ASSERT_EQ(frame.substr(0, 2), "FF");
+    EXPECT_EQ(link.expect_reply, 0);
+}
+
+}  // namespace
+}  // namespace tqz

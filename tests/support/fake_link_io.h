@@ -1,0 +1,42 @@
+// A transport for the core's tests: records every write, answers TCP receives from a script,
+// and can hand a TCP reply to the dispatch at once, as the open dialog would.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "link/link_io.h"
+#include "link/session.h"
+#include "support/recording_prompter.h"
+
+namespace tqz::test {
+
+class FakeLinkIo : public LinkIo {
+public:
+    void serial_write(std::string_view frame) override { serial_frames.emplace_back(frame); }
+    bool tcp_write(const LinkState& link, std::string_view command) override;
+    long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity) override;
+    void post_reply_notification(int select_number) override;
+
+    std::vector<std::string> serial_frames;
+    std::vector<std::string> tcp_commands;
+    std::vector<int> tcp_slots;  // the slot (server) or 0 (client) each command went to
+    bool tcp_write_fails = false;
+    std::deque<std::optional<std::string>> tcp_replies;  // nullopt: no answer in time
+    int notifications = 0;
+    Session* dispatch_on_notify = nullptr;  // when set, dispatch_socket_reply runs at once
+};
+
+// An image, a link state, the fake and a recording prompter, wired into a session.
+struct SessionFixture {
+    SessionFixture();
+    ConfigImage image;
+    LinkState link;
+    FakeLinkIo io;
+    RecordingPrompter prompter;
+    Session session{image, link, io, prompter};
+};
+
+}  // namespace tqz::test
