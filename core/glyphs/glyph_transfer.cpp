@@ -165,15 +165,11 @@ std::string glyph_percentage_text(int n, int total)
     const int tens = n * 100 / (10 * total);
     const int units = n * 100 / total % 10;
     const int tenths = n * 10000 / (10 * total) % 10;
-    std::string text = " ";
     if (tens >= 10)
-        text = "10";
-    else
-        text += static_cast<char>('0' + tens);
-    text += static_cast<char>('0' + units);
-    text += '.';
-    text += static_cast<char>('0' + tenths);
-    return text;
+        return "100.0";
+    const char text[5] = {' ', static_cast<char>('0' + tens), static_cast<char>('0' + units), '.',
+                          static_cast<char>('0' + tenths)};
+    return std::string(text, sizeof text);
 }
 
 }  // namespace tqz
