@@ -1,0 +1,66 @@
+// The preferences file "tqz470nrv.ini": the link settings kept between runs, in one section of
+// an INI-style text file. It is read once at start-up and written one key at a time by the
+// link dialogs. Keys and section names match without regard to case, as the Windows profile
+// functions do, so a file written on Windows reads the same here and the other way round.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tqz {
+
+struct ConfigImage;
+struct LinkState;
+
+inline constexpr std::string_view kPreferencesFileName = "tqz470nrv.ini";
+inline constexpr std::string_view kPreferencesSection = "TQZ-470NRV_Section";
+
+// Keys of the preferences file, spelled as files written by the Windows program spell them.
+inline constexpr std::string_view kKeyComPort = "com_port";
+inline constexpr std::string_view kKeyRsControl = "rs_control";
+inline constexpr std::string_view kKeyInterface = "Interface";
+inline constexpr std::string_view kKeyPortNumber = "p_port_number";
+inline constexpr std::string_view kKeyClientServer = "ClientServer";
+inline constexpr std::string_view kKeySelectNumber = "select_number";
+inline constexpr std::string_view kKeyListCount = "list_count";
+
+// The key of byte `byte_index` (0 = most significant, ..3) of host list entry `entry`
+// (0..255): "ip00_0" with its third and fourth characters '0' + entry / 10 and
+// '0' + entry % 10 and its sixth '0' + byte_index. From entry 100 on the third character goes
+// past '9' (entry 100 is "ip:0_", entries 130..139 even hold an '=': "ip=0_"), which is what
+// existing files hold; keys are therefore matched as a whole, not cut at the first '='.
+std::string host_key(int entry, int byte_index);
+
+// The decimal conversion used for every integer value: leading white space, an optional sign
+// and the digits that follow; 0 when there are none; saturates at the int32 limits.
+int preference_to_int(std::string_view text);
+
+// Fills interface_kind, rs_control, com_port, client_server, select_number, list_count and
+// host_list of `link` and port_number of `image` from `file`. Cannot fail: a missing or
+// unreadable file, section or key gives that key's default.
+void read_preferences(LinkState& link, ConfigImage& image, const std::filesystem::path& file);
+
+// The value of `key` in the preferences section of `file`, as the profile functions return it
+// (white space around it removed); nullopt when the file, section or key is missing.
+std::optional<std::string> read_preference(const std::filesystem::path& file,
+                                           std::string_view key);
+
+struct PreferenceWriteResult {
+    bool ok = false;
+    std::string error;  // empty on success
+};
+
+// Sets `key` of the preferences section of `file` to `value`, leaving every other byte of the
+// file as it was. A missing key is added at the end of the section, a missing section at the
+// end of the file, a missing file is created; new lines are "key=value" CR LF. The file is
+// replaced atomically: on failure it is unchanged. A key or value that could not be read back
+// as written (a line break or zero byte, white space around it, a key starting with '[', ';'
+// or '=') is refused.
+PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,
+                                       std::string_view value);
+PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,
+                                       int value);
+
+}  // namespace tqz
