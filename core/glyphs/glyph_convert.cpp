@@ -1,5 +1,6 @@
 #include "glyphs/glyph_convert.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 
@@ -159,6 +160,19 @@ void create_other_sizes(ConfigImage& image, GlyphSize editor_size, Prompter& pro
     for (const GlyphSize target : targets) {
         if (glyph_index_exists(target, index))
             convert_glyph(source, editor_size, target, glyph_slot(image, target, index));
+    }
+}
+
+void convert_glyph_store(const ConfigImage& source, GlyphSize source_size, ConfigImage& target,
+                         GlyphSize target_size)
+{
+    const int count = glyph_geometry(target_size).registrations;
+    for (int index = 0; index < count; ++index) {
+        const std::span<char> slot = glyph_slot_whole(target, target_size, index);
+        std::fill(slot.begin(), slot.end(), '0');
+        if (glyph_index_exists(source_size, index))
+            convert_glyph(glyph_slot(source, source_size, index), source_size, target_size,
+                          glyph_slot(target, target_size, index));
     }
 }
 

@@ -38,4 +38,10 @@ bool convert_glyph(std::span<const char> source, GlyphSize source_size, GlyphSiz
 // glyph_work, the editor's own store and every trailing slot position stay as they are.
 void create_other_sizes(ConfigImage& image, GlyphSize editor_size, Prompter& prompter);
 
+// A whole store of `target_size` derived from the store of `source_size`, registration by
+// registration: every registration of the target starts as all "0" and gets the conversion of
+// the source registration with the same index, where the source has one.
+void convert_glyph_store(const ConfigImage& source, GlyphSize source_size, ConfigImage& target,
+                         GlyphSize target_size);
+
 }  // namespace tqz

@@ -327,3 +327,29 @@ TEST_F(CreateOtherSizes, NoChangesNothing)
 
 }  // namespace
 }  // namespace tqz
+
+namespace tqz {
+namespace {
+
+TEST(ConvertGlyphStore, EveryTargetRegistrationFromTheSameIndexOrEmpty)
+{
+    static ConfigImage source;
+    static ConfigImage target;
+    LinkState link;
+    reset_config_image(source, link);
+    reset_config_image(target, link);
+    for (auto& slot : source.glyphs_medium)
+        slot.fill('F');
+    for (auto& slot : target.glyphs_small)
+        slot.fill('9');  // stale content must not survive
+    convert_glyph_store(source, GlyphSize::medium, target, GlyphSize::small);
+    const auto first = glyph_slot(target, GlyphSize::small, 0);
+    EXPECT_EQ(std::string(first.data(), 6), "7FFFFE");
+    EXPECT_EQ(std::string(first.data() + 138, 6), "000000");  // last row starts as "0"
+    const auto beyond = glyph_slot(target, GlyphSize::small, 160);  // medium has no 161st
+    EXPECT_EQ(std::string(beyond.data(), beyond.size()), std::string(144, '0'));
+    EXPECT_EQ(target.glyphs_small[0][149], '0');
+}
+
+}  // namespace
+}  // namespace tqz
