@@ -1,0 +1,179 @@
+// The pieces around the device: line assembly, the log of received lines, the command line.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "frame_log.h"
+#include "line_assembler.h"
+#include "sim_options.h"
+#include "support/temp_dir.h"
+
+namespace tqz::sim {
+
+void PrintTo(const LinePiece& piece, std::ostream* out)
+{
+    *out << (piece.kind == LinePiece::Kind::line ? "line " : "overlong ") << piece.bytes.size()
+         << " bytes: " << ::testing::PrintToString(piece.bytes.substr(0, 40));
+}
+
+namespace {
+
+using Kind = LinePiece::Kind;
+
+std::vector<LinePiece> feed_all(LineAssembler& lines, const std::vector<std::string>& reads)
+{
+    std::vector<LinePiece> pieces;
+    for (const std::string& bytes : reads) {
+        for (LinePiece& piece : lines.feed(bytes))
+            pieces.push_back(std::move(piece));
+    }
+    return pieces;
+}
+
+TEST(LineAssembler, CutsReadsIntoLinesWhateverTheirBoundaries)
+{
+    struct Case {
+        std::vector<std::string> reads;
+        std::vector<std::string> lines;
+        std::size_t pending;
+    };
+    const std::vector<Case> cases{
+        {{"RAD\r\n"}, {"RAD\r\n"}, 0},
+        {{"RAM\r\nRAP\r\nRA"}, {"RAM\r\n", "RAP\r\n"}, 2},
+        {{"R", "A", "D\r", "\n"}, {"RAD\r\n"}, 0},
+        {{"RAD\r", "\nRVN\r\n"}, {"RAD\r\n", "RVN\r\n"}, 0},
+        {{"\n\n"}, {"\n", "\n"}, 0},
+        {{"no end yet"}, {}, 10},
+    };
+    for (const Case& c : cases) {
+        LineAssembler lines;
+        std::vector<LinePiece> expected;
+        for (const std::string& line : c.lines)
+            expected.push_back({Kind::line, line});
+        EXPECT_EQ(feed_all(lines, c.reads), expected) << c.reads.front();
+        EXPECT_EQ(lines.pending(), c.pending) << c.reads.front();
+    }
+}
+
+TEST(LineAssembler, ALineOverTheLimitIsReportedOnceAndDroppedUpToItsEnd)
+{
+    const std::string fits(kMaxLineBytes - 1, 'A');  // with its LF exactly the limit
+    LineAssembler lines;
+    EXPECT_EQ(lines.feed(fits + "\n"), (std::vector<LinePiece>{{Kind::line, fits + "\n"}}));
+
+    // The same length without LF, then the LF: one byte too many.
+    std::vector<LinePiece> pieces = feed_all(lines, {fits, "B", "CCC\r\nRAD\r\n"});
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0], (LinePiece{Kind::overlong, fits + "B"}));
+    EXPECT_EQ(pieces[1], (LinePiece{Kind::line, "RAD\r\n"}));
+
+    // A flood without LF: one report, a bounded buffer, and the next line after the LF.
+    pieces = feed_all(lines, {std::string(5000, 'x'), std::string(5000, 'y'), "z\nRVN\r\n"});
+    ASSERT_EQ(pieces.size(), 2u);
+    EXPECT_EQ(pieces[0].kind, Kind::overlong);
+    EXPECT_EQ(pieces[0].bytes.size(), kMaxLineBytes);
+    EXPECT_EQ(pieces[1], (LinePiece{Kind::line, "RVN\r\n"}));
+    EXPECT_EQ(lines.pending(), 0u);
+}
+
+TEST(FrameLog, WritesEachFrameAsOneEscapedLine)
+{
+    test::TempDir dir;
+    {
+        FrameLog log;
+        ASSERT_TRUE(log.open(dir.file("log.txt"), nullptr));
+        log.frame("RAD\r\n");
+        log.frame("05ADOF\r\n");
+        log.frame("a\\b\rc\n");
+        log.overlong();
+    }
+    FrameLog again;  // appends
+    ASSERT_TRUE(again.open(dir.file("log.txt"), nullptr));
+    again.frame("RVN\r\n");
+    EXPECT_EQ(test::read_bytes(dir.file("log.txt")),
+              "RAD\\r\\n\n05ADOF\\r\\n\na\\\\b\\rc\\n\n(overlong line dropped)\nRVN\\r\\n\n");
+
+    FrameLog nowhere;
+    std::string error;
+    EXPECT_FALSE(nowhere.open(dir.file("no/such/folder/log.txt"), &error));
+    EXPECT_NE(error.find("no/such/folder"), std::string::npos);
+}
+
+TEST(SimOptions, TakesEveryOption)
+{
+    const ParsedOptions parsed = parse_sim_options(
+        {"--tcp-connect", "127.0.0.1:9004", "--count=97", "--reconnect", "500", "--address", "31",
+         "--load", "a.dat", "--log=l.txt", "--mac", "0a-0B-0c-0D-0e-0F", "--firmware", "2.01",
+         "--silent", "--delay", "250", "--split", "--split-pause", "20", "--fail-at", "3",
+         "--fail-with", "MENU"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const SimOptions& o = *parsed.options;
+    EXPECT_EQ(o.transport, Transport::tcp_connect);
+    EXPECT_EQ(o.connect_host, "127.0.0.1");
+    EXPECT_EQ(o.connect_port, 9004);
+    EXPECT_EQ(o.count, 97);
+    EXPECT_EQ(o.reconnect_ms, 500);
+    EXPECT_EQ(o.address, 31);
+    EXPECT_EQ(o.load_file, "a.dat");
+    EXPECT_EQ(o.log_file, "l.txt");
+    EXPECT_EQ(o.mac, "0a-0B-0c-0D-0e-0F");
+    EXPECT_EQ(o.firmware, "2.01");
+    EXPECT_TRUE(o.silent);
+    EXPECT_EQ(o.delay_ms, 250);
+    EXPECT_TRUE(o.split);
+    EXPECT_EQ(o.split_pause_ms, 20);
+    EXPECT_EQ(o.fail_at, 3);
+    EXPECT_EQ(o.fail_with, "MENU");
+    EXPECT_EQ(device_mac_address(o, 5), "0a-0B-0c-0D-0e-0F");
+
+    const ParsedOptions pty = parse_sim_options({"--pty", "/tmp/x", "--fail-at", "1"});
+    ASSERT_TRUE(pty.options) << pty.error;
+    EXPECT_EQ(pty.options->fail_with, "E3");
+    EXPECT_EQ(device_mac_address(*pty.options, 1), "02-00-00-00-00-01");
+    EXPECT_EQ(device_mac_address(*pty.options, 300), "02-00-00-00-01-2C");
+}
+
+TEST(SimOptions, RefusesWrongCommandLines)
+{
+    const std::vector<std::vector<std::string>> wrong{
+        {},
+        {"--address", "5"},
+        {"--tcp-listen"},
+        {"--tcp-listen", "65536"},
+        {"--tcp-listen", "-1"},
+        {"--tcp-listen", "12x"},
+        {"--tcp-listen", "0", "--pty", "/tmp/x"},
+        {"--tcp-connect", "127.0.0.1"},
+        {"--tcp-connect", ":9004"},
+        {"--tcp-connect", "127.0.0.1:0"},
+        {"--tcp-connect", "127.0.0.1:9004", "--count", "0"},
+        {"--tcp-connect", "127.0.0.1:9004", "--count", "257"},
+        {"--tcp-listen", "0", "--count", "2"},
+        {"--tcp-listen", "0", "--reconnect", "100"},
+        {"--pty", "/tmp/x", "--bind", "127.0.0.1"},
+        {"--pty", ""},
+        {"--pty", "/tmp/x", "--address", "32"},
+        {"--pty", "/tmp/x", "--fail-with", "E1"},
+        {"--pty", "/tmp/x", "--fail-at", "0"},
+        {"--pty", "/tmp/x", "--fail-at", "2", "--fail-with", "E4"},
+        {"--pty", "/tmp/x", "--mac", "00-00-00-00-00"},
+        {"--pty", "/tmp/x", "--mac", "00-00-00-00-00-0G"},
+        {"--pty", "/tmp/x", "--firmware", "1.0"},
+        {"--pty", "/tmp/x", "--silent=yes"},
+        {"--pty", "/tmp/x", "--delay", "soon"},
+        {"--pty", "/tmp/x", "--verbose"},
+    };
+    for (const std::vector<std::string>& arguments : wrong) {
+        const ParsedOptions parsed = parse_sim_options(arguments);
+        std::string line;
+        for (const std::string& a : arguments)
+            line += a + " ";
+        EXPECT_FALSE(parsed.options) << line;
+        EXPECT_FALSE(parsed.error.empty()) << line;
+    }
+    EXPECT_TRUE(parse_sim_options({"--help"}).options->help);
+}
+
+}  // namespace
+}  // namespace tqz::sim

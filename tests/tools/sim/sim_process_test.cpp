@@ -1,0 +1,332 @@
+// The simulator as a process: over loopback TCP in both roles and over a real
+// pseudo-terminal.
+#include <gtest/gtest.h>
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <fcntl.h>
+#include <poll.h>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+#include "link/link_state.h"
+#include "model/config_image.h"
+#include "model/settings_file.h"
+#include "support/line_socket.h"
+#include "support/sim_process.h"
+#include "support/temp_dir.h"
+
+namespace tqz::test {
+namespace {
+
+QString q(const std::filesystem::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+std::unique_ptr<SimProcess> listening_sim(const QStringList& extra = {})
+{
+    auto sim = SimProcess::listening(extra);
+    EXPECT_NE(sim->port(), 0) << sim->error_output();
+    return sim;
+}
+
+// ---- the device listens: the program is the client ----------------------------------------
+
+TEST(SimOverTcp, AnswersCommandsAndLogsWhatItReceived)
+{
+    TempDir dir;
+    auto sim = listening_sim({"--log", q(dir.file("received.log"))});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+
+    EXPECT_EQ(link.exchange("ADOF\r\n"), "GO\r\n");
+    EXPECT_EQ(link.exchange("RAD\r\n"), "ADOF\r\n");
+    // Two commands in one write, and one command in pieces.
+    ASSERT_TRUE(link.send("RAM\r\nRVN\r\n"));
+    EXPECT_EQ(link.read_line(), "AMI\r\n");
+    EXPECT_EQ(link.read_line(), "VN1.00\r\n");
+    ASSERT_TRUE(link.send("RE"));
+    ASSERT_TRUE(link.send("PN\r"));
+    EXPECT_EQ(link.exchange("\n"), "EPN" + std::string(5 - std::to_string(sim->port()).size(), '0') +
+                                       std::to_string(sim->port()) + "\r\n");
+    EXPECT_EQ(link.exchange("XYZ\r\n"), "E3\r\n");
+
+    // A second connection talks to the same device.
+    LineSocket second;
+    ASSERT_TRUE(second.connect_to(sim->port()));
+    EXPECT_EQ(second.exchange("RAD\r\n"), "ADOF\r\n");
+
+    ASSERT_TRUE(sim->wait_for_log_lines(7));
+    EXPECT_EQ(sim->log_lines(), (std::vector<std::string>{"ADOF\\r\\n", "RAD\\r\\n", "RAM\\r\\n",
+                                                          "RVN\\r\\n", "REPN\\r\\n", "XYZ\\r\\n",
+                                                          "RAD\\r\\n"}));
+    EXPECT_EQ(sim->terminate(), 0);
+}
+
+TEST(SimOverTcp, AnOverlongLineIsAnsweredE3AndTheLinkGoesOn)
+{
+    TempDir dir;
+    auto sim = listening_sim({"--log", q(dir.file("received.log"))});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    ASSERT_TRUE(link.send(std::string(100'000, 'A')));
+    EXPECT_EQ(link.read_line(), "E3\r\n");
+    EXPECT_EQ(link.exchange("BBB\r\nRAD\r\n"), "ADON\r\n");
+    ASSERT_TRUE(sim->wait_for_log_lines(2));
+    EXPECT_EQ(sim->log_lines(), (std::vector<std::string>{"(overlong line dropped)", "RAD\\r\\n"}));
+}
+
+TEST(SimOverTcp, SplitRepliesComeInTwoPiecesInOrder)
+{
+    // A long pause, so that the first piece is surely read before the second is written.
+    auto sim = listening_sim({"--split", "--split-pause", "1000", "--delay", "50"});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    ASSERT_TRUE(link.send("RVN\r\nRAM\r\n"));
+    const std::string first = link.read_piece();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(first.find('\n'), std::string::npos) << first;
+    const std::optional<std::string> rest = link.read_line();
+    ASSERT_TRUE(rest);
+    EXPECT_EQ(first + *rest, "VN1.00\r\n");
+    EXPECT_EQ(link.read_line(), "AMI\r\n");
+}
+
+TEST(SimOverTcp, ASilentDeviceTakesCommandsAndNeverAnswers)
+{
+    TempDir dir;
+    auto sim = listening_sim({"--silent", "--log", q(dir.file("received.log"))});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    ASSERT_TRUE(link.send("RAD\r\nXYZ\r\n"));
+    ASSERT_TRUE(sim->wait_for_log_lines(2));
+    // Both lines were handled; an answer would have been written at once.
+    EXPECT_FALSE(link.read_line(500));
+}
+
+TEST(SimOverTcp, FailAtAnswersThatCommandWithTheCodeAndDoesNotApplyIt)
+{
+    auto sim = listening_sim({"--fail-at", "2", "--fail-with", "MENU"});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    EXPECT_EQ(link.exchange("RAD\r\n"), "ADON\r\n");
+    EXPECT_EQ(link.exchange("ADOF\r\n"), "MENU\r\n");
+    EXPECT_EQ(link.exchange("RAD\r\n"), "ADON\r\n");
+}
+
+TEST(SimOverTcp, Rs485AddressIsTakenAndPutInFront)
+{
+    auto sim = listening_sim({"--address", "5"});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    EXPECT_EQ(link.exchange("05RAD\r\n"), "05ADON\r\n");
+    // Neither the broadcast nor the other unit's line is answered: the next reply is the read's.
+    ASSERT_TRUE(link.send("FFADOF\r\n06ADON\r\n"));
+    EXPECT_EQ(link.exchange("05RAD\r\n"), "05ADOF\r\n");
+}
+
+TEST(SimOverTcp, StartsFromASettingsFile)
+{
+    TempDir dir;
+    ConfigImage image;
+    LinkState unused;
+    reset_config_image(image, unused);
+    image.page_title[0] = "\x82\x60";  // Ａ
+    image.offset_top = 12;
+    write_bytes(dir.file("start.dat"), settings_file_bytes(image));
+
+    auto sim = listening_sim({"--load", q(dir.file("start.dat")), "--firmware", "3.45"});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    std::string title = "CA0012341";
+    for (int i = 0; i < 27; ++i)
+        title += "2121";
+    EXPECT_EQ(link.exchange("RCA001\r\n"), title + "\r\n");
+    EXPECT_EQ(link.exchange("RIDOT\r\n"), "IDOT012\r\n");
+    EXPECT_EQ(link.exchange("RVN\r\n"), "VN3.45\r\n");
+}
+
+// ---- the command line ---------------------------------------------------------------------
+
+TEST(SimCommandLine, WrongStartsEndWithAReasonAndTheirExitCode)
+{
+    TempDir dir;
+    write_bytes(dir.file("bad.dat"), "x\r\n");
+    struct Case {
+        QStringList arguments;
+        int exit_code;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {{}, 2, "--tcp-listen"},
+        {{"--tcp-listen", "0", "--fail-with", "E9"}, 2, "--fail-with"},
+        {{"--tcp-listen", "0", "--address", "32"}, 2, "--address"},
+        {{"--tcp-listen", "0", "--frobnicate"}, 2, "--frobnicate"},
+        {{"--tcp-listen", "0", "--load", q(dir.file("missing.dat"))}, 1, "missing.dat"},
+        {{"--tcp-listen", "0", "--load", q(dir.file("bad.dat"))}, 1, ""},
+        {{"--tcp-listen", "0", "--log", q(dir.file("no/folder/x.log"))}, 1, "no/folder"},
+        {{"--tcp-listen", "0", "--bind", "not-an-address"}, 1, "not-an-address"},
+        {{"--pty", q(dir.path())}, 1, "not a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SimProcess sim(c.arguments);
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        EXPECT_EQ(sim.wait_for_exit(), c.exit_code);
+        EXPECT_NE(sim.error_output().find(c.says), std::string::npos) << sim.error_output();
+    }
+}
+
+TEST(SimCommandLine, HelpDocumentsTheTransportsAndTheFaults)
+{
+    SimProcess sim({"--help"});
+    EXPECT_EQ(sim.wait_for_exit(), 0);
+    std::string text;
+    for (const std::string& line : sim.output_lines())
+        text += line + "\n";
+    for (const char* option : {"--tcp-listen", "--tcp-connect", "--count", "--pty", "--address",
+                               "--load", "--log", "--silent", "--delay", "--split", "--fail-at",
+                               "--fail-with", "MENU"})
+        EXPECT_NE(text.find(option), std::string::npos) << option;
+}
+
+// ---- the serial link over a pseudo-terminal -------------------------------------------------
+
+class PtyEnd {
+public:
+    explicit PtyEnd(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY))
+    {
+        termios settings{};
+        if (fd_ >= 0 && ::tcgetattr(fd_, &settings) == 0) {
+            ::cfmakeraw(&settings);
+            ::tcsetattr(fd_, TCSANOW, &settings);
+        }
+    }
+    ~PtyEnd()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    bool is_open() const { return fd_ >= 0; }
+
+    std::optional<std::string> exchange(std::string_view command)
+    {
+        if (::write(fd_, command.data(), command.size()) != static_cast<ssize_t>(command.size()))
+            return std::nullopt;
+        std::string line;
+        while (line.empty() || line.back() != '\n') {
+            pollfd ready{fd_, POLLIN, 0};
+            if (::poll(&ready, 1, kProcessTimeoutMs) != 1)
+                return std::nullopt;
+            char byte = 0;
+            if (::read(fd_, &byte, 1) != 1)
+                return std::nullopt;
+            line += byte;
+        }
+        return line;
+    }
+
+private:
+    int fd_;
+};
+
+TEST(SimOverPty, ExchangesLinesAcrossReopeningAndRemovesItsLink)
+{
+    TempDir dir;
+    const std::filesystem::path link = dir.file("COM1");
+    ASSERT_EQ(::symlink("/nonexistent/stale", link.c_str()), 0);  // left by an earlier run
+
+    SimProcess sim({"--pty", q(link), "--address", "3"});
+    ASSERT_TRUE(sim.wait_for_line("pty ")) << sim.error_output();
+    {
+        PtyEnd port(link);
+        ASSERT_TRUE(port.is_open());
+        EXPECT_EQ(port.exchange("03RVN\r\n"), "03VN1.00\r\n");
+        EXPECT_EQ(port.exchange("03ADOF\r\n"), "03GO\r\n");
+    }
+    {
+        PtyEnd port(link);  // the program closes and opens its port again
+        ASSERT_TRUE(port.is_open());
+        EXPECT_EQ(port.exchange("03RAD\r\n"), "03ADOF\r\n");
+    }
+    EXPECT_EQ(sim.terminate(), 0);
+    struct stat gone{};
+    EXPECT_NE(::lstat(link.c_str(), &gone), 0);
+}
+
+// ---- the devices connect: the program is the server ------------------------------------------
+
+class SimConnecting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure_qt_application();
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        server.setMaxPendingConnections(200);
+    }
+    QStringList connect_arguments(int count) const
+    {
+        return {"--tcp-connect", QStringLiteral("127.0.0.1:%1").arg(server.serverPort()), "--count",
+                QString::number(count)};
+    }
+    std::vector<LineSocket> accept(int count)
+    {
+        std::vector<LineSocket> sockets;
+        for (int i = 0; i < count; ++i) {
+            std::optional<LineSocket> socket = accept_line_socket(server);
+            if (!socket)
+                break;
+            sockets.push_back(std::move(*socket));
+        }
+        return sockets;
+    }
+    QTcpServer server;
+};
+
+TEST_F(SimConnecting, EveryConnectionIsADeviceOfItsOwn)
+{
+    SimProcess sim(connect_arguments(3));
+    std::vector<LineSocket> devices = accept(3);
+    ASSERT_EQ(devices.size(), 3u) << sim.error_output();
+
+    std::set<std::string> macs;
+    for (LineSocket& device : devices)
+        macs.insert(device.exchange("REMA\r\n").value_or(""));
+    EXPECT_EQ(macs, (std::set<std::string>{"EMA02-00-00-00-00-01\r\n", "EMA02-00-00-00-00-02\r\n",
+                                           "EMA02-00-00-00-00-03\r\n"}));
+    EXPECT_EQ(devices[0].exchange("ADOF\r\n"), "GO\r\n");
+    EXPECT_EQ(devices[1].exchange("RAD\r\n"), "ADON\r\n");
+    EXPECT_EQ(devices[0].exchange("RAD\r\n"), "ADOF\r\n");
+}
+
+TEST_F(SimConnecting, NinetySevenDevicesConnectAndTheSimulatorEndsWithTheirConnections)
+{
+    SimProcess sim(connect_arguments(97));
+    std::vector<LineSocket> devices = accept(97);
+    ASSERT_EQ(devices.size(), 97u) << sim.error_output();
+    EXPECT_EQ(devices[96].exchange("RVN\r\n"), "VN1.00\r\n");
+    ASSERT_TRUE(sim.wait_for_line("device 97 connected"));
+    devices.clear();  // the server side closes every connection
+    EXPECT_EQ(sim.wait_for_exit(), 0);
+}
+
+TEST_F(SimConnecting, AReconnectingDeviceKeepsItsSettings)
+{
+    SimProcess sim(connect_arguments(1) + QStringList{"--reconnect", "100"});
+    {
+        std::vector<LineSocket> first = accept(1);
+        ASSERT_EQ(first.size(), 1u) << sim.error_output();
+        EXPECT_EQ(first[0].exchange("ADOF\r\n"), "GO\r\n");
+    }
+    std::vector<LineSocket> again = accept(1);
+    ASSERT_EQ(again.size(), 1u) << sim.error_output();
+    EXPECT_EQ(again[0].exchange("RAD\r\n"), "ADOF\r\n");
+}
+
+}  // namespace
+}  // namespace tqz::test

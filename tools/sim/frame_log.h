@@ -1,0 +1,37 @@
+// The record of what the device received: one line per received frame, appended to a file
+// and flushed at once so that a test can read it while the device runs.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+namespace tqz::sim {
+
+// The frame as one line of text: CR, LF and the backslash itself are written as the escapes
+// \r, \n and \\; every other byte as it is.
+std::string escape_frame(std::string_view frame);
+
+// What stands in the log for a line that was dropped as overlong.
+inline constexpr std::string_view kOverlongLogLine = "(overlong line dropped)";
+
+class FrameLog {
+public:
+    FrameLog() = default;
+
+    // Opens `file` for appending (created when missing). False, with the reason, on failure.
+    bool open(const std::filesystem::path& file, std::string* error);
+    bool is_open() const { return out_.is_open(); }
+
+    // One received frame (its CR LF included), escaped, as one line.
+    void frame(std::string_view bytes);
+    // A line dropped as overlong.
+    void overlong();
+
+private:
+    void write_line(std::string_view text);
+    std::ofstream out_;
+};
+
+}  // namespace tqz::sim
