@@ -1,0 +1,392 @@
+#include "cli_links.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <termios.h>
+
+#include <QHostAddress>
+#include <QSerialPort>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+
+#include "cli_console.h"
+#include "link/command_link.h"
+
+namespace tqz::cli {
+
+namespace {
+
+std::string text_of(const QString& text)
+{
+    return text.toLocal8Bit().toStdString();
+}
+
+std::string_view without_line_end(std::string_view command)
+{
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+        command.remove_suffix(1);
+    return command;
+}
+
+// ---------------------------------------------------------------------------------------
+// TCP/IP: one connected socket, from either role.
+
+class TcpLink final : public CliLink {
+public:
+    TcpLink(std::unique_ptr<QTcpServer> server, QTcpSocket* socket, int timeout_ms)
+        : server_(std::move(server)), socket_(socket), timeout_ms_(timeout_ms)
+    {
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    }
+    ~TcpLink() override
+    {
+        socket_->abort();
+        if (!server_)
+            delete socket_;  // a server's sockets go with the server
+    }
+
+    Kind kind() const override { return Kind::tcp; }
+
+    bool tcp_write(const LinkState&, std::string_view command) override
+    {
+        note_written(command, false);
+        if (socket_->state() != QAbstractSocket::ConnectedState) {
+            set_failure(FailureKind::closed);
+            return false;
+        }
+        const auto size = static_cast<qint64>(command.size());
+        if (socket_->write(command.data(), size) != size) {
+            set_failure(FailureKind::write_failed, text_of(socket_->errorString()));
+            return false;
+        }
+        while (socket_->bytesToWrite() > 0) {
+            if (!socket_->waitForBytesWritten(timeout_ms_)) {
+                set_failure(FailureKind::write_failed, text_of(socket_->errorString()));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    long tcp_receive(const LinkState&, char* buffer, std::size_t capacity) override
+    {
+        if (socket_->bytesAvailable() == 0) {
+            if (socket_->state() != QAbstractSocket::ConnectedState) {
+                set_failure(FailureKind::closed);
+                return 0;
+            }
+            if (!socket_->waitForReadyRead(timeout_ms_) && socket_->bytesAvailable() == 0) {
+                if (socket_->state() != QAbstractSocket::ConnectedState ||
+                    socket_->error() == QAbstractSocket::RemoteHostClosedError) {
+                    set_failure(FailureKind::closed);
+                    return 0;
+                }
+                set_failure(FailureKind::no_answer);
+                return -1;
+            }
+        }
+        const qint64 count = socket_->read(buffer, static_cast<qint64>(capacity));
+        if (count < 0) {
+            set_failure(FailureKind::closed, text_of(socket_->errorString()));
+            return 0;
+        }
+        return static_cast<long>(count);
+    }
+
+private:
+    std::unique_ptr<QTcpServer> server_;
+    QTcpSocket* socket_;
+    int timeout_ms_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Serial line.
+
+// What went wrong, with the system's reason.
+std::string port_problem(const QSerialPort& port)
+{
+    const std::string reason = text_of(port.errorString());
+    switch (port.error()) {
+    case QSerialPort::ReadError:
+        return "cannot read (" + reason + ")";
+    case QSerialPort::WriteError:
+        return "cannot write (" + reason + ")";
+    case QSerialPort::ResourceError:
+        return "the device went away (" + reason + ")";
+    case QSerialPort::NotOpenError:
+        return "the port is closed";
+    default:
+        break;
+    }
+    return reason;
+}
+
+class SerialLink final : public CliLink {
+public:
+    SerialLink(std::unique_ptr<QSerialPort> port, int timeout_ms)
+        : port_(std::move(port)), timeout_ms_(timeout_ms)
+    {
+    }
+
+    Kind kind() const override { return Kind::serial; }
+
+    void serial_write(std::string_view frame) override
+    {
+        note_written(frame, true);
+        const auto size = static_cast<qint64>(frame.size());
+        if (port_->write(frame.data(), size) != size) {
+            set_failure(FailureKind::line_failed, port_problem(*port_));
+            return;
+        }
+        // A write that the flow control holds back goes on during the following waits; the
+        // reply time-out reports a line that never takes it.
+        if (!port_->waitForBytesWritten(timeout_ms_) && !line_ok())
+            set_failure(FailureKind::line_failed, port_problem(*port_));
+    }
+
+    bool read_serial(int wait_ms, std::string& bytes) override
+    {
+        if (port_->bytesAvailable() == 0) {
+            if (!port_->waitForReadyRead(wait_ms) && !line_ok()) {
+                set_failure(FailureKind::line_failed, port_problem(*port_));
+                return false;
+            }
+        }
+        const QByteArray chunk = port_->readAll();
+        if (!line_ok()) {
+            set_failure(FailureKind::line_failed, port_problem(*port_));
+            return false;
+        }
+        bytes.append(chunk.constData(), static_cast<std::size_t>(chunk.size()));
+        return true;
+    }
+
+private:
+    // A time-out is no fault of the line; anything else is.
+    bool line_ok()
+    {
+        const QSerialPort::SerialPortError error = port_->error();
+        if (error == QSerialPort::NoError || error == QSerialPort::TimeoutError) {
+            port_->clearError();
+            return port_->isOpen();
+        }
+        return false;
+    }
+
+    std::unique_ptr<QSerialPort> port_;
+    int timeout_ms_;
+};
+
+// ---------------------------------------------------------------------------------------
+// Dry run.
+
+class DryRunLink final : public CliLink {
+public:
+    explicit DryRunLink(std::FILE* out) : out_(out) {}
+
+    Kind kind() const override { return Kind::dry_run; }
+
+    void serial_write(std::string_view frame) override
+    {
+        note_written(frame, true);
+        if (std::fwrite(frame.data(), 1, frame.size(), out_) != frame.size() ||
+            std::fflush(out_) != 0)
+            set_failure(FailureKind::write_failed, "cannot write standard output");
+    }
+
+private:
+    std::FILE* out_;
+};
+
+OpenResult failed(std::string error, int exit_status)
+{
+    OpenResult result;
+    result.error = std::move(error);
+    result.exit_status = exit_status;
+    return result;
+}
+
+// Hardware (RTS/CTS) and XON/XOFF flow control together, which QSerialPort offers only one
+// at a time; received parity is not checked.
+std::optional<std::string> set_device_flow_control(int fd)
+{
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return std::string(std::strerror(errno));
+    settings.c_cflag |= CRTSCTS;
+    settings.c_iflag |= IXON | IXOFF;
+    settings.c_iflag &= ~static_cast<tcflag_t>(IXANY | INPCK | PARMRK);
+    settings.c_cc[VSTART] = 0x11;
+    settings.c_cc[VSTOP] = 0x13;
+    if (tcsetattr(fd, TCSANOW, &settings) != 0)
+        return std::string(std::strerror(errno));
+    termios check{};
+    if (tcgetattr(fd, &check) != 0)
+        return std::string(std::strerror(errno));
+    if ((check.c_cflag & CRTSCTS) == 0 || (check.c_iflag & (IXON | IXOFF)) != (IXON | IXOFF))
+        return std::string("the driver does not keep the setting");
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool CliLink::read_serial(int, std::string&)
+{
+    return true;
+}
+
+bool CliLink::take_reply_notification()
+{
+    return std::exchange(notified_, false);
+}
+
+std::optional<CliLink::Failure> CliLink::take_failure()
+{
+    return std::exchange(failure_, std::nullopt);
+}
+
+void CliLink::serial_write(std::string_view frame)
+{
+    note_written(frame, true);
+}
+
+bool CliLink::tcp_write(const LinkState&, std::string_view command)
+{
+    note_written(command, false);
+    set_failure(FailureKind::write_failed, "not a TCP/IP link");
+    return false;
+}
+
+long CliLink::tcp_receive(const LinkState&, char*, std::size_t)
+{
+    set_failure(FailureKind::no_answer);
+    return -1;
+}
+
+void CliLink::post_reply_notification(int)
+{
+    notified_ = true;
+}
+
+void CliLink::note_written(std::string_view command, bool framed)
+{
+    ++commands_written_;
+    if (framed)
+        command = unframe_command(command, rs485_).command;
+    last_command_.assign(without_line_end(command));
+}
+
+void CliLink::set_failure(FailureKind kind, std::string detail)
+{
+    if (!failure_)
+        failure_ = Failure{kind, std::move(detail)};
+}
+
+OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms)
+{
+    auto socket = std::make_unique<QTcpSocket>();
+    socket->connectToHost(QString::fromStdString(host), static_cast<quint16>(port));
+    if (!socket->waitForConnected(timeout_ms)) {
+        return failed("cannot connect to " + host + ":" + std::to_string(port) + ": " +
+                          text_of(socket->errorString()),
+                      1);
+    }
+    OpenResult result;
+    result.link = std::make_unique<TcpLink>(nullptr, socket.release(), timeout_ms);
+    return result;
+}
+
+OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms,
+                           Console& console)
+{
+    auto server = std::make_unique<QTcpServer>();
+    const QHostAddress address = host.empty() ? QHostAddress(QHostAddress::Any)
+                                              : QHostAddress(QString::fromStdString(host));
+    if (address.isNull())
+        return failed("--listen: \"" + host + "\" is not an IP address", 2);
+    server->setMaxPendingConnections(1);
+    if (!server->listen(address, static_cast<quint16>(port)))
+        return failed("cannot listen on port " + std::to_string(port) + ": " +
+                          text_of(server->errorString()),
+                      2);
+    if (port == 0)
+        console.line("listening on port " + std::to_string(server->serverPort()));
+    bool timed_out = false;
+    if (!server->waitForNewConnection(accept_ms, &timed_out) || !server->hasPendingConnections()) {
+        return failed(timed_out ? "no device connected within " + std::to_string(accept_ms / 1000) + " s"
+                                : "waiting for a device: " + text_of(server->errorString()),
+                      1);
+    }
+    QTcpSocket* socket = server->nextPendingConnection();
+    server->close();  // the first device is the one; later ones are refused
+    OpenResult result;
+    result.link = std::make_unique<TcpLink>(std::move(server), socket, timeout_ms);
+    return result;
+}
+
+OpenResult open_serial(const std::string& device, int timeout_ms)
+{
+    auto port = std::make_unique<QSerialPort>();
+    port->setPortName(QString::fromLocal8Bit(device.c_str()));
+    if (!port->open(QIODevice::ReadWrite))
+        return failed("cannot open " + device + ": " + text_of(port->errorString()), 2);
+    const bool pty = is_pseudo_terminal(device, static_cast<int>(port->handle()));
+
+    // A pseudo-terminal takes no parity (QSerialPort refuses even parity on it) and has no
+    // modem lines: it is no real line, so what it refuses does not matter.
+    const auto apply = [&](bool ok, const char* what) -> std::optional<OpenResult> {
+        if (ok)
+            return std::nullopt;
+        if (pty) {
+            port->clearError();
+            return std::nullopt;
+        }
+        return failed(device + " refuses " + what + ": " + text_of(port->errorString()), 2);
+    };
+    if (auto error = apply(port->setBaudRate(38400), "38400 baud"))
+        return std::move(*error);
+    if (auto error = apply(port->setDataBits(QSerialPort::Data8), "8 data bits"))
+        return std::move(*error);
+    if (auto error = apply(port->setParity(QSerialPort::EvenParity), "even parity"))
+        return std::move(*error);
+    if (auto error = apply(port->setStopBits(QSerialPort::OneStop), "1 stop bit"))
+        return std::move(*error);
+    if (!pty) {
+        if (const auto error = set_device_flow_control(static_cast<int>(port->handle())))
+            return failed(device + " refuses hardware and XON/XOFF flow control: " + *error, 2);
+        if (auto error = apply(port->setDataTerminalReady(true), "DTR"))
+            return std::move(*error);
+    }
+    port->clear();  // nothing from before the tool started counts as a reply
+    OpenResult result;
+    result.link = std::make_unique<SerialLink>(std::move(port), timeout_ms);
+    return result;
+}
+
+OpenResult open_dry_run(std::FILE* out)
+{
+    OpenResult result;
+    result.link = std::make_unique<DryRunLink>(out);
+    return result;
+}
+
+bool is_pseudo_terminal(const std::string& path, int fd)
+{
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (!ec && target.string().starts_with("/dev/pts/"))
+        return true;
+    struct stat info {};
+    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) {
+        const unsigned kind = major(info.st_rdev);
+        return kind >= 136 && kind <= 143;  // the Unix98 pseudo-terminal slaves
+    }
+    return false;
+}
+
+}  // namespace tqz::cli

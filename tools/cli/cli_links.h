@@ -1,0 +1,88 @@
+// The transports of the tool, each a LinkIo for the core: a TCP client socket, the first
+// device that connects to a listening socket, a serial port (or a pseudo-terminal), and the
+// dry run, which writes every frame to standard output. All waits block in the kernel with a
+// bound (Qt's waitFor* functions); nothing spins.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "link/link_io.h"
+
+namespace tqz::cli {
+
+class Console;
+
+class CliLink : public LinkIo {
+public:
+    enum class Kind { serial, tcp, dry_run };
+    virtual Kind kind() const = 0;
+
+    // Serial and dry run: waits at most `wait_ms` (0: not at all) for bytes from the device
+    // and appends what came to `bytes`. False when the line failed (see take_failure).
+    virtual bool read_serial(int wait_ms, std::string& bytes);
+
+    // Whether the core asked for a dispatch of a TCP reply since the last call.
+    bool take_reply_notification();
+
+    // Commands handed to the transport so far, and the last one: unframed, without CR LF.
+    std::uint64_t commands_written() const { return commands_written_; }
+    const std::string& last_command() const { return last_command_; }
+
+    // What went wrong on the link since the last call.
+    enum class FailureKind { no_answer, closed, write_failed, line_failed };
+    struct Failure {
+        FailureKind kind;
+        std::string detail;  // the system's reason, where there is one
+    };
+    std::optional<Failure> take_failure();
+
+    // RS-485 framing: commands are recorded without their address prefix.
+    void set_rs485(bool rs485) { rs485_ = rs485; }
+
+    // The default LinkIo hooks of the serial side do nothing on TCP and the other way round.
+    void serial_write(std::string_view frame) override;
+    bool tcp_write(const LinkState& link, std::string_view command) override;
+    long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity) override;
+    void post_reply_notification(int select_number) override;
+
+protected:
+    // A command handed over: a serial frame (`framed`) or a TCP command.
+    void note_written(std::string_view command, bool framed);
+    void set_failure(FailureKind kind, std::string detail = {});
+
+private:
+    bool notified_ = false;
+    bool rs485_ = false;
+    std::uint64_t commands_written_ = 0;
+    std::string last_command_;
+    std::optional<Failure> failure_;
+};
+
+struct OpenResult {
+    std::unique_ptr<CliLink> link;  // null on failure
+    std::string error;              // why not
+    int exit_status = 0;            // for a failure: 1 no device, 2 a local resource refused
+};
+
+// Connects within `timeout_ms`.
+OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms);
+// Listens on `host` (empty: any address) and `port` and takes the first device that connects
+// within `accept_ms`; then stops listening. With port 0 the port taken goes to the console.
+OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms,
+                           Console& console);
+// Opens and sets up the serial line (see the help text). A pseudo-terminal refuses parity
+// and has no modem lines or flow control: that is taken as what it is.
+OpenResult open_serial(const std::string& device, int timeout_ms);
+// Frames go to `out`; a failed write of `out` is reported through take_failure.
+OpenResult open_dry_run(std::FILE* out);
+
+// True when `path` (after following links) or the open descriptor `fd` is the slave side of
+// a pseudo-terminal.
+bool is_pseudo_terminal(const std::string& path, int fd);
+
+}  // namespace tqz::cli

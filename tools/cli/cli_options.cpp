@@ -1,0 +1,305 @@
+#include "cli_options.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <string_view>
+
+#include "glyphs/glyph_transfer.h"
+#include "link/bulk_steps.h"
+#include "link/link_state.h"
+
+namespace tqz::cli {
+
+namespace {
+
+constexpr int kMaxMilliseconds = 3'600'000;
+
+// Plain decimal digits only, within [lowest, highest].
+std::optional<int> parse_number(std::string_view text, int lowest, int highest)
+{
+    if (text.empty() || text.size() > 9 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    if (value < lowest || value > highest)
+        return std::nullopt;
+    return value;
+}
+
+// "HOST:PORT", "[IPv6]:PORT"; with `port_only_allowed`, also a bare "PORT".
+bool parse_endpoint(std::string_view text, bool port_only_allowed, int lowest_port,
+                    std::string& host, int& port)
+{
+    std::string_view host_part;
+    std::string_view port_part = text;
+    if (!text.empty() && text.front() == '[') {
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos || close + 1 >= text.size() || text[close + 1] != ':')
+            return false;
+        host_part = text.substr(1, close - 1);
+        port_part = text.substr(close + 2);
+    } else if (const std::size_t colon = text.rfind(':'); colon != std::string_view::npos) {
+        host_part = text.substr(0, colon);
+        port_part = text.substr(colon + 1);
+        if (host_part.find(':') != std::string_view::npos)
+            return false;  // an IPv6 address needs its brackets
+    } else if (!port_only_allowed) {
+        return false;
+    }
+    if (!port_only_allowed && host_part.empty())
+        return false;
+    const std::optional<int> value = parse_number(port_part, lowest_port, 65535);
+    if (!value)
+        return false;
+    host.assign(host_part);
+    port = *value;
+    return true;
+}
+
+std::optional<GlyphSize> parse_size(std::string_view text)
+{
+    if (text == "large")
+        return GlyphSize::large;
+    if (text == "medium")
+        return GlyphSize::medium;
+    if (text == "small")
+        return GlyphSize::small;
+    return std::nullopt;
+}
+
+ParseResult fail(std::string error)
+{
+    return {std::nullopt, std::move(error)};
+}
+
+bool takes_value(std::string_view name)
+{
+    static constexpr std::array<std::string_view, 6> kWithValue{
+        "--tcp", "--listen", "--serial", "--rs485", "--period", "--timeout"};
+    return std::find(kWithValue.begin(), kWithValue.end(), name) != kWithValue.end();
+}
+
+}  // namespace
+
+ParseResult parse_arguments(const std::vector<std::string>& arguments)
+{
+    Options options;
+    std::vector<std::string> words;
+    int links = 0;
+    bool options_end = false;
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (options_end || argument.size() < 2 || argument[0] != '-') {
+            words.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_end = true;
+            continue;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (argument == "--version") {
+            options.version = true;
+            continue;
+        }
+        if (argument == "--dry-run") {
+            options.link = LinkKind::dry_run;
+            ++links;
+            continue;
+        }
+        // "--name VALUE" or "--name=VALUE".
+        std::string name = argument;
+        std::optional<std::string> value;
+        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
+            name = argument.substr(0, equals);
+            value = argument.substr(equals + 1);
+        }
+        if (!takes_value(name))
+            return fail("unknown option " + name);
+        if (!value) {
+            if (i + 1 >= arguments.size())
+                return fail(name + " needs a value");
+            value = arguments[++i];
+        }
+        if (name == "--tcp") {
+            if (!parse_endpoint(*value, false, 1, options.host, options.port))
+                return fail("--tcp wants HOST:PORT, not \"" + *value + "\"");
+            options.link = LinkKind::tcp_client;
+            ++links;
+        } else if (name == "--listen") {
+            if (!parse_endpoint(*value, true, 0, options.host, options.port))
+                return fail("--listen wants PORT or ADDRESS:PORT, not \"" + *value + "\"");
+            options.link = LinkKind::tcp_server;
+            ++links;
+        } else if (name == "--serial") {
+            if (value->empty())
+                return fail("--serial wants a device path");
+            options.serial_device = *value;
+            options.link = LinkKind::serial;
+            ++links;
+        } else if (name == "--rs485") {
+            if (options.rs485_address)
+                return fail("--rs485 given twice");
+            if (*value == "broadcast")
+                options.rs485_address = kBroadcastAddress;
+            else if (const auto address = parse_number(*value, 0, kBroadcastAddress - 1))
+                options.rs485_address = *address;
+            else
+                return fail("--rs485 wants an address 0..31 or \"broadcast\", not \"" + *value + "\"");
+        } else if (name == "--period") {
+            if (options.period_ms)
+                return fail("--period given twice");
+            options.period_ms = parse_number(*value, 0, kMaxMilliseconds);
+            if (!options.period_ms)
+                return fail("--period wants milliseconds 0.." + std::to_string(kMaxMilliseconds));
+        } else if (name == "--timeout") {
+            if (options.timeout_ms)
+                return fail("--timeout given twice");
+            options.timeout_ms = parse_number(*value, 1, kMaxMilliseconds);
+            if (!options.timeout_ms)
+                return fail("--timeout wants milliseconds 1.." + std::to_string(kMaxMilliseconds));
+        }
+    }
+
+    if (options.help || options.version)
+        return {options, {}};
+    if (links != 1)
+        return fail("choose exactly one link: --tcp, --listen, --serial or --dry-run");
+    if (options.rs485_address &&
+        (options.link == LinkKind::tcp_client || options.link == LinkKind::tcp_server))
+        return fail("--rs485 is a serial framing; it does not apply to --tcp or --listen");
+    if (words.empty())
+        return fail("no command given");
+
+    const std::string& command = words[0];
+    const auto want = [&](std::size_t count, const char* form) -> std::optional<std::string> {
+        if (words.size() != count)
+            return std::string("usage: ") + form;
+        return std::nullopt;
+    };
+    if (command == "send-all" || command == "read-all") {
+        if (auto error = want(2, command == "send-all" ? "send-all FILE.dat" : "read-all OUT.dat"))
+            return fail(*error);
+        options.command = command == "send-all" ? CommandKind::send_all : CommandKind::read_all;
+        options.file = words[1];
+        if (options.file.empty())
+            return fail(command + " needs a file name");
+    } else if (command == "send") {
+        if (auto error = want(2, "send LINE"))
+            return fail(*error);
+        options.command = CommandKind::send_line;
+        options.line = words[1];
+        if (options.line.find_first_of("\r\n") != std::string::npos)
+            return fail("send: LINE must not hold CR or LF (they are appended)");
+    } else if (command == "glyphs") {
+        if (words.size() < 2 || (words[1] != "read" && words[1] != "register"))
+            return fail("usage: glyphs read SIZE OUT | glyphs register SIZE FILE");
+        if (auto error = want(4, words[1] == "read" ? "glyphs read SIZE OUT" : "glyphs register SIZE FILE"))
+            return fail(*error);
+        const std::optional<GlyphSize> size = parse_size(words[2]);
+        if (!size)
+            return fail("glyph size must be large, medium or small, not \"" + words[2] + "\"");
+        options.command = words[1] == "read" ? CommandKind::glyphs_read : CommandKind::glyphs_register;
+        options.glyph_size = *size;
+        options.file = words[3];
+        if (options.file.empty())
+            return fail("glyphs " + words[1] + " needs a file name");
+    } else {
+        return fail("unknown command \"" + command + "\"");
+    }
+    return {options, {}};
+}
+
+int effective_period_ms(const Options& options)
+{
+    if (options.period_ms)
+        return *options.period_ms;
+    if (options.link == LinkKind::dry_run)
+        return 0;
+    switch (options.command) {
+    case CommandKind::send_all:
+        return kSendAllPeriodMs;
+    case CommandKind::read_all:
+        return kReadAllPeriodMs;
+    case CommandKind::glyphs_register:
+        return kGlyphRegisterPeriodMs;
+    case CommandKind::glyphs_read:
+        return kGlyphReadPeriodMs;
+    case CommandKind::send_line:
+    case CommandKind::none:
+        break;
+    }
+    return 0;
+}
+
+int effective_timeout_ms(const Options& options)
+{
+    if (options.timeout_ms)
+        return *options.timeout_ms;
+    return options.link == LinkKind::serial || options.link == LinkKind::dry_run ? kSerialTimeoutMs
+                                                                                 : kTcpTimeoutMs;
+}
+
+std::string usage_text()
+{
+    return R"(Usage: tqz470nrv-cli LINK [OPTIONS] COMMAND [ARGS]
+
+Transfers settings and user-defined characters to and from a TQZ-470NRV.
+
+LINK, exactly one of:
+  --tcp HOST:PORT        connect to the device (client role)
+  --listen [ADDR:]PORT   wait up to 60 s for a device to connect and use the first one
+                         (server role; with port 0 the port taken is printed on stderr)
+  --serial DEVICE        serial line: 38400 baud, 8 data bits, even parity, 1 stop bit,
+                         hardware and XON/XOFF flow control (a pseudo-terminal is used
+                         as it is: it has no parity and no modem lines)
+  --dry-run              send nothing: write every framed command to standard output,
+                         byte for byte, in order; files are read but not written
+
+OPTIONS:
+  --rs485 ADDR           RS-485 framing (serial and dry run): slave address 0..31, or
+                         "broadcast" (no reply is expected)
+  --period MS            pacing of a run: one step every MS ms. Default: the program's own
+                         (send-all and read-all 300, glyphs register 2000, glyphs read 300;
+                         0 on a dry run). 0: the next step goes as soon as the previous
+                         reply has been handled or has timed out
+  --timeout MS           reply wait. Default 2700 on serial (27 ticks of 100 ms; other
+                         values keep 27 ticks), 3000 on TCP/IP
+  -h, --help             this text
+  --version              the version
+
+COMMANDS:
+  send-all FILE.dat      the 310-step send-all run with the settings of FILE.dat
+  read-all OUT.dat       the 306-step read-all run; writes OUT.dat (fields the run does
+                         not read keep their defaults; the file is written only when the
+                         whole run succeeded, and an old file is replaced only then)
+  send LINE              one command (CR LF is appended); prints the reply line
+                         (without CR LF and without the RS-485 address)
+  glyphs read SIZE OUT   reads all user-defined characters of SIZE into the list file OUT
+  glyphs register SIZE FILE
+                         registers all characters of the list file FILE
+                         SIZE: large (.tll), medium (.tlm) or small (.tls)
+
+The program's confirmation "本機が自動切換えでない事を確認してください" is meant for a person
+at the screen; this tool answers it, and every other question, with Yes.
+
+A run stops at the first error reply, unexpected reply, missing answer or refused title.
+An invalid alarm hold time (below 3) and a set command answered with GN (the device's mode
+refuses it) are reported and the run goes on. A reply that arrives in pieces over TCP/IP
+is completed by the receive after the next command, as in the program; with a period
+shorter than the device's pauses, such replies run together.
+Every failure is one line on standard error naming the step and the command. While a run
+goes on, a progress bar is shown on standard error when it is a terminal.
+
+Exit status: 0 success; 1 the device answered an error, did not answer, closed the link,
+the run stopped, or a setting was refused; 2 usage errors and file errors.
+)";
+}
+
+}  // namespace tqz::cli

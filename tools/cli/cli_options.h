@@ -1,0 +1,55 @@
+// The command line of the tool: which link, how it is paced, and what to do.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "glyphs/glyph_model.h"
+
+namespace tqz::cli {
+
+enum class LinkKind { none, tcp_client, tcp_server, serial, dry_run };
+enum class CommandKind { none, send_all, read_all, send_line, glyphs_read, glyphs_register };
+
+struct Options {
+    LinkKind link = LinkKind::none;
+    std::string host;  // --tcp: the device; --listen: the local address, empty for any
+    int port = 0;      // --listen 0: any free port, printed once listening
+    std::string serial_device;
+
+    std::optional<int> rs485_address;  // 0..31, or kBroadcastAddress
+    std::optional<int> period_ms;
+    std::optional<int> timeout_ms;
+
+    CommandKind command = CommandKind::none;
+    std::string file;  // send-all FILE, read-all OUT, glyphs ... FILE/OUT
+    std::string line;  // send LINE, without CR LF
+    GlyphSize glyph_size = GlyphSize::large;
+
+    bool help = false;
+    bool version = false;
+};
+
+struct ParseResult {
+    std::optional<Options> options;  // nullopt: `error` says what is wrong
+    std::string error;
+};
+
+// The arguments after the program name.
+ParseResult parse_arguments(const std::vector<std::string>& arguments);
+
+// The text of --help.
+std::string usage_text();
+
+// The pacing of the command's run when --period is not given: the period of the dialog that
+// runs it in the program; 0 on a dry run, which has no device to pace for.
+int effective_period_ms(const Options& options);
+// The reply wait: --timeout, else 27 ticks of 100 ms on serial and 3000 ms on TCP/IP.
+int effective_timeout_ms(const Options& options);
+
+inline constexpr int kSerialTimeoutMs = 2700;
+inline constexpr int kTcpTimeoutMs = 3000;
+inline constexpr int kAcceptWaitMs = 60000;  // --listen: how long to wait for the device
+
+}  // namespace tqz::cli
