@@ -169,11 +169,6 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
 
     if (options.help || options.version)
         return {options, {}};
-    if (links != 1)
-        return fail("choose exactly one link: --tcp, --listen, --serial or --dry-run");
-    if (options.rs485_address &&
-        (options.link == LinkKind::tcp_client || options.link == LinkKind::tcp_server))
-        return fail("--rs485 is a serial framing; it does not apply to --tcp or --listen");
     if (words.empty())
         return fail("no command given");
 
@@ -197,9 +192,26 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
         options.line = words[1];
         if (options.line.find_first_of("\r\n") != std::string::npos)
             return fail("send: LINE must not hold CR or LF (they are appended)");
+    } else if (command == "glyphs" && words.size() >= 2 && words[1] == "convert") {
+        if (auto error = want(4, "glyphs convert IN OUT"))
+            return fail(*error);
+        options.command = CommandKind::glyphs_convert;
+        options.file = words[2];
+        options.output = words[3];
+    } else if (command == "glyphs" && words.size() >= 2 && words[1] == "bmp") {
+        if (auto error = want(5, "glyphs bmp FILE NUMBER OUT.bmp"))
+            return fail(*error);
+        options.command = CommandKind::glyphs_bmp;
+        options.file = words[2];
+        const std::optional<int> number = parse_number(words[3], 1, 256);
+        if (!number)
+            return fail("glyphs bmp: NUMBER is a registration number from 1, not \"" + words[3] + "\"");
+        options.glyph_number = *number;
+        options.output = words[4];
     } else if (command == "glyphs") {
         if (words.size() < 2 || (words[1] != "read" && words[1] != "register"))
-            return fail("usage: glyphs read SIZE OUT | glyphs register SIZE FILE");
+            return fail("usage: glyphs read SIZE OUT | glyphs register SIZE FILE | "
+                        "glyphs convert IN OUT | glyphs bmp FILE NUMBER OUT.bmp");
         if (auto error = want(4, words[1] == "read" ? "glyphs read SIZE OUT" : "glyphs register SIZE FILE"))
             return fail(*error);
         const std::optional<GlyphSize> size = parse_size(words[2]);
@@ -213,7 +225,23 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
     } else {
         return fail("unknown command \"" + command + "\"");
     }
+
+    if (!needs_link(options.command)) {
+        if (links != 0 || options.rs485_address || options.period_ms || options.timeout_ms)
+            return fail(command + " " + words[1] + " works on files alone: give no link options");
+        return {options, {}};
+    }
+    if (links != 1)
+        return fail("choose exactly one link: --tcp, --listen, --serial or --dry-run");
+    if (options.rs485_address &&
+        (options.link == LinkKind::tcp_client || options.link == LinkKind::tcp_server))
+        return fail("--rs485 is a serial framing; it does not apply to --tcp or --listen");
     return {options, {}};
+}
+
+bool needs_link(CommandKind command)
+{
+    return command != CommandKind::glyphs_convert && command != CommandKind::glyphs_bmp;
 }
 
 int effective_period_ms(const Options& options)
@@ -232,6 +260,8 @@ int effective_period_ms(const Options& options)
     case CommandKind::glyphs_read:
         return kGlyphReadPeriodMs;
     case CommandKind::send_line:
+    case CommandKind::glyphs_convert:
+    case CommandKind::glyphs_bmp:
     case CommandKind::none:
         break;
     }
@@ -249,6 +279,8 @@ int effective_timeout_ms(const Options& options)
 std::string usage_text()
 {
     return R"(Usage: tqz470nrv-cli LINK [OPTIONS] COMMAND [ARGS]
+       tqz470nrv-cli glyphs convert IN OUT
+       tqz470nrv-cli glyphs bmp FILE NUMBER OUT.bmp
 
 Transfers settings and user-defined characters to and from a TQZ-470NRV.
 
@@ -285,6 +317,14 @@ COMMANDS:
   glyphs register SIZE FILE
                          registers all characters of the list file FILE
                          SIZE: large (.tll), medium (.tlm) or small (.tls)
+
+COMMANDS that need no link:
+  glyphs convert IN OUT  derives the list file OUT, of the size its extension names, from
+                         the list file IN with the program's "create the other sizes" rules,
+                         registration by registration (a registration IN lacks stays empty)
+  glyphs bmp FILE NUMBER OUT.bmp
+                         writes registration NUMBER (from 1) of the list file FILE as the
+                         list's picture (96, 64 or 48 pixels square) in a 24-bit BMP
 
 The program's confirmation "本機が自動切換えでない事を確認してください" is meant for a person
 at the screen; this tool answers it, and every other question, with Yes.

@@ -10,7 +10,13 @@
 namespace tqz::cli {
 
 enum class LinkKind { none, tcp_client, tcp_server, serial, dry_run };
-enum class CommandKind { none, send_all, read_all, send_line, glyphs_read, glyphs_register };
+enum class CommandKind {
+    none, send_all, read_all, send_line, glyphs_read, glyphs_register,
+    glyphs_convert, glyphs_bmp,  // these two need no link
+};
+
+// Commands that work on files alone.
+bool needs_link(CommandKind command);
 
 struct Options {
     LinkKind link = LinkKind::none;
@@ -26,6 +32,8 @@ struct Options {
     std::string file;  // send-all FILE, read-all OUT, glyphs ... FILE/OUT
     std::string line;  // send LINE, without CR LF
     GlyphSize glyph_size = GlyphSize::large;
+    std::string output;    // glyphs convert IN OUT, glyphs bmp FILE NUMBER OUT
+    int glyph_number = 0;  // glyphs bmp: the registration number, from 1
 
     bool help = false;
     bool version = false;

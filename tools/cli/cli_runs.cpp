@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli_glyph_files.h"
 #include "cli_links.h"
 #include "cli_prompter.h"
 #include "glyphs/glyph_list_file.h"
@@ -97,24 +98,6 @@ std::string shown_reply(std::string_view text)
     }
     shown += '"';
     return shown;
-}
-
-std::string size_name(GlyphSize size)
-{
-    switch (size) {
-    case GlyphSize::large:
-        return "large";
-    case GlyphSize::medium:
-        return "medium";
-    case GlyphSize::small:
-        break;
-    }
-    return "small";
-}
-
-bool is_glyph_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 // Whether `file` can be replaced, so that a long run does not end in a file error.
@@ -236,6 +219,8 @@ int Driver::run()
     case CommandKind::glyphs_register:
         completed = run_glyphs(GlyphBulkMode::register_all);
         break;
+    case CommandKind::glyphs_convert:
+    case CommandKind::glyphs_bmp:
     case CommandKind::none:
         return kExitUsage;
     }
@@ -264,37 +249,8 @@ int Driver::load_input()
         }
         return kExitOk;
     }
-    case CommandKind::glyphs_register: {
-        const GlyphSize size = options_.glyph_size;
-        const GlyphGeometry& g = glyph_geometry(size);
-        // Positions the file does not reach keep this mark, so a short file is found.
-        for (int index = 0; index < g.registrations; ++index)
-            std::ranges::fill(glyph_slot(image, size, index), '\0');
-        if (!read_glyph_list_file(image, size, options_.file)) {
-            console_.line("cannot open " + options_.file);
-            return kExitUsage;
-        }
-        for (int index = 0; index < g.registrations; ++index) {
-            const std::span<const char> glyph = glyph_slot(std::as_const(image), size, index);
-            for (std::size_t digit = 0; digit < glyph.size(); ++digit) {
-                const long position = static_cast<long>(index) * g.digits + static_cast<long>(digit);
-                if (glyph[digit] == '\0') {
-                    console_.line(options_.file + ": holds " + std::to_string(position) + " of the " +
-                                  std::to_string(static_cast<long>(g.registrations) * g.digits) +
-                                  " glyph digits of the " + size_name(size) + " size");
-                    return kExitUsage;
-                }
-                if (!is_glyph_digit(glyph[digit])) {
-                    console_.line(options_.file + ": registration " + std::to_string(index + 1) +
-                                  ", digit " + std::to_string(digit + 1) + ": " +
-                                  shown_reply(std::string_view(&glyph[digit], 1)) +
-                                  " is not a hexadecimal digit");
-                    return kExitUsage;
-                }
-            }
-        }
-        return kExitOk;
-    }
+    case CommandKind::glyphs_register:
+        return load_glyph_list(image, options_.glyph_size, options_.file, console_);
     case CommandKind::read_all:
     case CommandKind::glyphs_read:
         if (options_.link != LinkKind::dry_run) {
@@ -305,6 +261,8 @@ int Driver::load_input()
         }
         return kExitOk;
     case CommandKind::send_line:
+    case CommandKind::glyphs_convert:
+    case CommandKind::glyphs_bmp:
     case CommandKind::none:
         break;
     }

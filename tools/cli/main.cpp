@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include "cli_console.h"
+#include "cli_glyph_files.h"
 #include "cli_options.h"
 #include "cli_runs.h"
 
@@ -33,6 +34,12 @@ int main(int argc, char** argv)
     if (options.version) {
         std::printf("%s %s\n", kToolName.data(), TQZ_VERSION);
         return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+    }
+
+    if (!needs_link(options.command)) {
+        Console console(false);
+        return options.command == CommandKind::glyphs_convert ? run_glyphs_convert(options, console)
+                                                              : run_glyphs_bmp(options, console);
     }
 
     QCoreApplication application(argc, argv);

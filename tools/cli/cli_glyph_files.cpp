@@ -1,0 +1,150 @@
+#include "cli_glyph_files.h"
+
+#include <algorithm>
+#include <memory>
+#include <span>
+#include <utility>
+
+#include "glyphs/bmp_writer.h"
+#include "glyphs/glyph_convert.h"
+#include "glyphs/glyph_list_file.h"
+#include "glyphs/glyph_picture.h"
+#include "link/link_state.h"
+
+namespace tqz::cli {
+
+namespace {
+
+bool is_glyph_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+std::string shown_char(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F)
+        return std::string("\"") + c + "\"";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    return std::string("\"\\x") + kHex[byte >> 4] + kHex[byte & 0xF] + "\"";
+}
+
+// The image is large (the three glyph stores); keep it off the stack.
+std::unique_ptr<ConfigImage> fresh_image()
+{
+    auto image = std::make_unique<ConfigImage>();
+    LinkState link;
+    reset_config_image(*image, link);
+    return image;
+}
+
+}  // namespace
+
+std::string size_name(GlyphSize size)
+{
+    switch (size) {
+    case GlyphSize::large:
+        return "large";
+    case GlyphSize::medium:
+        return "medium";
+    case GlyphSize::small:
+        break;
+    }
+    return "small";
+}
+
+std::optional<GlyphSize> list_file_size(const std::string& file)
+{
+    for (const GlyphSize size : kGlyphSizes) {
+        const std::string_view extension = glyph_geometry(size).extension;
+        if (file.size() > extension.size() &&
+            file.compare(file.size() - extension.size(), extension.size(), extension) == 0)
+            return size;
+    }
+    return std::nullopt;
+}
+
+int load_glyph_list(ConfigImage& image, GlyphSize size, const std::string& file, Console& console)
+{
+    const GlyphGeometry& g = glyph_geometry(size);
+    // Positions the file does not reach keep this mark, so a short file is found.
+    for (int index = 0; index < g.registrations; ++index)
+        std::ranges::fill(glyph_slot(image, size, index), '\0');
+    if (!read_glyph_list_file(image, size, file)) {
+        console.line("cannot open " + file);
+        return kExitUsage;
+    }
+    for (int index = 0; index < g.registrations; ++index) {
+        const std::span<const char> glyph = glyph_slot(std::as_const(image), size, index);
+        for (std::size_t digit = 0; digit < glyph.size(); ++digit) {
+            const long position = static_cast<long>(index) * g.digits + static_cast<long>(digit);
+            if (glyph[digit] == '\0') {
+                console.line(file + ": holds " + std::to_string(position) + " of the " +
+                             std::to_string(static_cast<long>(g.registrations) * g.digits) +
+                             " glyph digits of the " + size_name(size) + " size");
+                return kExitUsage;
+            }
+            if (!is_glyph_digit(glyph[digit])) {
+                console.line(file + ": registration " + std::to_string(index + 1) + ", digit " +
+                             std::to_string(digit + 1) + ": " + shown_char(glyph[digit]) +
+                             " is not a hexadecimal digit");
+                return kExitUsage;
+            }
+        }
+    }
+    return kExitOk;
+}
+
+int run_glyphs_convert(const Options& options, Console& console)
+{
+    const std::optional<GlyphSize> from = list_file_size(options.file);
+    const std::optional<GlyphSize> to = list_file_size(options.output);
+    if (!from || !to) {
+        console.line("glyphs convert: the list files must end in .tll, .tlm or .tls");
+        return kExitUsage;
+    }
+    if (*from == *to) {
+        console.line("glyphs convert: " + options.file + " and " + options.output +
+                     " are both of the " + size_name(*from) + " size");
+        return kExitUsage;
+    }
+    const auto source = fresh_image();
+    if (const int status = load_glyph_list(*source, *from, options.file, console); status != kExitOk)
+        return status;
+    const auto target = fresh_image();
+    convert_glyph_store(*source, *from, *target, *to);
+    std::string error;
+    if (!write_glyph_list_file(*target, *to, options.output, &error)) {
+        console.line("cannot write " + options.output + ": " + error);
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+int run_glyphs_bmp(const Options& options, Console& console)
+{
+    const std::optional<GlyphSize> size = list_file_size(options.file);
+    if (!size) {
+        console.line("glyphs bmp: the list file must end in .tll, .tlm or .tls");
+        return kExitUsage;
+    }
+    const int count = glyph_geometry(*size).registrations;
+    if (options.glyph_number < 1 || options.glyph_number > count) {
+        console.line("glyphs bmp: the " + size_name(*size) + " size has registrations 1.." +
+                     std::to_string(count));
+        return kExitUsage;
+    }
+    const auto image = fresh_image();
+    if (const int status = load_glyph_list(*image, *size, options.file, console); status != kExitOk)
+        return status;
+    const PixelBuffer picture =
+        draw_glyph_picture(glyph_slot(std::as_const(*image), *size, options.glyph_number - 1), *size);
+    std::string error;
+    if (!write_bmp_file(options.output, picture, &error)) {
+        console.line("cannot write " + options.output + ": " + error);
+        return kExitUsage;
+    }
+    return kExitOk;
+}
+
+}  // namespace tqz::cli
