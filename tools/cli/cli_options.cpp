@@ -170,7 +170,8 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
     if (options.help || options.version)
         return {options, {}};
     if (words.empty())
-        return fail("no command given");
+        return fail(links != 1 ? "choose exactly one link: --tcp, --listen, --serial or --dry-run"
+                               : "no command given");
 
     const std::string& command = words[0];
     const auto want = [&](std::size_t count, const char* form) -> std::optional<std::string> {
