@@ -1,0 +1,71 @@
+// The main window: a small fixed frame with the menu bar, the toolbar of nine colour-coded
+// buttons and the two-part status bar with the date and the time. Every menu item or button
+// opens one modal dialog or runs one File command. Its 100 ms timer runs the reply time-out
+// of the serial link and the clock. Ten right-clicks in the window's top-left corner open the
+// maintenance dialog (reading the settings back from the device).
+#pragma once
+
+#include <map>
+
+#include <QMainWindow>
+#include <QTimer>
+
+class Application;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    static constexpr int kTimerPeriodMs = 100;
+    static constexpr int kCornerSize = 20;
+    static constexpr int kCornerClicksToOpen = 10;
+
+    explicit MainWindow(Application& app, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    // Runs the command of a menu item or toolbar button.
+    void run_command(int id);
+
+    // The title by client_server: "TQZ-470N Client Program" or "TQZ-470N Server Program".
+    void update_title();
+
+    // Greys or enables the interface-dependent items (done whenever a menu opens).
+    void update_menu_enabling();
+
+    QAction* action(int id) const;
+    QToolBar* toolbar() const { return toolbar_; }
+    QLabel* date_label() const { return date_; }
+    QLabel* time_label() const { return time_; }
+    const QTimer& timer() const { return timer_; }
+
+    // The timer's work: the link's reply time-out, then the clock.
+    void tick();
+
+signals:
+    // The exit was accepted: the program ends.
+    void exit_accepted();
+    // A command ran (for the commands whose dialogs are not built yet, nothing else happens).
+    void command_run(int id);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    QAction* add_item(QMenu* menu, int id, const QString& text);
+    void build_menus();
+    void build_toolbar();
+    void build_status_bar();
+    void update_clock();
+    void fix_size();
+
+    Application& app_;
+    std::map<int, QAction*> actions_;
+    QToolBar* toolbar_ = nullptr;
+    QLabel* date_ = nullptr;
+    QLabel* time_ = nullptr;
+    QTimer timer_;
+};

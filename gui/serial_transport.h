@@ -1,0 +1,59 @@
+// The serial link: one port, opened and configured once at start-up when the stored
+// interface is serial, never reopened. Bytes arrive through the event loop; a reply line
+// ends when a read ends in LF (tqz::SerialLineAssembler) and goes to
+// tqz::dispatch_serial_reply. While other link work runs (a box of a dispatch may be open),
+// the bytes wait in the port's buffer and are read once that work has returned.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <QObject>
+#include <QSerialPort>
+#include <QString>
+
+#include "link/serial_line.h"
+#include "link/session.h"
+
+class ReentrancyGuard;
+
+class SerialTransport : public QObject {
+    Q_OBJECT
+public:
+    // Line settings of the device.
+    static constexpr qint32 kBaudRate = 38400;
+    // Driver queue of the Windows program, used as the port's read buffer.
+    static constexpr qint64 kReadBufferBytes = 2000;
+    // The most bytes taken in one read.
+    static constexpr qint64 kReadChunkBytes = 600;
+
+    SerialTransport(tqz::Session& session, ReentrancyGuard& guard, QObject* parent = nullptr);
+    ~SerialTransport() override;
+
+    // Opens `device` and sets 38400 baud, 8 data bits, even parity, 1 stop bit and flow
+    // control. Each step that fails shows its "Miss! ..." box, the reason on a second line;
+    // the following steps are still tried. A pseudo-terminal takes no parity: that refusal is
+    // expected there and shows no box.
+    void open(const std::string& device);
+
+    bool is_open() const { return port_.isOpen(); }
+    const std::string& device() const { return device_; }
+
+    // Starts one write of a frame; completion is not awaited, failures are not seen.
+    void write(std::string_view frame);
+
+private:
+    void on_ready_read();
+    void drain();
+    void report(std::string_view box, const QString& reason);
+    bool set_read_timeouts(QString* reason);
+    bool set_line_settings(bool pseudo_terminal, QString* reason);
+    QString open_failure_reason() const;
+
+    tqz::Session& session_;
+    ReentrancyGuard& guard_;
+    QSerialPort port_;
+    tqz::SerialLineAssembler assembler_;
+    std::string device_;
+    bool drain_queued_ = false;
+};

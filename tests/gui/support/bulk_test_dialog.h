@@ -1,0 +1,25 @@
+// A settings dialog with a bulk run of a few 30-second corrections, to drive the bulk-run
+// skeleton of every bulk dialog against the simulator.
+#pragma once
+
+#include "settings_dialog.h"
+
+class BulkTestDialog : public SettingsDialog {
+    Q_OBJECT
+public:
+    BulkTestDialog(Application& app, int steps, int period_ms);
+
+    tqz::BulkStart start(bool confirm, bool check_link);
+
+    QPushButton* close_button() const { return close_; }
+    QStringList percent_texts;  // every text the percentage box showed, in order
+    int finished = 0;           // how often the finish ran
+
+protected:
+    void bulk_finished() override { ++finished; }
+
+private:
+    int steps_;
+    int period_ms_;
+    QPushButton* close_ = nullptr;
+};

@@ -1,0 +1,76 @@
+#include "recording_ui.h"
+
+#include <algorithm>
+
+#include <QTest>
+
+void RecordingUserInterface::message(std::string_view caption, std::string_view text, tqz::BoxIcon icon,
+                                     bool beep)
+{
+    ++depth;
+    max_depth = std::max(max_depth, depth);
+    boxes.push_back({std::string(caption), std::string(text), icon, beep, false});
+    if (on_message) {
+        const RecordedBox box = boxes.back();
+        on_message(box);
+    }
+    --depth;
+}
+
+bool RecordingUserInterface::ask(std::string_view caption, std::string_view text)
+{
+    boxes.push_back({std::string(caption), std::string(text), tqz::BoxIcon::question, false, true});
+    if (answers.empty())
+        return true;
+    const bool answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> RecordingUserInterface::choose_open_file(const QString& title, const QString& filters)
+{
+    file_dialogs.push_back({false, title, filters});
+    if (file_answers.empty())
+        return std::nullopt;
+    auto answer = file_answers.front();
+    file_answers.pop_front();
+    return answer;
+}
+
+std::optional<QString> RecordingUserInterface::choose_save_file(const QString& title, const QString& filters)
+{
+    file_dialogs.push_back({true, title, filters});
+    if (file_answers.empty())
+        return std::nullopt;
+    auto answer = file_answers.front();
+    file_answers.pop_front();
+    return answer;
+}
+
+std::vector<std::string> RecordingUserInterface::texts() const
+{
+    std::vector<std::string> result;
+    for (const RecordedBox& box : boxes)
+        result.push_back(box.text);
+    return result;
+}
+
+int RecordingUserInterface::count(std::string_view text) const
+{
+    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(),
+                                          [text](const RecordedBox& box) { return box.text == text; }));
+}
+
+bool RecordingUserInterface::wait_for(std::string_view text, int times, int timeout_ms) const
+{
+    return QTest::qWaitFor([&] { return count(text) >= times; }, timeout_ms);
+}
+
+std::optional<RecordedBox> RecordingUserInterface::find(std::string_view prefix) const
+{
+    for (const RecordedBox& box : boxes) {
+        if (std::string_view(box.text).starts_with(prefix))
+            return box;
+    }
+    return std::nullopt;
+}

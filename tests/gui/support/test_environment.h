@@ -1,0 +1,43 @@
+// What every test of the program needs: its own configuration and runtime directories
+// (so the preferences file and the single-instance lock are the test's own), and an
+// application with a recording user interface.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include <QTemporaryDir>
+
+#include "application.h"
+#include "recording_ui.h"
+
+class TestEnvironment {
+public:
+    TestEnvironment();
+    ~TestEnvironment();
+
+    std::filesystem::path dir() const;
+    std::filesystem::path preferences_file() const;
+    // Writes one key of the preferences file before the application starts.
+    void preference(const std::string& key, const std::string& value) const;
+    // The preferences of a program on the TCP/IP interface (no serial port is opened).
+    void use_tcp(int client_server = 0) const;
+    // The preferences of a program on a serial interface whose COM1 is `device`.
+    void use_serial(const std::string& device, int rs_control) const;
+
+    // A new application (not started) whose boxes go to `ui`.
+    std::unique_ptr<Application> make_application();
+    // make_application, then start(); fails the test when the start was refused.
+    std::unique_ptr<Application> start_application();
+
+    RecordingUserInterface* ui = nullptr;
+
+private:
+    QTemporaryDir temp_;
+    QByteArray old_config_;
+    QByteArray old_runtime_;
+};
+
+// A free TCP port on the loopback interface (bound and released again).
+quint16 free_tcp_port();
