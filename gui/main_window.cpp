@@ -28,7 +28,7 @@
 
 namespace {
 
-// Width of the Windows program's main window; the status bar's date part ends at 500 pixels.
+// Width of the Windows version's main window; the status bar's date part ends at 500 pixels.
 constexpr int kMinimumWidth = 611;
 constexpr int kDatePartWidth = 500;
 
@@ -309,7 +309,7 @@ void MainWindow::closeEvent(QCloseEvent* event)
 
 void MainWindow::contextMenuEvent(QContextMenuEvent* event)
 {
-    // The Windows program sat at the screen origin and counted clicks at screen x, y < 20;
+    // The Windows version sat at the screen origin and counted clicks at screen x, y < 20;
     // here the window is placed by the window manager, so the corner is the window's own.
     const QPoint at = mapFromGlobal(event->globalPos());
     tqz::LinkState& link = app_.link();

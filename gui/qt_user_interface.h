@@ -1,5 +1,5 @@
 // Message boxes and file dialogs on the screen. Boxes have no owner and are application
-// modal (the Windows program used task-modal boxes); the three shared boxes are preceded by
+// modal (the Windows version used task-modal boxes); the three shared boxes are preceded by
 // the system sound.
 #pragma once
 

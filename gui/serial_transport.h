@@ -22,7 +22,7 @@ class SerialTransport : public QObject {
 public:
     // Line settings of the device.
     static constexpr qint32 kBaudRate = 38400;
-    // Driver queue of the Windows program, used as the port's read buffer.
+    // Driver queue of the Windows version, used as the port's read buffer.
     static constexpr qint64 kReadBufferBytes = 2000;
     // The most bytes taken in one read.
     static constexpr qint64 kReadChunkBytes = 600;

@@ -1,6 +1,6 @@
 // The TCP/IP dialog that receives the socket events (connection made, device accepted or
 // gone): the dialog that was open when the socket was set up. Once that dialog has closed,
-// the events of its sockets are no longer handled, as with the Windows program, whose socket
+// the events of its sockets are no longer handled, as with the Windows version, whose socket
 // notifications went to that window.
 #pragma once
 

@@ -18,7 +18,7 @@ namespace {
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
-// Values read as integers are cut to 9 characters first, as the Windows program read them
+// Values read as integers are cut to 9 characters first, as the Windows version read them
 // into a 10-byte buffer.
 constexpr std::size_t kIntegerValueChars = 9;
 constexpr std::size_t kPortNumberChars = 5;

@@ -17,7 +17,7 @@ struct LinkState;
 inline constexpr std::string_view kPreferencesFileName = "tqz470nrv.ini";
 inline constexpr std::string_view kPreferencesSection = "TQZ-470NRV_Section";
 
-// Keys of the preferences file, spelled as files written by the Windows program spell them.
+// Keys of the preferences file, spelled as files written by the Windows version spell them.
 inline constexpr std::string_view kKeyComPort = "com_port";
 inline constexpr std::string_view kKeyRsControl = "rs_control";
 inline constexpr std::string_view kKeyInterface = "Interface";

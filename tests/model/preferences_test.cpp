@@ -170,7 +170,7 @@ TEST_F(PreferencesTest, ReadsEveryKeyOfAFileWrittenOnWindows)
     EXPECT_EQ(link.host_list[2], (Ipv4{0, 0, 0, 0}));      // stale entry not read
 }
 
-TEST_F(PreferencesTest, ValuesAreConvertedAsTheWindowsProgramReadThem)
+TEST_F(PreferencesTest, ValuesAreConvertedAsTheWindowsVersionReadThem)
 {
     struct Case {
         const char* line;
