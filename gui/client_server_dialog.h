@@ -2,9 +2,9 @@
 // Locked while a TCP/IP link is up.
 #pragma once
 
-#include "settings_dialog.h"
+#include "link_choice_dialog.h"
 
-class ClientServerDialog : public SettingsDialog {
+class ClientServerDialog : public LinkChoiceDialog {
     Q_OBJECT
 public:
     explicit ClientServerDialog(Application& app, QWidget* parent = nullptr);

@@ -2,9 +2,9 @@
 // preferences at once. Locked while a TCP/IP link is up.
 #pragma once
 
-#include "settings_dialog.h"
+#include "link_choice_dialog.h"
 
-class InterfaceDialog : public SettingsDialog {
+class InterfaceDialog : public LinkChoiceDialog {
     Q_OBJECT
 public:
     explicit InterfaceDialog(Application& app, QWidget* parent = nullptr);

@@ -2,9 +2,9 @@
 // preferences at once. The port in use changes at the next start; RS-232C/RS-485 at once.
 #pragma once
 
-#include "settings_dialog.h"
+#include "link_choice_dialog.h"
 
-class SerialPortDialog : public SettingsDialog {
+class SerialPortDialog : public LinkChoiceDialog {
     Q_OBJECT
 public:
     explicit SerialPortDialog(Application& app, QWidget* parent = nullptr);
