@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,8 @@ struct SpotCase {
     std::vector<Spot> source;
     std::vector<Spot> expected;  // every target digit not listed is "0" (last row: "5")
 };
+// Failing cases are printed by their name.
+void PrintTo(const SpotCase& c, std::ostream* os) { *os << c.name; }
 
 class SpotConversion : public ::testing::TestWithParam<SpotCase> {};
 

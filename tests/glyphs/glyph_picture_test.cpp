@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,8 @@ struct CornerCase {
     int row;
     int column;
 };
+// Failing cases are printed by their name.
+void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name; }
 
 std::vector<CornerCase> corner_cases()
 {

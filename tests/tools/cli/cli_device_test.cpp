@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 #include "cli_harness.h"
 #include "link/commands.h"
@@ -30,6 +31,8 @@ std::string role_name(Role role)
     }
     return "serial_rs485";
 }
+
+void PrintTo(Role role, std::ostream* os) { *os << role_name(role); }
 
 QStringList operator+(QStringList list, const fs::path& path)
 {
@@ -154,6 +157,7 @@ struct GlyphCase {
     GlyphSize size;
     const char* size_name;
 };
+void PrintTo(const GlyphCase& c, std::ostream* os) { *os << role_name(c.role) << " " << c.size_name; }
 
 class GlyphRoundTrip : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -248,6 +252,8 @@ struct SilenceCase {
     QStringList faults;
     QStringList link_options;  // empty: the device's own
 };
+// Failing cases are printed by their name.
+void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
 
 class SilentDevice : public ::testing::TestWithParam<SilenceCase> {};
 
@@ -317,6 +323,8 @@ struct SplitCase {
     QStringList faults;
     std::size_t frames_sent;
 };
+// Failing cases are printed by their name.
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 
 class SplitErrorReply : public ::testing::TestWithParam<SplitCase> {};
 
@@ -360,6 +368,8 @@ struct SendCase {
     std::string out;
     std::vector<std::string> err;
 };
+// Failing cases are printed by their name.
+void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
 class SendLine : public ::testing::TestWithParam<SendCase> {};
 

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 
 #include "cli_harness.h"
 #include "glyphs/glyph_list_file.h"
@@ -49,6 +50,8 @@ struct FramingCase {
     std::optional<int> address;
     std::string prefix;
 };
+// Failing cases are printed by their name.
+void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
 
 class DryRunFraming : public ::testing::TestWithParam<FramingCase> {};
 
@@ -83,6 +86,8 @@ struct ReadRunCase {
     std::string first;
     std::string last;
 };
+// Failing cases are printed by their name.
+void PrintTo(const ReadRunCase& c, std::ostream* os) { *os << c.name; }
 
 class DryRunReads : public ::testing::TestWithParam<ReadRunCase> {};
 
@@ -140,6 +145,8 @@ struct RefusalCase {
     std::size_t frames;
     std::string last_frame_start;
 };
+// Failing cases are printed by their name.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
 
 class DryRunRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -179,6 +186,8 @@ struct UsageCase {
     QStringList arguments;
     std::string says;
 };
+// Failing cases are printed by their name.
+void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
@@ -225,6 +234,8 @@ struct FileCase {
     std::function<QStringList(const TempDir&)> prepare;  // the command and its file
     std::string says;
 };
+// Failing cases are printed by their name.
+void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 
 class FileErrors : public ::testing::TestWithParam<FileCase> {};
 
