@@ -13,17 +13,14 @@ namespace {
 
 using StepSender = void (*)(Session&);
 
-void send_hold_time_step(Session& s)
-{
-    send_alarm_hold_time(s);
-}
-
 constexpr int kFirstSingleStep = 288;
+constexpr int kHoldTimeStep = 289;
 
-// Steps 288..310; nullptr sends nothing.
+// Steps 288..310; nullptr sends nothing. Step 289, the hold time, has a check whose outcome
+// the run reports, so perform_send_all_step takes it before the table.
 constexpr std::array<StepSender, kSendAllSteps - kFirstSingleStep + 1> kSendAllSingles{{
     send_alarm_mode,             // 288 "AM"
-    send_hold_time_step,         // 289 "ADT", with its check
+    nullptr,                     // 289 "ADT", see above
     send_alarm_polarity,         // 290 "AP"
     send_alarm_display,          // 291 "ADO"
     send_alarm_return,           // 292 "ARO"
@@ -77,7 +74,7 @@ StepOutcome perform_send_all_step(Session& s, int step)
     }
     if (step < kFirstSingleStep || step > kSendAllSteps)
         return StepOutcome::nothing;
-    if (step == 289)
+    if (step == kHoldTimeStep)
         return send_alarm_hold_time(s) ? StepOutcome::sent : StepOutcome::hold_time_refused;
     const StepSender sender = kSendAllSingles[static_cast<std::size_t>(step - kFirstSingleStep)];
     if (sender == nullptr)
