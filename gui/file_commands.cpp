@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "link/commands.h"
 #include "model/field_encoding.h"
 #include "model/settings_file.h"
 
@@ -14,13 +15,14 @@ std::filesystem::path to_path(const QString& name)
     return std::filesystem::path(QFile::encodeName(name).toStdString());
 }
 
-std::string title_line_list(const std::vector<int>& lines)
+// The title lines as the title editor labels them ("001".., or "001T".."128B" in 2-line mode).
+std::string title_line_list(const tqz::ConfigImage& image, const std::vector<int>& lines)
 {
     std::string text;
     for (const int line : lines) {
         if (!text.empty())
             text += ", ";
-        text += tqz::three_digits(line + 1);
+        text += tqz::title_line_label(image, line);
     }
     return text;
 }
@@ -70,7 +72,7 @@ bool FileCommands::write_to(const std::filesystem::path& file)
         ui_.message(tqz::kAppCaption,
                     std::to_string(result.replaced.characters) +
                         " title characters could not stand in a line of the file and were replaced "
-                        "(title lines " + title_line_list(result.replaced.title_lines) + ").",
+                        "(title lines " + title_line_list(image_, result.replaced.title_lines) + ").",
                     tqz::BoxIcon::warning, false);
     }
     return true;

@@ -209,10 +209,11 @@ DispatchResult dispatch_socket_reply(Session& s)
     const long received = std::clamp<long>(link.socket_rx_len, 0, static_cast<long>(link.socket_rx.size()));
     const auto begin = link.socket_rx.data();
     const auto count = static_cast<std::size_t>(received);
-    // The text up to its first zero byte, at most the assembly limit.
+    // The text up to its first zero byte. One character past the assembly limit is kept, so
+    // that a receive over the limit is seen as too long below, like a line assembled over it.
     const void* zero = std::memchr(begin, 0, count);
     std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : count;
-    length = std::min(length, kMaxReplyLine);
+    length = std::min(length, kMaxReplyLine + 1);
     const std::string_view text(begin, length);
 
     if (link.socket_line_pending == 0)

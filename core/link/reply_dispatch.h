@@ -31,7 +31,7 @@ struct DispatchResult {
     std::optional<GlyphSize> glyph_size;    // for glyph replies
 };
 
-// One line read from the serial port (Part of the reader's work): drops the RS-485 address,
+// One line read from the serial port (the reader's work): drops the RS-485 address,
 // clears the time-out, matches the line.
 DispatchResult dispatch_serial_reply(Session& session, std::string_view line);
 

@@ -3,8 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
+#include <cstdint>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +42,15 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
         destination = std::filesystem::weakly_canonical(target, ec);
     if (ec)
         destination = target;
+
+    // A protected file is the operator's decision; renaming over it would defeat it.
+    struct stat target_stat {};
+    if (::stat(destination.c_str(), &target_stat) == 0) {
+        if (!S_ISREG(target_stat.st_mode))
+            return std::string("cannot replace the file: it is not a regular file");
+        if ((target_stat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(destination.c_str(), W_OK) != 0)
+            return std::string("cannot replace the file: it is write-protected");
+    }
 
     std::filesystem::path folder = destination.parent_path();
     if (folder.empty())
@@ -89,24 +97,55 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::string* error)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(file, ec)) {
+    const auto fail = [error](std::string reason) {
         if (error)
-            *error = "is a folder";
+            *error = std::move(reason);
         return std::nullopt;
+    };
+    // Non-blocking open, so that a FIFO without a writer does not hang here.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(std::strerror(errno));
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const std::string reason = std::strerror(errno);
+        ::close(fd);
+        return fail(reason);
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        if (error)
-            *error = std::strerror(errno);
-        return std::nullopt;
+    if (S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return fail("is a folder");
     }
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) {
-        if (error)
-            *error = "read error";
-        return std::nullopt;
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail("is not a regular file");
     }
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxReadBytes) {
+        ::close(fd);
+        return fail("is too large (" + std::to_string(info.st_size) + " bytes)");
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            const std::string reason = std::string("read error: ") + std::strerror(errno);
+            ::close(fd);
+            return fail(reason);
+        }
+        if (got == 0)
+            break;
+        // A file that grows while it is read stops at the limit too.
+        if (bytes.size() + static_cast<std::size_t>(got) > kMaxReadBytes) {
+            ::close(fd);
+            return fail("is too large");
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
     return bytes;
 }
 

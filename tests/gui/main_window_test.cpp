@@ -387,6 +387,20 @@ void MainWindowTest::file_menu_refusals()
     QVERIFY(ui.boxes.at(0).text.starts_with("Can't file open\n"));
     QVERIFY(app_->files().current_file().empty());
 
+    // A title read from the device with a code whose second byte is LF is written with a
+    // full-width space in its place; the box names the title line as the editor labels it.
+    ui.clear();
+    app_->image().page_mode = 1;
+    app_->image().page_title[5] = std::string("\x82\x60\x12\x0A", 4);  // Ａ, a user-defined code
+    ui.file_answers.push_back(QString::fromStdString((env_->dir() / "lf.dat").string()));
+    window_->run_command(command::kFileSaveAs);
+    QCOMPARE(ui.boxes.size(), std::size_t{1});
+    QCOMPARE(ui.boxes[0].icon, tqz::BoxIcon::warning);
+    QVERIFY2(ui.boxes[0].text.find("(title lines 003B)") != std::string::npos, ui.boxes[0].text.c_str());
+    QCOMPARE(app_->files().current_file(), env_->dir() / "lf.dat");
+    app_->image().page_mode = 0;
+    app_->image().page_title[5].clear();
+
     // Cancelled dialogs end silently; New and Open do nothing during a bulk run.
     ui.clear();
     window_->run_command(command::kFileSaveAs);

@@ -178,8 +178,23 @@ TEST_F(Dispatch, FullReceiveBufferWithoutZeroIsReadWithinBounds)
     link.socket_rx.fill('Z');
     link.socket_rx[kSocketRxBytes - 1] = '\n';
     link.socket_rx_len = static_cast<long>(kSocketRxBytes);
-    // 599 characters are taken; the line ended (the last byte received is LF) and is ignored.
-    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::ignored);
+    // A line of 1023 characters and LF is over the limit: dropped whole, as on the serial link.
+    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::too_long);
+    EXPECT_TRUE(link.socket_line.empty());
+    EXPECT_EQ(link.socket_line_pending, 0);
+}
+
+TEST_F(Dispatch, TcpReplyOfExactlyTheLimitIsDecoded)
+{
+    // "ADON", 593 filler characters and CR LF: 599 before the zero byte.
+    const std::string reply = "ADON" + std::string(593, ' ') + "\r\n";
+    ASSERT_EQ(reply.size(), kMaxReplyLine);
+    std::copy(reply.begin(), reply.end(), link.socket_rx.begin());
+    link.socket_rx[reply.size()] = 0;
+    link.socket_rx_len = static_cast<long>(reply.size());
+    image.alarm_display = 0;
+    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::setting);
+    EXPECT_EQ(image.alarm_display, 1);
 }
 
 TEST_F(Dispatch, GlyphReplyLandsInTheStoreNamedByItsPrefix)
