@@ -10,13 +10,6 @@ namespace tqz {
 
 namespace {
 
-void append_hex4(std::string& text, std::uint16_t code)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        text += kHex[(code >> shift) & 0xF];
-}
-
 bool is_hex_digit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -42,6 +35,17 @@ std::string read_glyph_command(GlyphSize size, std::uint16_t code)
     append_hex4(command, code);
     command += "\r\n";
     return command;
+}
+
+std::string glyph_reply(GlyphSize size, std::uint16_t code, std::span<const char> digits)
+{
+    // bytes 0..3 "FBMx", 4..7 the code, 8.. the digits.
+    std::string reply = "FBM";
+    reply += glyph_geometry(size).letter;
+    append_hex4(reply, code);
+    reply.append(digits.begin(), digits.end());
+    reply += "\r\n";
+    return reply;
 }
 
 std::uint16_t sample_char_code(std::string_view sample_char)

@@ -21,6 +21,10 @@ std::string read_glyph_command(GlyphSize size, std::uint16_t code);
 // JIS code, after the IBM-extension move; the full-width space 0x2121 when it has none.
 std::uint16_t sample_char_code(std::string_view sample_char);
 
+// The device's answer to a read: "FBML"/"FBMM"/"FBMS" + the code as 4 hex digits + the D
+// digits of the glyph + CR LF.
+std::string glyph_reply(GlyphSize size, std::uint16_t code, std::span<const char> digits);
+
 // Stores the D digits of a "FBMx" reply (bytes 8.. of the line) in glyph_work and in slot
 // glyph_index of the size; clears glyph_transfer_busy; in a bulk run moves glyph_index on.
 // False, and nothing stored, when the line is short, a digit is not hexadecimal, or

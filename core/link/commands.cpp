@@ -220,6 +220,16 @@ std::string eth_time_register_command(const ConfigImage& image)
     return command;
 }
 
+std::string mac_address_reply(const ConfigImage& image)
+{
+    return "EMA" + image.eth_mac_address + std::string(kEnd);
+}
+
+std::string firmware_version_reply(const ConfigImage& image)
+{
+    return "VN" + image.firmware_version + std::string(kEnd);
+}
+
 std::string ethernet_read_command(int step)
 {
     static constexpr std::array<std::string_view, 10> kReads{

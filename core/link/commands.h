@@ -40,6 +40,9 @@ std::string eth_port_command(const ConfigImage& image);             // "EPN" + 5
 std::string eth_connection_try_command(const ConfigImage& image);   // "ECTOF" / "ECTON"
 std::string eth_keep_alive_command(const ConfigImage& image);       // "EKAOF" / "EKAON"
 std::string eth_time_register_command(const ConfigImage& image);    // "ETR" '1'..'6'
+// The device's answers to "REMA" and "RVN" (the program only reads these two).
+std::string mac_address_reply(const ConfigImage& image);           // "EMA" + 17 characters
+std::string firmware_version_reply(const ConfigImage& image);      // "VN" + 4 characters
 // The text of an address control: four fields of 1..3 digits (0..255) between three dots.
 std::optional<Ipv4> parse_dotted_address(std::string_view text);
 // "ddd.ddd.ddd.ddd" with leading zeros.

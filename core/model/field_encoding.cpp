@@ -36,6 +36,13 @@ std::string three_digits(int value)
     return text;
 }
 
+void append_hex4(std::string& text, std::uint16_t code)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        text += kHex[(code >> shift) & 0xF];
+}
+
 int parse_2digits(const char* field)
 {
     return (field[0] - '0') * 10 + (field[1] - '0');
@@ -186,7 +193,6 @@ std::optional<std::string> encode_title_command(const ConfigImage& image, int pa
     const std::optional<std::string> padded = pad_title(image, page);
     if (!padded)
         return std::nullopt;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string command = "CA" + three_digits(page + 1);
     command.reserve(119);
     for (std::size_t i = 0; i < kTitleWireBytes; i += 2) {
@@ -202,8 +208,7 @@ std::optional<std::string> encode_title_command(const ConfigImage& image, int pa
         }
         if (code == 0)
             return std::nullopt;
-        for (int shift = 12; shift >= 0; shift -= 4)
-            command += kHex[(code >> shift) & 0xF];
+        append_hex4(command, code);
     }
     command += "\r\n";
     return command;

@@ -17,6 +17,8 @@ void format_2digits(int value, char* dest);
 void format_3digits(int value, char* dest);
 std::string two_digits(int value);
 std::string three_digits(int value);
+// A 16-bit code as four upper-case hexadecimal digits, appended to `text`.
+void append_hex4(std::string& text, std::uint16_t code);
 
 // Unchecked parsers for well-formed fields: (c0 - '0') * 10 + (c1 - '0') and so on.
 int parse_2digits(const char* field);

@@ -44,6 +44,24 @@ TEST(GlyphCommands, RegisterAndReadLayouts)
     EXPECT_EQ(read_glyph_command(GlyphSize::small, glyph_device_code(GlyphSize::small, 255)), "RFBMSA64A\r\n");
 }
 
+// The reply a device sends for a read is what decode_glyph_reply takes, for every size.
+TEST_F(GlyphTransfer, GlyphReplyIsReadBackByTheDecoder)
+{
+    for (const GlyphSize size : kGlyphSizes) {
+        const GlyphGeometry& g = glyph_geometry(size);
+        std::string digits(static_cast<std::size_t>(g.digits), '0');
+        for (std::size_t i = 0; i < digits.size(); ++i)
+            digits[i] = "0123456789ABCDEF"[i % 16];
+        const std::string reply = glyph_reply(size, glyph_device_code(size, 2), digits);
+        EXPECT_EQ(reply.size(), 8 + digits.size() + 2);
+        EXPECT_EQ(reply.substr(0, 8), std::string("FBM") + g.letter + "A367");  // registration 3
+        image.glyph_index = 2;
+        ASSERT_TRUE(decode_glyph_reply(image, link, size, reply)) << g.letter;
+        const std::span<const char> slot = glyph_slot(image, size, 2);
+        EXPECT_EQ(std::string(slot.begin(), slot.end()), digits);
+    }
+}
+
 TEST(GlyphCommands, SampleCharacterCodes)
 {
     EXPECT_EQ(sample_char_code(""), 0x2121);

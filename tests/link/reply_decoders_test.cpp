@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include "link/commands.h"
 #include "link/link_state.h"
 
 namespace tqz {
@@ -105,6 +106,20 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"EKAOF", decode_eth_keep_alive, "EKAOF", [](const ConfigImage& i) { return i.eth_keep_alive == 0; }},
         DecodeCase{"ETR6", decode_eth_time_register, "ETR6", [](const ConfigImage& i) { return i.eth_time_register == 5; }}),
     [](const ::testing::TestParamInfo<DecodeCase>& info) { return std::string(info.param.name); });
+
+// The device's answers to REMA and RVN, as the simulator builds them, decode to what it holds.
+TEST(Decoders, MacAddressAndFirmwareRepliesRoundTrip)
+{
+    ConfigImage device;
+    device.eth_mac_address = "02-00-00-00-12-AB";
+    device.firmware_version = "2.07";
+    ConfigImage program;
+    EXPECT_EQ(mac_address_reply(device), "EMA02-00-00-00-12-AB\r\n");
+    EXPECT_TRUE(decode_eth_mac_address(program, mac_address_reply(device)));
+    EXPECT_TRUE(decode_firmware_version(program, firmware_version_reply(device)));
+    EXPECT_EQ(program.eth_mac_address, device.eth_mac_address);
+    EXPECT_EQ(program.firmware_version, "2.07");
+}
 
 TEST(DecodersPageCount, PasFollowsThePageModeInForce)
 {

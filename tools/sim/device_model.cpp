@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "glyphs/glyph_model.h"
+#include "glyphs/glyph_transfer.h"
 #include "link/command_link.h"
 #include "link/commands.h"
 #include "link/link_state.h"
@@ -18,26 +19,12 @@ namespace tqz::sim {
 namespace {
 
 constexpr std::string_view kEnd = "\r\n";
-constexpr char kHex[] = "0123456789ABCDEF";
 
 using Reply = std::optional<std::string>;
 
 std::string acknowledged()
 {
     return "GO\r\n";
-}
-
-std::string with_end(std::string_view text)
-{
-    std::string line(text);
-    line += kEnd;
-    return line;
-}
-
-void append_hex4(std::string& text, std::uint16_t code)
-{
-    for (int shift = 12; shift >= 0; shift -= 4)
-        text += kHex[(code >> shift) & 0xF];
 }
 
 // A decimal field of `count` digits at `pos` whose value lies in lo..hi.
@@ -63,13 +50,10 @@ bool all_letters_in(std::string_view text, std::size_t pos, std::string_view all
                        [&](char c) { return allowed.find(c) != std::string_view::npos; });
 }
 
-// A page field 001..N of the device's current page mode (N = 128 in 2-line mode).
-std::optional<int> page_field(const ConfigImage& image, std::string_view text, std::size_t pos)
-{
-    return field_in(text, pos, 3, 1, page_count(image));
-}
-
-// A page field of the 256 title lines, whatever the page mode.
+// A page field 001..256, whatever the page mode: the device holds 256 pages' worth of every
+// setting, and a send-all run sends the schedules and the power-on page before the page
+// mode, so pages of the mode to come must be taken. A page mode change then drops the pages
+// the new mode lacks.
 std::optional<int> line_field(std::string_view text, std::size_t pos)
 {
     return field_in(text, pos, 3, 1, kTitleLines);
@@ -109,6 +93,24 @@ Reply set_decoded(DeviceState& state, std::string_view command, const Rule& rule
     if (!rule.decoder(state.image, command))
         return std::nullopt;
     return acknowledged();
+}
+
+// "CA" nnn + 28 codes: a title is taken only when every code is one the device can show (a
+// JIS character or a user-defined character), so that reading it back gives what was sent.
+Reply set_title(DeviceState& state, std::string_view command, const Rule& rule)
+{
+    const std::optional<int> line = line_field(command, 2);
+    if (!line)
+        return std::nullopt;
+    std::string& title = state.image.page_title[static_cast<std::size_t>(*line - 1)];
+    const std::string before = title;
+    if (rule.decoder(state.image, command)) {
+        const std::optional<std::string> back = encode_title_command(state.image, *line - 1);
+        if (back && std::string_view(*back).substr(0, command.size()) == command)
+            return acknowledged();
+    }
+    title = before;
+    return std::nullopt;
 }
 
 // "EIA"/"EGA"/"EAA" ddd.ddd.ddd.ddd: the decoder reads the digits, the dots are checked here.
@@ -162,7 +164,7 @@ Reply set_all_title_positions(DeviceState& state, std::string_view command, cons
 }
 
 // "SD" dd + 24 entries hh mm ppp: every field is checked before the decoder stores the day;
-// a page is 001..N, "PAS" or "000" (off).
+// a page is 001..256, "PAS" or "000" (off).
 Reply set_schedule_day(DeviceState& state, std::string_view command, const Rule& rule)
 {
     if (!field_in(command, 2, 2, 1, kScheduleDays))
@@ -173,16 +175,16 @@ Reply set_schedule_day(DeviceState& state, std::string_view command, const Rule&
             return std::nullopt;
         if (command.substr(at + 4, 3) == "PAS")
             continue;
-        if (!field_in(command, at + 4, 3, 0, page_count(state.image)))
+        if (!field_in(command, at + 4, 3, 0, kTitleLines))
             return std::nullopt;
     }
     return set_decoded(state, command, rule);
 }
 
-// "POSP" ddd, a page 001..N.
+// "POSP" ddd, a page 001..256.
 Reply set_power_on_page(DeviceState& state, std::string_view command, const Rule& rule)
 {
-    if (!page_field(state.image, command, 4))
+    if (!line_field(command, 4))
         return std::nullopt;
     if (!rule.decoder(state.image, command))
         return std::nullopt;
@@ -199,10 +201,10 @@ Reply set_power_on_pas(DeviceState& state, std::string_view command, const Rule&
     return acknowledged();
 }
 
-// "P" ddd, a page 001..N.
+// "P" ddd, a page 001..256.
 Reply set_display_page(DeviceState& state, std::string_view command, const Rule& rule)
 {
-    if (!page_field(state.image, command, 1))
+    if (!line_field(command, 1))
         return std::nullopt;
     if (!rule.decoder(state.image, command))
         return std::nullopt;
@@ -416,20 +418,12 @@ Reply read_glyph(DeviceState& state, std::string_view command, const Rule&)
         return std::nullopt;
     const auto code = static_cast<std::uint16_t>(*high << 8 | *low);
     const GlyphGeometry& g = glyph_geometry(*size);
-    std::string reply = "FBM";
-    reply += g.letter;
-    append_hex4(reply, code);
-    std::string digits(static_cast<std::size_t>(g.digits), '0');
     for (int index = 0; index < g.registrations; ++index) {
-        if (glyph_device_code(*size, index) == code) {
-            const std::span<const char> slot = glyph_slot(std::as_const(state.image), *size, index);
-            digits.assign(slot.begin(), slot.end());
-            break;
-        }
+        if (glyph_device_code(*size, index) == code)
+            return glyph_reply(*size, code, glyph_slot(std::as_const(state.image), *size, index));
     }
-    reply += digits;
-    reply += kEnd;
-    return reply;
+    const std::string empty(static_cast<std::size_t>(g.digits), '0');
+    return glyph_reply(*size, code, empty);
 }
 
 // "G" nnn "P" nnn "I" nn: puts the device code of registration nnn into title line nnn at
@@ -511,16 +505,6 @@ std::string ip_address_reply(const ConfigImage& image)
     return eth_address_command("EIA", image.eth_ip_address);
 }
 
-std::string mac_address_reply(const ConfigImage& image)
-{
-    return "EMA" + with_end(image.eth_mac_address);
-}
-
-std::string firmware_version_reply(const ConfigImage& image)
-{
-    return "VN" + with_end(image.firmware_version);
-}
-
 constexpr std::size_t kAddressCommand = 3 + 15;
 constexpr std::size_t kTitleCommand = 5 + 112;
 constexpr std::size_t kScheduleCommand = 4 + 7 * kScheduleEntries;
@@ -558,7 +542,7 @@ const std::array kRules{
     Rule{"EKAO", 5, set_letter, decode_eth_keep_alive, "FN"},
     Rule{"ETR", 4, set_letter, decode_eth_time_register, "123456"},
     // Titles, positions, switching times, display page, schedule.
-    Rule{"CA", kTitleCommand, set_decoded, decode_title},
+    Rule{"CA", kTitleCommand, set_title, decode_title},
     Rule{"IDP", 7, set_title_position},
     Rule{"IDP", 3 + kTitleLines, set_all_title_positions, decode_title_positions},
     Rule{"PAST", 9, set_switch_time},

@@ -216,6 +216,11 @@ TEST_F(Device, MalformedOrUnknownCommandsAreAnsweredE3AndChangeNothing)
         // Titles: page 000 and 257, a code short, a digit that is not hexadecimal.
         crlf("CA000" + title_codes), crlf("CA257" + title_codes),
         crlf("CA001" + title_codes.substr(1)), crlf("CA001G" + title_codes.substr(1)),
+        // Titles with a code the device cannot show (no JIS character, no user-defined one),
+        // and lower-case digits.
+        crlf("CA002" "2341" "0000" "2342" + repeat("2121", 25)), crlf("CA002" "FFFF" + repeat("2121", 27)),
+        crlf("CA002" "7F7F" + repeat("2121", 27)), crlf("CA002" "8000" + repeat("2121", 27)),
+        crlf("CA002" "234a" + repeat("2121", 27)),
         crlf("RCA000"), crlf("RCA257"), crlf("RCA00A"), crlf("RCA01"),
         // Positions and switching times.
         crlf("IDP000T"), crlf("IDP257T"), crlf("IDP001X"), crlf("IDP" + repeat("T", 255) + "X"),
@@ -253,17 +258,21 @@ TEST_F(Device, MalformedOrUnknownCommandsAreAnsweredE3AndChangeNothing)
     }
 }
 
-TEST_F(Device, PagesOutsideTheTwoLineModeAreRefusedThere)
+// A send-all run sends the schedules and the power-on page before the page mode: pages of a
+// 1-line configuration reach a device that is still in 2-line mode.
+TEST_F(Device, PagesOfEveryLineAreTakenInEitherMode)
 {
     ASSERT_EQ(send("IDPM2"), "GO\r\n");
-    EXPECT_EQ(send("POSP129"), "E3\r\n");
-    EXPECT_EQ(send("P129"), "E3\r\n");
-    EXPECT_EQ(send("SD01" "0000129" + default_entries(1)), "E3\r\n");
-    // Titles, positions, times and connectors still have all 256 lines.
-    EXPECT_EQ(send("POSP128"), "GO\r\n");
+    EXPECT_EQ(send("POSP200"), "GO\r\n");
+    EXPECT_EQ(send("P129"), "GO\r\n");
+    EXPECT_EQ(send("SD01" "0000200" + default_entries(1)), "GO\r\n");
     EXPECT_EQ(send("IDP256T"), "GO\r\n");
     EXPECT_EQ(send("PAST25699"), "GO\r\n");
     EXPECT_EQ(send("ACA256256256256256256256256"), "GO\r\n");
+    ASSERT_EQ(send("IDPM1"), "GO\r\n");
+    EXPECT_EQ(send("RPOSP"), "POSP200\r\n");
+    EXPECT_EQ(send("RP"), "P129\r\n");
+    EXPECT_EQ(send("RSD01"), crlf("SD01" "0000200" + default_entries(1)));
     EXPECT_EQ(send("RCA256"), "CA256" + repeat("2121", 28) + "\r\n");
 }
 

@@ -113,6 +113,24 @@ TEST_P(ProgramRuns, SendAllIsTakenCommandByCommand)
     EXPECT_EQ(settings_file_bytes(device.image()), settings_file_bytes(program.image));
 }
 
+// A 1-line configuration with pages above 128 sent to a device left in 2-line mode: the
+// schedules and the power-on page come before the page mode and are taken all the same.
+TEST_P(ProgramRuns, SendAllTakesADeviceFromTheOtherPageMode)
+{
+    const std::string prefix = GetParam() ? two_digits(*GetParam()) : "";
+    ASSERT_EQ(device.handle_frame(prefix + "IDPM2\r\n"), prefix + "GO\r\n");
+    program.image.page_mode = 0;
+    for (std::size_t day = 0; day < kScheduleDays; ++day)
+        program.image.schedule_page[day] = {199, 255, 256, kScheduleOff, 128};
+    program.image.power_on_page = 199;
+    for (int step = 1; step <= kSendAllSteps; ++step) {
+        perform_send_all_step(program.session, step);
+        answer_frames(program, device, taken);
+    }
+    EXPECT_TRUE(program.prompter.boxes.empty());
+    EXPECT_EQ(settings_file_bytes(device.image()), settings_file_bytes(program.image));
+}
+
 TEST_P(ProgramRuns, ReadAllBringsBackEverythingTheDeviceHolds)
 {
     // The device is set up by the program's send-all run, then read by a fresh program.
