@@ -191,6 +191,8 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
             return fail(*error);
         options.command = CommandKind::send_line;
         options.line = words[1];
+        if (options.line.empty())
+            return fail("send: LINE must not be empty");
         if (options.line.find_first_of("\r\n") != std::string::npos)
             return fail("send: LINE must not hold CR or LF (they are appended)");
     } else if (command == "glyphs" && words.size() >= 2 && words[1] == "convert") {
@@ -334,7 +336,8 @@ A run stops at the first error reply, unexpected reply, missing answer or refuse
 An invalid alarm hold time (below 3) and a set command answered with GN (the device's mode
 refuses it) are reported and the run goes on. A reply that arrives in pieces over TCP/IP
 is completed by the receive after the next command, as in the program; with a period
-shorter than the device's pauses, such replies run together.
+shorter than the device's pauses, such replies run together. With --period 0 the rest is
+taken in (each receive waiting up to --timeout) before the next step goes.
 Every failure is one line on standard error naming the step and the command. While a run
 goes on, a progress bar is shown on standard error when it is a terminal.
 

@@ -100,6 +100,14 @@ std::string shown_reply(std::string_view text)
     return shown;
 }
 
+// Which of the replies run together in `line` took it past the assembly limit: the number of
+// line ends before its 600th character.
+std::size_t reply_over_the_limit(std::string_view line)
+{
+    const std::string_view kept = line.substr(0, std::min(line.size(), kMaxReplyLine));
+    return static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'));
+}
+
 // Whether `file` can be replaced, so that a long run does not end in a file error.
 std::optional<std::string> output_problem(const std::string& file)
 {
@@ -150,7 +158,7 @@ private:
                     const std::optional<std::string>& refused, bool refusal_goes_on);
     void dispatch_tcp();
     void feed_serial(const std::string& bytes);
-    void handle_reply(const DispatchResult& result, const std::string& text);
+    void handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered = 0);
     void timeout_tick();
     void pump_serial(Clock::time_point deadline, const std::function<bool()>& done);
     bool take_in_tcp_reply();
@@ -182,7 +190,8 @@ private:
 
     SerialLineAssembler assembler_;
     Clock::time_point next_timeout_tick_{};
-    std::string tcp_text_;  // the TCP reply taken in so far, for messages
+    std::string tcp_text_;     // the TCP reply taken in so far, for messages
+    std::string serial_text_;  // the start of the serial line taken in so far, up to the limit
     std::deque<Owed> owed_;
 
     bool in_run_ = false;
@@ -454,32 +463,42 @@ void Driver::dispatch_tcp()
     if (result.kind == ReplyKind::incomplete)
         return;
     std::string text = std::exchange(tcp_text_, {});
-    if (result.kind == ReplyKind::too_long)
-        text.clear();
+    if (result.kind == ReplyKind::too_long) {
+        handle_reply(result, {}, reply_over_the_limit(text));
+        return;
+    }
     handle_reply(result, text);
 }
 
 void Driver::feed_serial(const std::string& bytes)
 {
+    serial_text_.append(bytes, 0, kMaxReplyLine - std::min(kMaxReplyLine, serial_text_.size()));
     SerialLineAssembler::Result line = assembler_.feed(bytes);
-    if (line.status == SerialLineAssembler::Status::line) {
-        std::string text = line.line;
-        if (link_.rs_control == 1)
-            text.erase(0, std::min<std::size_t>(2, text.size()));  // the unit's address
-        const DispatchResult result = dispatch_serial_reply(*session_, line.line);
-        handle_reply(result, text);
-    } else if (line.status == SerialLineAssembler::Status::too_long) {
-        handle_reply(discard_overlong_serial_reply(*session_), {});
+    if (line.status == SerialLineAssembler::Status::none)
+        return;
+    const std::string taken_in = std::exchange(serial_text_, {});
+    if (line.status == SerialLineAssembler::Status::too_long) {
+        handle_reply(discard_overlong_serial_reply(*session_), {}, reply_over_the_limit(taken_in));
+        return;
     }
+    std::string text = line.line;
+    if (link_.rs_control == 1)
+        text.erase(0, std::min<std::size_t>(2, text.size()));  // the unit's address
+    const DispatchResult result = dispatch_serial_reply(*session_, line.line);
+    handle_reply(result, text);
 }
 
-// One dispatched reply line: it answers the oldest command still owed an answer.
-void Driver::handle_reply(const DispatchResult& result, const std::string& text)
+// One dispatched reply line: it answers the oldest command still owed an answer. A line
+// dropped as too long can hold the replies of several commands run together; `answered`
+// counts the commands before the one whose reply went over the limit, and that one is
+// charged with it (often the command just sent).
+void Driver::handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered)
 {
     Owed owner = current();
     if (!owed_.empty()) {
-        owner = std::move(owed_.front());
-        owed_.pop_front();
+        const auto index = static_cast<std::ptrdiff_t>(std::min(answered, owed_.size() - 1));
+        owner = std::move(owed_[static_cast<std::size_t>(index)]);
+        owed_.erase(owed_.begin(), owed_.begin() + index + 1);
     }
     reply_ = strip_line_end(text);
     if (prompter_.has_pending()) {  // error codes, MENU, malformed replies; GN outside a run
@@ -767,6 +786,13 @@ bool Driver::run_paced(const PacedRun& paced)
             else {
                 report(current(), "no glyph came");
                 stop_ = true;
+            }
+        }
+        if (tcp() && period_ms_ == 0) {
+            // The reply came in pieces: with no period to wait, the next step goes once the
+            // rest is in (each receive bounded by the reply wait), so replies never run
+            // together.
+            while (!stop_ && link_.socket_line_pending == 1 && take_in_tcp_reply()) {
             }
         }
     }

@@ -2,6 +2,9 @@
 // pseudo-terminal with RS-485 addressing.
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <functional>
 #include <memory>
 #include <ostream>
 
@@ -9,6 +12,7 @@
 #include "link/commands.h"
 #include "model/field_encoding.h"
 #include "model/settings_file.h"
+#include "support/line_socket.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 
@@ -360,6 +364,95 @@ TEST(SplitReply, GlyphsRoundTripWhenEveryReplyComesInTwoParts)
     ASSERT_EQ(read_back.exit_code, 0) << read_back.err;
     EXPECT_TRUE(same_file(read, list));
 }
+
+// With --period 0 the rest of a reply that comes in two writes is taken in before the next
+// step goes: the replies never run together, and the whole run comes back unchanged.
+struct SplitRunCase {
+    const char* name;
+    QStringList send;  // the file is appended
+    QStringList read;  // the output file is appended
+    std::function<void(const fs::path&)> save;
+    const char* file_name;
+};
+// Failing cases are printed by their name.
+void PrintTo(const SplitRunCase& c, std::ostream* os) { *os << c.name; }
+
+class SplitReplyAtPeriodZero : public ::testing::TestWithParam<SplitRunCase> {};
+
+TEST_P(SplitReplyAtPeriodZero, EachReplyIsWholeBeforeTheNextStepSoTheRunRoundTrips)
+{
+    const SplitRunCase& c = GetParam();
+    TempDir dir;
+    Device device(Role::tcp_client, dir, {"--split", "--split-pause", "5"});
+    const fs::path sent = dir.file(std::string("sent.") + c.file_name);
+    const fs::path read = dir.file(std::string("read.") + c.file_name);
+    c.save(sent);
+
+    const CliResult sending = device.run(QStringList{"--period", "0"} + c.send + sent);
+    ASSERT_EQ(sending.exit_code, 0) << sending.err;
+    EXPECT_EQ(sending.err, "");
+    const CliResult reading = device.run(QStringList{"--period", "0"} + c.read + read);
+    ASSERT_EQ(reading.exit_code, 0) << reading.err;
+    EXPECT_EQ(reading.err, "");
+    EXPECT_TRUE(same_file(read, sent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, SplitReplyAtPeriodZero,
+    ::testing::Values(SplitRunCase{"settings", {"send-all"}, {"read-all"},
+                                   [](const fs::path& file) { save_settings(rich_settings(), file); }, "dat"},
+                      SplitRunCase{"glyphs_medium", {"glyphs", "register", "medium"}, {"glyphs", "read", "medium"},
+                                   [](const fs::path& file) { save_glyph_pattern(GlyphSize::medium, file); },
+                                   "tlm"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A reply over the assembly limit is charged to the command whose reply went over it: the one
+// just sent when the line ran on into its reply, the earlier one when its own reply is too long.
+// The device here is the test itself, since the simulator never sends such a reply.
+struct OverlongCase {
+    const char* name;
+    std::string first_reply;   // to RCA001, without a line end
+    std::string second_reply;  // to RCA002: the rest
+    std::string message;
+};
+// Failing cases are printed by their name.
+void PrintTo(const OverlongCase& c, std::ostream* os) { *os << c.name; }
+
+class OverlongReply : public ::testing::TestWithParam<OverlongCase> {};
+
+TEST_P(OverlongReply, NamesTheStepWhoseReplyWentOverTheLimit)
+{
+    const OverlongCase& c = GetParam();
+    TempDir dir;
+    ensure_qt_application();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    // A short period, so that the second command goes while the first reply is still open.
+    CliProcess cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(server.serverPort()), "--period", "1",
+                               "read-all"} +
+                   dir.file("out.dat"));
+    std::optional<LineSocket> device = accept_line_socket(server);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->read_line(), "RCA001\r\n");
+    ASSERT_TRUE(device->send(c.first_reply));
+    EXPECT_EQ(device->read_line(), "RCA002\r\n");
+    ASSERT_TRUE(device->send(c.second_reply));
+
+    const CliResult result = cli.finish();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.err_lines(),
+              std::vector<std::string>{"tqz470nrv-cli: " + c.message +
+                                       ": Reply Error: reply longer than 599 characters"});
+    EXPECT_FALSE(fs::exists(dir.file("out.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, OverlongReply,
+    ::testing::Values(
+        OverlongCase{"the_step_just_sent", "CA001", "\r\n" + std::string(700, 'A') + "\r\n", "step 2 (RCA002)"},
+        OverlongCase{"the_step_still_answering", std::string(400, 'A'), std::string(300, 'A') + "\r\n",
+                     "step 1 (RCA001)"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SendCase {
     const char* name;

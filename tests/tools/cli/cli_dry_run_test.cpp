@@ -225,7 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"two_files", {"--dry-run", "send-all", "a.dat", "b.dat"}, "usage: send-all"},
         UsageCase{"glyph_size", {"--dry-run", "glyphs", "read", "huge", "o.tll"}, "large, medium or small"},
         UsageCase{"glyph_verb", {"--dry-run", "glyphs", "erase", "large", "o.tll"}, "usage: glyphs"},
-        UsageCase{"line_with_cr", {"--dry-run", "send", "RVN\rRAM"}, "must not hold CR"}),
+        UsageCase{"line_with_cr", {"--dry-run", "send", "RVN\rRAM"}, "must not hold CR"},
+        UsageCase{"empty_line", {"--dry-run", "send", ""}, "send: LINE must not be empty"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Input files are checked before the link is opened: nothing leaves, exit status 2.
