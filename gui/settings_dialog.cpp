@@ -79,6 +79,9 @@ QPushButton* SettingsDialog::make_button(const QString& name, const QString& tex
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
+    // Enter presses only the button a dialog makes its default (id 1 where a dialog has
+    // one), never whichever button happens to follow the focus.
+    button->setAutoDefault(false);
     return button;
 }
 

@@ -18,8 +18,8 @@ SlaveAddressDialog::SlaveAddressDialog(Application& app, QWidget* parent)
     auto* box_layout = new QHBoxLayout(box);
     box_layout->addWidget(combo);
 
+    // Only Close ends it: Enter does nothing here.
     auto* close = make_close_button(this);
-    close->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(close, 0, Qt::AlignRight);

@@ -105,10 +105,15 @@ void TcpClientDialog::add_host()
 void TcpClientDialog::delete_host()
 {
     tqz::LinkState& state = link();
-    const int row = hosts_->currentRow();
+    // The highlighted entry, not the one that merely has the focus.
+    const QList<QListWidgetItem*> highlighted = hosts_->selectedItems();
+    const int row = highlighted.isEmpty() ? -1 : hosts_->row(highlighted.front());
     if (state.list_count == 0 || row < 0 || row >= state.list_count)
         return;
     delete hosts_->takeItem(row);
+    // Nothing is highlighted afterwards, so a second press deletes nothing.
+    hosts_->clearSelection();
+    hosts_->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     state.list_count -= 1;
     app().write_preference(tqz::kKeyListCount, state.list_count);
     for (int entry = row; entry < state.list_count; ++entry) {

@@ -84,8 +84,10 @@ void TcpTransport::watch_socket(QTcpSocket* socket, const Registration& registra
     // Queued, so that nothing of this runs inside a reply wait; guarded, so that no box of
     // it opens inside other link work.
     connect(socket, &QTcpSocket::connected, context, [this, watched, registration] {
-        guard_.run_or_defer([watched, registration] {
-            if (SocketWindow* window = registration.get(); window && watched)
+        guard_.run_or_defer([this, watched, registration] {
+            // A connection that was replaced by a newer attempt in the meantime completes
+            // nothing.
+            if (SocketWindow* window = registration.get(); window && watched && watched == client_)
                 window->connect_completed();
         });
     }, Qt::QueuedConnection);

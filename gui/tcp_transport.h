@@ -3,6 +3,9 @@
 // reserved; the 97th device is closed at once). Events of a socket are handled while the
 // dialog that set it up is open (SocketWindow); commands and their replies do not need it.
 //
+// The boxes keep their texts; where the system gives a reason it stands on a second line, and
+// "[n]" carries Qt's socket error number (QAbstractSocket::SocketError).
+//
 // A reply is awaited by blocking on the socket (QTcpSocket::waitForReadyRead), which costs
 // no processor time while it waits; the wait ends after kReplyWaitMs (3 s) without bytes.
 // While it blocks, no event of the program is handled, the timers included.

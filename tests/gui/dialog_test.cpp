@@ -1,6 +1,8 @@
 // The dialogs without a device: what they show when they open, that a change is stored at
 // once (and written to the preferences where it belongs there), the slave-address combo and
 // the client title of the dialog skeleton, and the host list of the TCP/IP client dialog.
+#include <memory>
+
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +17,7 @@
 #include "serial_port_dialog.h"
 #include "slave_address_dialog.h"
 #include "tcp_client_dialog.h"
+#include "tcp_server_dialog.h"
 #include "test_environment.h"
 
 namespace {
@@ -49,6 +52,8 @@ private slots:
     void client_title_data();
     void client_title();
     void slave_address_dialog();
+    void enter_presses_only_a_default_button_data();
+    void enter_presses_only_a_default_button();
     void link_dialogs_store_and_write_at_once_data();
     void link_dialogs_store_and_write_at_once();
     void link_dialogs_are_locked_while_connected();
@@ -216,6 +221,38 @@ void DialogTest::slave_address_dialog()
     QCOMPARE(SlaveAddressDialog(*app_).windowTitle(), QStringLiteral("スレーブアドレスの設定 "));
 }
 
+void DialogTest::enter_presses_only_a_default_button_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("ends");
+    // Enter is id 1: the date and time dialog and the link dialogs end on it; the slave
+    // address and server dialogs handle no id 1 (Enter must not start listening).
+    QTest::newRow("date and time") << QStringLiteral("date_time") << true;
+    QTest::newRow("interface") << QStringLiteral("interface") << true;
+    QTest::newRow("slave address") << QStringLiteral("slave_address") << false;
+    QTest::newRow("server") << QStringLiteral("server") << false;
+}
+
+void DialogTest::enter_presses_only_a_default_button()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, ends);
+    std::unique_ptr<QDialog> opened;
+    if (dialog == QStringLiteral("date_time"))
+        opened = std::make_unique<DateTimeDialog>(*app_, nullptr, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 58)));
+    else if (dialog == QStringLiteral("interface"))
+        opened = std::make_unique<InterfaceDialog>(*app_);
+    else if (dialog == QStringLiteral("slave_address"))
+        opened = std::make_unique<SlaveAddressDialog>(*app_);
+    else
+        opened = std::make_unique<TcpServerDialog>(*app_);
+    opened->show();
+    QTest::keyClick(opened.get(), Qt::Key_Return);
+    QCOMPARE(opened->isVisible(), !ends);
+    QVERIFY(!app_->tcp().listening());
+    QVERIFY(env_->ui->boxes.empty());
+}
+
 void DialogTest::link_dialogs_store_and_write_at_once_data()
 {
     QTest::addColumn<QString>("dialog");
@@ -306,10 +343,15 @@ void DialogTest::client_dialog_keeps_the_host_list()
     add->click();
     QCOMPARE(app_->link().list_count, 3);
 
-    // Delete with nothing highlighted changes nothing.
+    // Delete with nothing highlighted changes nothing, also when an entry has the focus (as
+    // after tabbing into the list).
     hosts->setCurrentRow(-1);
     remove->click();
     QCOMPARE(hosts->count(), 3);
+    hosts->setCurrentRow(2, QItemSelectionModel::NoUpdate);
+    remove->click();
+    QCOMPARE(hosts->count(), 3);
+    QCOMPARE(app_->link().list_count, 3);
 
     // Deleting the first host moves the others up and rewrites their keys; the keys of the
     // former last index stay in the file.
@@ -324,6 +366,9 @@ void DialogTest::client_dialog_keeps_the_host_list()
     QCOMPARE(hosts->item(1)->text(), QStringLiteral("172 .016 .005 .003"));
     QCOMPARE(app_->link().select_number, 1);
     QCOMPARE(app_->link().host_list[1], (tqz::Ipv4{172, 16, 5, 3}));
+    // Nothing is highlighted after a delete: a second press deletes nothing.
+    remove->click();
+    QCOMPARE(hosts->count(), 2);
 
     // A double-click selects the host to connect to.
     address->clear();

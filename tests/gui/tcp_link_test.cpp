@@ -3,6 +3,7 @@
 // replies, a device that does not answer and the 96-device limit.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -44,6 +45,8 @@ private slots:
     void client_connection_refused();
     void server_accepts_selects_and_sends();
     void server_closes_the_97th_device();
+    void server_frees_the_slot_of_a_device_that_leaves();
+    void replaced_connection_completes_nothing();
 
 private:
     struct ClientRig {
@@ -339,9 +342,71 @@ void TcpLinkTest::server_closes_the_97th_device()
     QCOMPARE(tqz::first_free_client_slot(app->link()), 0);
     QCOMPARE(env.ui->texts(), std::vector<std::string>{});
 
-    // A device that goes frees its slot, and the list follows.
+    // Stopping closes every device and frees every slot.
     app->tcp().tcp_close_all();
     QCOMPARE(tqz::first_free_client_slot(app->link()), 1);
+}
+
+void TcpLinkTest::server_frees_the_slot_of_a_device_that_leaves()
+{
+    TestEnvironment env;
+    const quint16 port = free_tcp_port();
+    env.use_tcp(1);
+    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    auto app = env.start_application();
+    QVERIFY(app);
+    TcpServerDialog dialog(*app);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("client_list"));
+
+    QTcpSocket first;
+    QTcpSocket second;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(first.waitForConnected(10000));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+    second.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(second.waitForConnected(10000));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 2; }, 10000));
+
+    first.disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+    QVERIFY(!app->link().clients[1].in_use);
+    QCOMPARE(app->link().clients[1].address, std::string(" "));
+    QVERIFY(app->link().clients[2].in_use);
+    double_click(list, 0);
+    QCOMPARE(app->link().select_number, 2);
+    QCOMPARE(app->link().tcp_connected, 1);
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{});
+    dialog.findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+}
+
+// "接続" pressed again while the first connection's completion is still on its way: only the
+// connection in use completes, once.
+void TcpLinkTest::replaced_connection_completes_nothing()
+{
+    TestEnvironment env;
+    SimRunner sim({QStringLiteral("--tcp-listen"), QStringLiteral("0")}, QString::fromStdString(env.dir().string()));
+    const quint16 port = sim.wait_for_port();
+    QVERIFY(port != 0);
+    set_host_list(env, port);
+    auto app = env.start_application();
+    QVERIFY(app);
+    TcpClientDialog dialog(*app);
+    dialog.show();
+    auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
+    // Inside other link work the first completion waits; the second press replaces the
+    // connection before that work ends.
+    app->guard().run_or_defer([&] {
+        connect->click();
+        QTest::qWait(500);
+        connect->click();
+    });
+    QVERIFY(env.ui->wait_for("Socket 接続 OK"));
+    QTest::qWait(300);
+    QCOMPARE(env.ui->count("Socket 接続 OK"), 1);
+    QCOMPARE(app->link().tcp_connected, 1);
+    dialog.findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
 }
 
 QTEST_MAIN(TcpLinkTest)
