@@ -14,6 +14,8 @@
 
 #include "bulk_test_dialog.h"
 #include "date_time_dialog.h"
+#include "serial_port_dialog.h"
+#include "slave_address_dialog.h"
 #include "sim_runner.h"
 #include "test_environment.h"
 
@@ -56,6 +58,7 @@ private slots:
     void set_buttons_reach_the_device_data();
     void set_buttons_reach_the_device();
     void broadcast_expects_no_answer();
+    void rs485_chosen_in_the_dialogs_takes_effect_at_once();
     void unanswered_command_reports_no_connect();
     void error_replies_show_their_box_data();
     void error_replies_show_their_box();
@@ -158,6 +161,30 @@ void SerialLinkTest::broadcast_expects_no_answer()
     QVERIFY(r->sim->wait_for_frames(1));
     QCOMPARE(r->sim->last_frame(), QStringLiteral("FFTSDOF\\r\\n"));
     QCOMPARE(r->app->link().expect_reply, 0);
+}
+
+// RS-485 chosen in the serial port dialog and the address in the slave-address dialog: the
+// next command carries the address, without a new start.
+void SerialLinkTest::rs485_chosen_in_the_dialogs_takes_effect_at_once()
+{
+    auto r = rig({QStringLiteral("--address"), QStringLiteral("7")}, 0);
+    QVERIFY(r && r->app);
+    {
+        SerialPortDialog serial(*r->app);
+        serial.show();
+        serial.findChild<QComboBox*>(QStringLiteral("rs_control"))->setCurrentIndex(1);
+    }
+    {
+        SlaveAddressDialog slave(*r->app);
+        slave.show();
+        slave.findChild<QComboBox*>(QStringLiteral("slave_address"))->setCurrentIndex(7);
+    }
+    DateTimeDialog dialog(*r->app, nullptr, kNow);
+    dialog.show();
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->currentText(), QStringLiteral("07"));
+    dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
+    QVERIFY(r->env.ui->wait_for("Success"));
+    QCOMPARE(r->sim->last_frame(), QStringLiteral("07TSA\\r\\n"));
 }
 
 void SerialLinkTest::unanswered_command_reports_no_connect()
