@@ -5,12 +5,17 @@
 #include <cstdint>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "glyphs/glyph_model.h"
 #include "glyphs/glyph_transfer.h"
+#include "link/bulk_steps.h"
 #include "link/command_link.h"
 #include "link/commands.h"
+#include "link/link_io.h"
 #include "link/link_state.h"
+#include "link/prompter.h"
+#include "link/session.h"
 #include "link/reply_decoders.h"
 #include "model/field_encoding.h"
 
@@ -686,12 +691,69 @@ std::string DeviceModel::handle_overlong(std::string_view head)
     return framed("E3\r\n");
 }
 
+namespace {
+
+// Collects the frames of a run instead of sending them.
+class FrameCollector : public LinkIo {
+public:
+    std::vector<std::string> frames;
+    void serial_write(std::string_view frame) override { frames.emplace_back(frame); }
+    bool tcp_write(const LinkState&, std::string_view) override { return false; }
+    long tcp_receive(const LinkState&, char*, std::size_t) override { return -1; }
+    void post_reply_notification(int) override {}
+};
+
+class QuietPrompter : public Prompter {
+public:
+    void message(std::string_view, std::string_view, BoxIcon, bool) override {}
+    bool ask(std::string_view, std::string_view) override { return true; }
+};
+
+// What a device would refuse of `image` if the program sent it whole: the send-all run's
+// commands applied in order to a scratch device. Empty when every one is taken.
+std::optional<std::string> first_refused_setting(const ConfigImage& image)
+{
+    ConfigImage program = image;
+    LinkState link;
+    FrameCollector io;
+    QuietPrompter prompter;
+    Session session{program, link, io, prompter};
+    DeviceState scratch;
+    for (int step = 1; step <= kSendAllSteps; ++step) {
+        io.frames.clear();
+        const StepOutcome outcome = perform_send_all_step(session, step);
+        if (outcome == StepOutcome::title_refused)
+            return "title line " + title_line_label(image, step - 1) + " holds a character the device cannot show";
+        if (outcome == StepOutcome::hold_time_refused)
+            return "the alarm hold time \"" + image.alarm_hold_time + "\" is not 3 seconds or more";
+        for (const std::string& frame : io.frames) {
+            const std::string_view command = std::string_view(frame).substr(0, frame.size() - kEnd.size());
+            if (!execute_command(scratch, command))
+                return "a device refuses its setting " + std::string(command.substr(0, 24)) +
+                       (command.size() > 24 ? "..." : "") + " (send-all step " + std::to_string(step) + ")";
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 SettingsReadResult DeviceModel::load_settings_file(const std::filesystem::path& file)
 {
-    ConfigImage& image = state_.image;
-    SettingsReadResult result = read_settings_file(image, file);
+    // Only a file whose every setting a device would take is loaded: out-of-range values of a
+    // hand-edited file are refused here with the setting named, instead of surfacing later
+    // as a reply the program cannot read.
+    ConfigImage loaded = state_.image;
+    SettingsReadResult result = read_settings_file(loaded, file);
     if (!result.ok)
         return result;
+    if (const std::optional<std::string> refused = first_refused_setting(loaded)) {
+        result.ok = false;
+        result.error = file.string() + ": " + *refused;
+        return result;
+    }
+    ConfigImage& image = state_.image;
+    image = std::move(loaded);
     const int count = page_count(image);
     for (std::size_t day = 0; day < kScheduleDays; ++day) {
         for (std::size_t entry = 0; entry < kScheduleEntries; ++entry)

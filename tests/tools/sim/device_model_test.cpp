@@ -472,5 +472,35 @@ TEST_F(Device, ARejectedSettingsFileChangesNothing)
     EXPECT_EQ(fingerprint(device), before);
 }
 
+// A file that a device would not take whole (only a hand-edited one can be like this) is
+// refused with the setting named, and the device keeps what it had.
+TEST_F(Device, AFileWithSettingsTheDeviceRefusesIsNotLoaded)
+{
+    struct Case {
+        const char* name;
+        void (*spoil)(ConfigImage&);
+        const char* says;
+    };
+    const Case cases[] = {
+        {"hold time", [](ConfigImage& i) { i.alarm_hold_time = "02"; }, "alarm hold time \"02\""},
+        {"power-on page", [](ConfigImage& i) { i.power_on_page = 299; }, "POSP300"},
+        {"schedule hour", [](ConfigImage& i) { i.schedule_hour[3][7] = 25; }, "SD04"},
+        {"half-width title", [](ConfigImage& i) { i.page_title[9] = "\xB1"; }, "title line 010"},
+    };
+    ASSERT_EQ(send("ADOF"), "GO\r\n");
+    const std::string before = fingerprint(device);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigImage image = device.image();
+        c.spoil(image);
+        test::TempDir dir;
+        test::write_bytes(dir.file("spoilt.dat"), settings_file_bytes(image));
+        const SettingsReadResult loaded = device.load_settings_file(dir.file("spoilt.dat"));
+        EXPECT_FALSE(loaded.ok);
+        EXPECT_NE(loaded.error.find(c.says), std::string::npos) << loaded.error;
+        EXPECT_EQ(fingerprint(device), before);
+    }
+}
+
 }  // namespace
 }  // namespace tqz::sim
