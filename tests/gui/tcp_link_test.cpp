@@ -56,6 +56,14 @@ private:
     };
     // The simulator listening, the program in the client role connected to it.
     static std::unique_ptr<ClientRig> connected_client(const QStringList& sim_arguments);
+    struct ServerRig {
+        TestEnvironment env;
+        quint16 port = 0;
+        std::unique_ptr<Application> app;
+        std::unique_ptr<TcpServerDialog> dialog;
+    };
+    // The program in the server role, listening from its open server dialog.
+    static std::unique_ptr<ServerRig> listening_server();
     static void set_host_list(const TestEnvironment& env, quint16 port);
 };
 
@@ -90,6 +98,21 @@ std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::connected_client(const QStr
         return nullptr;
     dialog.done(1);
     rig->env.ui->clear();
+    return rig;
+}
+
+std::unique_ptr<TcpLinkTest::ServerRig> TcpLinkTest::listening_server()
+{
+    auto rig = std::make_unique<ServerRig>();
+    rig->port = free_tcp_port();
+    rig->env.use_tcp(1);
+    rig->env.preference(std::string(tqz::kKeyPortNumber), std::to_string(rig->port));
+    rig->app = rig->env.start_application();
+    if (!rig->app)
+        return rig;
+    rig->dialog = std::make_unique<TcpServerDialog>(*rig->app);
+    rig->dialog->show();
+    rig->dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
     return rig;
 }
 
@@ -314,16 +337,12 @@ void TcpLinkTest::server_accepts_selects_and_sends()
 
 void TcpLinkTest::server_closes_the_97th_device()
 {
-    TestEnvironment env;
-    const quint16 port = free_tcp_port();
-    env.use_tcp(1);
-    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
-    auto app = env.start_application();
-    QVERIFY(app);
-    TcpServerDialog dialog(*app);
-    dialog.show();
-    dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
-    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("client_list"));
+    auto rig = listening_server();
+    QVERIFY(rig && rig->app);
+    TestEnvironment& env = rig->env;
+    Application* app = rig->app.get();
+    const quint16 port = rig->port;
+    QListWidget* list = rig->dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
 
     SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--count"),
                    QStringLiteral("96")},
@@ -349,16 +368,12 @@ void TcpLinkTest::server_closes_the_97th_device()
 
 void TcpLinkTest::server_frees_the_slot_of_a_device_that_leaves()
 {
-    TestEnvironment env;
-    const quint16 port = free_tcp_port();
-    env.use_tcp(1);
-    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
-    auto app = env.start_application();
-    QVERIFY(app);
-    TcpServerDialog dialog(*app);
-    dialog.show();
-    dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
-    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("client_list"));
+    auto rig = listening_server();
+    QVERIFY(rig && rig->app);
+    TestEnvironment& env = rig->env;
+    Application* app = rig->app.get();
+    const quint16 port = rig->port;
+    QListWidget* list = rig->dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
 
     QTcpSocket first;
     QTcpSocket second;
@@ -378,7 +393,7 @@ void TcpLinkTest::server_frees_the_slot_of_a_device_that_leaves()
     QCOMPARE(app->link().select_number, 2);
     QCOMPARE(app->link().tcp_connected, 1);
     QCOMPARE(env.ui->texts(), std::vector<std::string>{});
-    dialog.findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+    rig->dialog->findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
 }
 
 // "接続" pressed again while the first connection's completion is still on its way: only the
