@@ -22,7 +22,7 @@ QString TcpClientDialog::host_entry_text(const tqz::Ipv4& address)
 }
 
 TcpClientDialog::TcpClientDialog(Application& app, QWidget* parent)
-    : SettingsDialog(app, QStringLiteral("TCP/IPの設定（Client）"), Replies::ignored, parent)
+    : TcpLinkDialog(app, QStringLiteral("TCP/IPの設定（Client）"), parent)
 {
     address_ = new IpAddressEdit(this);
     address_->setObjectName(QStringLiteral("host_address"));
@@ -32,10 +32,6 @@ TcpClientDialog::TcpClientDialog(Application& app, QWidget* parent)
     auto* remove = make_button(QStringLiteral("delete"), QStringLiteral("削除"), this);
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
     set->setDefault(true);
-    port_ = new QLineEdit(this);
-    port_->setObjectName(QStringLiteral("port"));
-    connect_ = make_button(QStringLiteral("connect"), QStringLiteral("接続"), this);
-    disconnect_ = make_button(QStringLiteral("disconnect"), QStringLiteral("切断"), this);
 
     auto* host_box = new QGroupBox(QStringLiteral("Host IP Address"), this);
     auto* host_layout = new QHBoxLayout(host_box);
@@ -46,15 +42,10 @@ TcpClientDialog::TcpClientDialog(Application& app, QWidget* parent)
     list_layout->addWidget(hosts_, 0, 0, 2, 1);
     list_layout->addWidget(remove, 0, 1, Qt::AlignTop);
     list_layout->addWidget(set, 1, 1, Qt::AlignBottom);
-    auto* port_box = new QGroupBox(QStringLiteral("Port Number"), this);
-    auto* port_layout = new QHBoxLayout(port_box);
-    port_layout->addWidget(port_);
-    port_layout->addWidget(connect_);
-    port_layout->addWidget(disconnect_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(host_box);
     layout->addWidget(list_box);
-    layout->addWidget(port_box);
+    layout->addWidget(make_port_group());
 
     const tqz::LinkState& state = link();
     const int count = std::min(state.list_count, tqz::kMaxHosts);
@@ -64,8 +55,7 @@ TcpClientDialog::TcpClientDialog(Application& app, QWidget* parent)
         for (int entry = 0; entry < count; ++entry)
             hosts_->addItem(host_entry_text(state.host_list[static_cast<std::size_t>(entry)]));
     }
-    port_->setMaxLength(5);
-    port_->setText(QString::fromStdString(image().port_number));
+    show_port_number();
     connect_->setEnabled(state.tcp_connected == 0);
     disconnect_->setEnabled(state.tcp_connected == 1);
 
@@ -74,12 +64,8 @@ TcpClientDialog::TcpClientDialog(Application& app, QWidget* parent)
     connect(set, &QPushButton::clicked, this, [this] { done(1); });
     connect(hosts_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { select_host(hosts_->row(item)); });
-    connect(port_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { image().port_number = text.left(5).toStdString(); });
     connect(connect_, &QPushButton::clicked, this, &TcpClientDialog::connect_host);
     connect(disconnect_, &QPushButton::clicked, this, &TcpClientDialog::disconnect_host);
-
-    reset_corner_clicks();
 }
 
 void TcpClientDialog::write_host_keys(int entry)
@@ -155,10 +141,4 @@ void TcpClientDialog::disconnect_host()
     tqz::show_success(session().prompter, "Socket 切断 OK");
     connect_->setEnabled(true);
     disconnect_->setEnabled(false);
-}
-
-void TcpClientDialog::done(int result)
-{
-    app().write_preference(tqz::kKeyPortNumber, image().port_number);
-    SettingsDialog::done(result);
 }

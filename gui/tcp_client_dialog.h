@@ -4,15 +4,12 @@
 
 #include <QString>
 
-#include "settings_dialog.h"
-#include "socket_window.h"
+#include "tcp_link_dialog.h"
 
 class IpAddressEdit;
-class QLineEdit;
 class QListWidget;
-class QPushButton;
 
-class TcpClientDialog : public SettingsDialog, public SocketWindow {
+class TcpClientDialog : public TcpLinkDialog {
     Q_OBJECT
 public:
     explicit TcpClientDialog(Application& app, QWidget* parent = nullptr);
@@ -20,10 +17,7 @@ public:
     // "192 .168 .001 .010" for 192.168.1.10.
     static QString host_entry_text(const tqz::Ipv4& address);
 
-    QObject* socket_window_object() override { return this; }
     void connect_completed() override;
-
-    void done(int result) override;
 
 private:
     void add_host();
@@ -35,7 +29,4 @@ private:
 
     IpAddressEdit* address_ = nullptr;
     QListWidget* hosts_ = nullptr;
-    QLineEdit* port_ = nullptr;
-    QPushButton* connect_ = nullptr;
-    QPushButton* disconnect_ = nullptr;
 };

@@ -11,42 +11,30 @@
 #include "model/preferences.h"
 
 TcpServerDialog::TcpServerDialog(Application& app, QWidget* parent)
-    : SettingsDialog(app, QStringLiteral("TCP/IPの設定（Server）"), Replies::ignored, parent)
+    : TcpLinkDialog(app, QStringLiteral("TCP/IPの設定（Server）"), parent)
 {
     place_ = new QLineEdit(this);
     place_->setObjectName(QStringLiteral("transmission_place"));
     place_->setReadOnly(true);
     clients_ = new QListWidget(this);
     clients_->setObjectName(QStringLiteral("client_list"));
-    port_ = new QLineEdit(this);
-    port_->setObjectName(QStringLiteral("port"));
-    connect_ = make_button(QStringLiteral("connect"), QStringLiteral("接続"), this);
-    disconnect_ = make_button(QStringLiteral("disconnect"), QStringLiteral("切断"), this);
     auto* close = make_close_button(this);
 
     auto* place_box = new QGroupBox(QStringLiteral("Transmission place"), this);
     (new QHBoxLayout(place_box))->addWidget(place_);
     auto* list_box = new QGroupBox(QStringLiteral("Client List"), this);
     (new QHBoxLayout(list_box))->addWidget(clients_);
-    auto* port_box = new QGroupBox(QStringLiteral("Port Number"), this);
-    auto* port_layout = new QHBoxLayout(port_box);
-    port_layout->addWidget(port_);
-    port_layout->addWidget(connect_);
-    port_layout->addWidget(disconnect_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(place_box);
     layout->addWidget(list_box);
-    layout->addWidget(port_box);
+    layout->addWidget(make_port_group());
     layout->addWidget(close, 0, Qt::AlignRight);
 
-    connect(port_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { image().port_number = text.left(5).toStdString(); });
     connect(connect_, &QPushButton::clicked, this, &TcpServerDialog::start_listening);
     connect(disconnect_, &QPushButton::clicked, this, &TcpServerDialog::stop);
     connect(clients_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { select_device(clients_->row(item)); });
 
-    reset_corner_clicks();
     refresh_client_list();
 }
 
@@ -70,8 +58,7 @@ void TcpServerDialog::refresh_client_list()
     } else {
         disconnect_->setEnabled(false);
     }
-    port_->setMaxLength(5);
-    port_->setText(QString::fromStdString(image().port_number));
+    show_port_number();
 }
 
 void TcpServerDialog::start_listening()
@@ -110,10 +97,4 @@ void TcpServerDialog::stop()
     clients_->clear();
     link().select_number = -1;
     link().tcp_connected = 0;
-}
-
-void TcpServerDialog::done(int result)
-{
-    app().write_preference(tqz::kKeyPortNumber, image().port_number);
-    SettingsDialog::done(result);
 }

@@ -3,22 +3,17 @@
 // while the dialog that started listening is open.
 #pragma once
 
-#include "settings_dialog.h"
-#include "socket_window.h"
+#include "tcp_link_dialog.h"
 
 class QLineEdit;
 class QListWidget;
-class QPushButton;
 
-class TcpServerDialog : public SettingsDialog, public SocketWindow {
+class TcpServerDialog : public TcpLinkDialog {
     Q_OBJECT
 public:
     explicit TcpServerDialog(Application& app, QWidget* parent = nullptr);
 
-    QObject* socket_window_object() override { return this; }
     void refresh_client_list() override;
-
-    void done(int result) override;
 
 private:
     void start_listening();
@@ -27,7 +22,4 @@ private:
 
     QLineEdit* place_ = nullptr;
     QListWidget* clients_ = nullptr;
-    QLineEdit* port_ = nullptr;
-    QPushButton* connect_ = nullptr;
-    QPushButton* disconnect_ = nullptr;
 };
