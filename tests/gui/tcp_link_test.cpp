@@ -52,9 +52,12 @@ private:
     struct ClientRig {
         TestEnvironment env;
         std::unique_ptr<SimRunner> sim;
+        quint16 port = 0;
         std::unique_ptr<Application> app;
     };
-    // The simulator listening, the program in the client role connected to it.
+    // The simulator listening, the program started in the client role with it as its host.
+    static std::unique_ptr<ClientRig> started_client(const QStringList& sim_arguments = {});
+    // The same, connected.
     static std::unique_ptr<ClientRig> connected_client(const QStringList& sim_arguments);
     struct ServerRig {
         TestEnvironment env;
@@ -78,18 +81,26 @@ void TcpLinkTest::set_host_list(const TestEnvironment& env, quint16 port)
     env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
 }
 
-std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::connected_client(const QStringList& sim_arguments)
+std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::started_client(const QStringList& sim_arguments)
 {
     auto rig = std::make_unique<ClientRig>();
     QStringList arguments{QStringLiteral("--tcp-listen"), QStringLiteral("0")};
     arguments << sim_arguments;
     rig->sim = std::make_unique<SimRunner>(arguments, QString::fromStdString(rig->env.dir().string()));
-    const quint16 port = rig->sim->wait_for_port();
-    if (port == 0)
+    rig->port = rig->sim->wait_for_port();
+    if (rig->port == 0)
         return nullptr;
-    set_host_list(rig->env, port);
+    set_host_list(rig->env, rig->port);
     rig->app = rig->env.start_application();
     if (!rig->app)
+        return nullptr;
+    return rig;
+}
+
+std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::connected_client(const QStringList& sim_arguments)
+{
+    auto rig = started_client(sim_arguments);
+    if (!rig)
         return nullptr;
     TcpClientDialog dialog(*rig->app);
     dialog.show();
@@ -118,13 +129,12 @@ std::unique_ptr<TcpLinkTest::ServerRig> TcpLinkTest::listening_server()
 
 void TcpLinkTest::client_connects_sends_and_disconnects()
 {
-    TestEnvironment env;
-    SimRunner sim({QStringLiteral("--tcp-listen"), QStringLiteral("0")}, QString::fromStdString(env.dir().string()));
-    const quint16 port = sim.wait_for_port();
-    QVERIFY(port != 0);
-    set_host_list(env, port);
-    auto app = env.start_application();
-    QVERIFY(app);
+    auto rig = started_client();
+    QVERIFY(rig);
+    TestEnvironment& env = rig->env;
+    SimRunner& sim = *rig->sim;
+    Application* app = rig->app.get();
+    const quint16 port = rig->port;
     QCOMPARE(env.ui->texts(), std::vector<std::string>{});
     QVERIFY(!app->serial().is_open());  // TCP/IP: no serial port at start-up
 
@@ -400,13 +410,10 @@ void TcpLinkTest::server_frees_the_slot_of_a_device_that_leaves()
 // connection in use completes, once.
 void TcpLinkTest::replaced_connection_completes_nothing()
 {
-    TestEnvironment env;
-    SimRunner sim({QStringLiteral("--tcp-listen"), QStringLiteral("0")}, QString::fromStdString(env.dir().string()));
-    const quint16 port = sim.wait_for_port();
-    QVERIFY(port != 0);
-    set_host_list(env, port);
-    auto app = env.start_application();
-    QVERIFY(app);
+    auto rig = started_client();
+    QVERIFY(rig);
+    TestEnvironment& env = rig->env;
+    Application* app = rig->app.get();
     TcpClientDialog dialog(*app);
     dialog.show();
     auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
