@@ -2,6 +2,22 @@
 
 namespace tqz {
 
+namespace {
+
+bool error_seen(const LinkState& link)
+{
+    return link.reply_error != 0 || link.bulk_error != 0;
+}
+
+void end_run(LinkState& link)
+{
+    link.bulk_busy = 0;
+    link.reply_error = 0;
+    link.bulk_error = 0;
+}
+
+}  // namespace
+
 BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
 {
     if (confirm && !ask_confirm_not_auto_switching(s.prompter))
@@ -12,6 +28,8 @@ BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
     }
     if (s.link.bulk_busy != 0)
         return BulkStart::busy;
+    s.link.reply_error = 0;
+    s.link.bulk_error = 0;
     s.link.bulk_busy = 1;
     return BulkStart::started;
 }
@@ -20,25 +38,30 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
 {
     LinkState& link = s.link;
     BulkTickResult result;
-    if (link.reply_error != 0 || link.bulk_busy <= 0) {
-        link.reply_error = 0;
-        link.bulk_busy = 0;
+    if (error_seen(link) || link.bulk_busy <= 0 || link.bulk_busy > plan.step_count) {
+        end_run(link);
         result.status = BulkTickStatus::stopped;
         return result;
     }
     const int step = link.bulk_busy;
     result.step = step;
-    plan.perform_step(s, step);
+    if (plan.perform_step)
+        plan.perform_step(s, step);
     const int divisor = plan.percent_divisor > 0 ? plan.percent_divisor : plan.step_count;
     result.percent_text = std::to_string(step * 100 / divisor);
     link.bulk_busy = step + 1;
-    const bool failed = plan.finish_when_step_fails && link.reply_error != 0;
-    if (link.bulk_busy > plan.step_count || failed) {
-        link.bulk_busy = 0;
-        if (failed)
-            link.reply_error = 0;
+    if (error_seen(link)) {
+        end_run(link);
+        result.status = BulkTickStatus::stopped;
+        if (plan.clear_progress_when_step_fails) {
+            result.percent_text = plan.finish_text;
+            result.progress_cleared = true;
+        }
+    } else if (link.bulk_busy > plan.step_count) {
+        end_run(link);
         result.status = BulkTickStatus::finished;
         result.percent_text = plan.finish_text;
+        result.progress_cleared = true;
     }
     return result;
 }

@@ -13,7 +13,9 @@ namespace tqz {
 enum class BulkStart { started, declined, link_not_ready, busy };
 
 // The start button: optional confirmation, optional link check, ignored while a run is
-// active (in that order). On `started` the caller disables Close and starts its timer.
+// active (in that order). On `started` the caller disables Close and starts its timer; the
+// run starts with reply_error and bulk_error cleared, so an error left from earlier work does
+// not stop it.
 BulkStart start_bulk_run(Session& session, bool confirm, bool check_link);
 
 struct BulkRunPlan {
@@ -21,21 +23,27 @@ struct BulkRunPlan {
     int percent_divisor = 0;  // the step count unless the run says otherwise
     std::function<void(Session&, int step)> perform_step;
     std::string finish_text = "   ";  // the percentage box after the last step
-    // The title run ends in the same tick when a step refused its title.
-    bool finish_when_step_fails = false;
+    // The title run: a run stopped by its own step (a refused title, an error while it sent)
+    // clears its progress as a finished run does.
+    bool clear_progress_when_step_fails = false;
 };
 
-enum class BulkTickStatus { stopped, running, finished };
+// How a tick leaves the run. `finished`: every step done, the dialog may close. `stopped`: an
+// error ended the run, the dialog stays open with the error shown.
+enum class BulkTickStatus { running, finished, stopped };
 
 struct BulkTickResult {
     BulkTickStatus status = BulkTickStatus::running;
-    int step = 0;               // the step performed (0 when stopped)
-    std::string percent_text;   // what the percentage box shows now
+    int step = 0;               // the step this tick performed, 0 when it stopped before one
+    std::string percent_text;   // the percentage box, when a step was performed or cleared
+    bool progress_cleared = false;  // the progress bar goes back to 0
 };
 
-// One tick: stop on reply_error, else perform step `bulk_busy`, show its percentage, move on,
-// and finish after the last step. On `stopped` and `finished` the caller stops its timer and
-// enables Close (the progress bar goes back to 0 on finish only).
+// One tick. An error since the run started (bulk_error, or reply_error) stops the run before
+// the step. Otherwise it performs step `bulk_busy`, shows its percentage and moves on; an error
+// raised while the step ran stops the run in this tick; after the last step the run finishes.
+// On `stopped` and `finished` the caller stops its timer and enables Close; bulk_busy,
+// reply_error and bulk_error are 0 again.
 BulkTickResult bulk_run_tick(Session& session, const BulkRunPlan& plan);
 
 }  // namespace tqz

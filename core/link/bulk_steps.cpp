@@ -57,7 +57,7 @@ StepOutcome send_title_step(Session& s, int title_line)
 {
     if (send_title(s, title_line))
         return StepOutcome::sent;
-    s.link.reply_error = 1;
+    raise_reply_error(s.link);
     show_warning(s.prompter, kJisWarning);
     return StepOutcome::title_refused;
 }
@@ -116,7 +116,7 @@ BulkRunPlan all_titles_plan()
     plan.step_count = kTitleLines;
     plan.perform_step = [](Session& s, int step) { send_title_step(s, step - 1); };
     plan.finish_text = "  ";
-    plan.finish_when_step_fails = true;
+    plan.clear_progress_when_step_fails = true;
     return plan;
 }
 

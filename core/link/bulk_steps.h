@@ -20,8 +20,8 @@ inline constexpr int kEthernetReadPeriodMs = 200;
 enum class StepOutcome { sent, nothing, title_refused, hold_time_refused };
 
 // Steps 1..256 titles, 257..287 schedules, 288..310 the single settings (298..300 and 308
-// send nothing). A refused title sets reply_error after its warning, so the run stops at the
-// next tick; a refused hold time shows its box and the run goes on.
+// send nothing). A refused title raises reply_error after its warning, so the run stops in
+// the tick of that title; a refused hold time shows its box and the run goes on.
 StepOutcome perform_send_all_step(Session& session, int step);
 
 // "RCA001".."RCA256", "RSD01".."RSD31", then the nineteen single reads; CR LF included.
@@ -30,7 +30,8 @@ std::string read_all_command(int step);
 // Plans for bulk_run_tick.
 BulkRunPlan send_all_plan();
 BulkRunPlan read_all_plan();
-// The title editor's "全設定": 256 titles, finishes on a refused title.
+// The title editor's "全設定": 256 titles; a refused title stops it in its tick with the
+// progress cleared.
 BulkRunPlan all_titles_plan();
 // The schedule's "全設定": 31 days, percentage of 32.
 BulkRunPlan all_schedule_days_plan();

@@ -6,9 +6,9 @@ namespace tqz {
 
 std::string frame_command(const LinkState& link, std::string_view command)
 {
-    if (link.rs_control != 1)
+    if (!is_rs485(link))
         return std::string(command);
-    if (link.target_address >= kBroadcastAddress || link.target_address < 0)
+    if (targets_broadcast(link))
         return "FF" + std::string(command);
     return two_digits(link.target_address) + std::string(command);
 }
@@ -30,7 +30,7 @@ Frame unframe_command(std::string_view frame, bool rs485)
 
 void send_command(Session& session, std::string_view command)
 {
-    if (session.link.interface_kind == 0)
+    if (is_serial(session.link))
         serial_send(session, command);
     else
         tcp_send(session, command);
@@ -40,7 +40,7 @@ void serial_send(Session& session, std::string_view command)
 {
     LinkState& link = session.link;
     link.expect_reply = 1;
-    if (link.rs_control == 1 && (link.target_address >= kBroadcastAddress || link.target_address < 0))
+    if (is_rs485(link) && targets_broadcast(link))
         link.expect_reply = 0;  // a broadcast gets no answer
     session.io.serial_write(frame_command(link, command));
 }
@@ -53,7 +53,7 @@ void tcp_send(Session& session, std::string_view command)
         return;
     }
     if (!session.io.tcp_write(link, command)) {
-        link.reply_error = 1;
+        raise_reply_error(link);
         show_warning(session.prompter, "Socket 送信");
         return;
     }
@@ -67,7 +67,7 @@ void await_tcp_reply(Session& session)
     const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size());
     link.socket_rx_len = received;
     if (received < 0) {
-        link.reply_error = 1;
+        raise_reply_error(link);
         show_warning(session.prompter, "Answer が､きません");
         return;
     }

@@ -11,7 +11,13 @@ void reset_link_state(LinkState& link)
 
 int link_ready(const LinkState& link)
 {
-    return link.interface_kind == 0 || link.tcp_connected == 1 ? 1 : 0;
+    return is_serial(link) || link.tcp_connected == 1 ? 1 : 0;
+}
+
+void raise_reply_error(LinkState& link)
+{
+    link.reply_error = 1;
+    link.bulk_error = 1;
 }
 
 int first_free_client_slot(const LinkState& link)

@@ -42,6 +42,10 @@ struct LinkState {
     std::int32_t reply_timeout_ticks = 0;
     std::int32_t ack_received = 0;
     std::int32_t reply_error = 0;
+    // Set together with reply_error, but not cleared by the next reply: a bulk run sees an
+    // error that came between two of its ticks even when a later "GO" cleared reply_error.
+    // Cleared when a bulk run starts and when it stops.
+    std::int32_t bulk_error = 0;
     std::int32_t bulk_busy = 0;
     std::int32_t glyph_bulk = 0;
     std::int32_t glyph_transfer_busy = 0;
@@ -57,6 +61,37 @@ struct LinkState {
 
     ClientTable clients{};
 };
+
+// The link flags by name. An interface_kind other than 1 is the serial link.
+inline bool is_tcp(const LinkState& link)
+{
+    return link.interface_kind == 1;
+}
+inline bool is_serial(const LinkState& link)
+{
+    return !is_tcp(link);
+}
+inline bool is_rs485(const LinkState& link)
+{
+    return link.rs_control == 1;
+}
+inline bool is_server(const LinkState& link)
+{
+    return link.client_server == 1;
+}
+// RS-485 over the serial link: frames carry the slave address, the slave-address combos work.
+inline bool uses_slave_address(const LinkState& link)
+{
+    return is_serial(link) && is_rs485(link);
+}
+// The selected slave address is the broadcast (framed "FF", no answer expected).
+inline bool targets_broadcast(const LinkState& link)
+{
+    return link.target_address >= kBroadcastAddress || link.target_address < 0;
+}
+
+// An error reply, a failed send or a refused step: reply_error and bulk_error.
+void raise_reply_error(LinkState& link);
 
 // Clears the client table (slot 0 stays reserved) and tcp_connected.
 void reset_link_state(LinkState& link);

@@ -99,7 +99,7 @@ bool matches_reply_word(std::string_view text, std::string_view word, Link link)
 
 void report_malformed(Session& s, std::string_view prefix, std::string_view reason)
 {
-    s.link.reply_error = 1;
+    raise_reply_error(s.link);
     std::string text = "Reply Error\n";
     text += reason;
     if (!prefix.empty()) {
@@ -132,7 +132,7 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
         case Action::menu:
             if (text != row.match)
                 continue;  // only the whole line "MENU" counts
-            state.reply_error = 1;
+            raise_reply_error(state);
             show_error(s.prompter, "Menu Display");
             return {ReplyKind::menu, row.match, std::nullopt};
         case Action::glyph:
@@ -170,7 +170,7 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
     }
     for (const ErrorCode& error : kErrorCodes) {
         if (matches_reply_word(text, error.code, link)) {
-            state.reply_error = 1;
+            raise_reply_error(state);
             show_error(s.prompter, link == Link::serial ? error.serial_text : error.tcp_text);
             return {ReplyKind::error_code, error.code, std::nullopt};
         }
@@ -185,7 +185,7 @@ DispatchResult dispatch_serial_reply(Session& s, std::string_view line)
     LinkState& link = s.link;
     link.reply_timeout_ticks = 0;
     link.expect_reply = 0;
-    if (link.rs_control == 1)
+    if (is_rs485(link))
         line.remove_prefix(std::min<std::size_t>(2, line.size()));  // the unit's address
     link.reply_error = 0;
     const DispatchResult result = match_reply(s, line, Link::serial);

@@ -15,6 +15,7 @@ void reset_config_image(ConfigImage& image, LinkState& link)
     link.reply_timeout_ticks = 0;
     link.expect_reply = 0;
     link.reply_error = 0;
+    link.bulk_error = 0;
     link.bulk_busy = 0;
     link.ack_received = 0;
     link.socket_line_pending = 0;

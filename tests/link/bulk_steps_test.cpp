@@ -1,8 +1,11 @@
 #include "link/bulk_steps.h"
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "link/commands.h"
+#include "link/reply_dispatch.h"
 #include "model/field_encoding.h"
 #include "support/fake_link_io.h"
 
@@ -12,24 +15,27 @@ namespace {
 class BulkRuns : public ::testing::Test, protected test::SessionFixture {
 protected:
     // Runs a plan tick by tick until it stops or finishes; returns the percentages shown.
-    std::vector<std::string> run(const BulkRunPlan& plan, BulkTickStatus& end)
+    // `between_ticks` stands for the replies that come before the next tick.
+    std::vector<std::string> run(const BulkRunPlan& plan, BulkTickStatus& end,
+                                 const std::function<void()>& between_ticks = {})
     {
         std::vector<std::string> shown;
         for (int tick = 0; tick < 1000; ++tick) {
             const BulkTickResult result = bulk_run_tick(session, plan);
-            if (result.status == BulkTickStatus::stopped) {
+            if (result.step != 0 || result.progress_cleared)
+                shown.push_back(result.percent_text);
+            if (result.status != BulkTickStatus::running) {
                 end = result.status;
+                last_step = result.step;
                 return shown;
             }
-            shown.push_back(result.percent_text);
-            if (result.status == BulkTickStatus::finished) {
-                end = result.status;
-                return shown;
-            }
+            if (between_ticks)
+                between_ticks();
         }
         ADD_FAILURE() << "run did not end";
         return shown;
     }
+    int last_step = -1;  // the step of the tick that ended the run
 };
 
 TEST_F(BulkRuns, ReadAllSendsItsTableInOrder)
@@ -72,17 +78,21 @@ TEST_F(BulkRuns, SendAllSendsEveryStepItHas)
     EXPECT_TRUE(prompter.texts() == std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
 }
 
-TEST_F(BulkRuns, RefusedTitleStopsSendAllAtTheNextTick)
+TEST_F(BulkRuns, RefusedTitleStopsSendAllInItsTick)
 {
     image.page_title[2] = std::string(58, '\x82');  // 29 double-byte characters
     ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
     BulkTickStatus end{};
-    run(send_all_plan(), end);
+    // The acknowledgement of an earlier title, coming after the refusal, clears reply_error.
+    const auto shown = run(send_all_plan(), end, [&] { dispatch_serial_reply(session, "GO\r\n"); });
     EXPECT_EQ(end, BulkTickStatus::stopped);
+    EXPECT_EQ(last_step, 3);
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "0", "0"}));  // the bar keeps step 3
     EXPECT_EQ(io.serial_frames.size(), 2u);  // the titles before it were sent
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{std::string(kJisWarning)});
     EXPECT_EQ(link.bulk_busy, 0);
     EXPECT_EQ(link.reply_error, 0);
+    EXPECT_EQ(link.bulk_error, 0);
 }
 
 TEST_F(BulkRuns, InvalidHoldTimeIsReportedAndTheRunGoesOn)
@@ -111,6 +121,53 @@ TEST_F(BulkRuns, ErrorReplyStopsTheRunAtTheNextTick)
     EXPECT_EQ(io.serial_frames.size(), 1u);
 }
 
+TEST_F(BulkRuns, ErrorReplyStopsTheRunEvenWhenAnAcknowledgementFollows)
+{
+    ASSERT_EQ(start_bulk_run(session, false, false), BulkStart::started);
+    const BulkRunPlan plan = read_all_plan();
+    EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::running);
+    dispatch_serial_reply(session, "E3\r\n");
+    dispatch_serial_reply(session, "GO\r\n");  // a late answer clears reply_error
+    EXPECT_EQ(link.reply_error, 0);
+    const BulkTickResult stopped = bulk_run_tick(session, plan);
+    EXPECT_EQ(stopped.status, BulkTickStatus::stopped);
+    EXPECT_EQ(stopped.step, 0);
+    EXPECT_EQ(io.serial_frames.size(), 1u);
+    EXPECT_EQ(link.bulk_error, 0);
+    EXPECT_EQ(link.bulk_busy, 0);
+}
+
+TEST_F(BulkRuns, ErrorReplyToAStepStopsTheRunInThatTick)
+{
+    // Over TCP/IP the reply is dispatched while the step sends: "E3" answers step 2.
+    link.interface_kind = 1;
+    link.tcp_connected = 1;
+    io.dispatch_on_notify = &session;
+    io.tcp_replies = {"GO\r\n", "E3\r\n", "GO\r\n", "GO\r\n"};
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    BulkTickStatus end{};
+    const auto shown = run(read_all_plan(), end);
+    EXPECT_EQ(end, BulkTickStatus::stopped);
+    EXPECT_EQ(last_step, 2);
+    EXPECT_EQ(shown, (std::vector<std::string>{"0", "0"}));
+    EXPECT_EQ(io.tcp_commands, (std::vector<std::string>{"RCA001\r\n", "RCA002\r\n"}));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Socket Command"});
+    EXPECT_EQ(link.reply_error, 0);
+    EXPECT_EQ(link.bulk_error, 0);
+}
+
+TEST_F(BulkRuns, ErrorLeftFromEarlierWorkDoesNotStopANewRun)
+{
+    dispatch_serial_reply(session, "E3\r\n");  // a single Set answered with an error
+    prompter.boxes.clear();
+    ASSERT_EQ(start_bulk_run(session, true, true), BulkStart::started);
+    EXPECT_EQ(link.reply_error, 0);
+    const BulkTickResult first = bulk_run_tick(session, read_all_plan());
+    EXPECT_EQ(first.status, BulkTickStatus::running);
+    EXPECT_EQ(first.step, 1);
+    EXPECT_EQ(io.serial_frames, std::vector<std::string>{"RCA001\r\n"});
+}
+
 TEST_F(BulkRuns, StartChecksConfirmationThenLinkThenBusy)
 {
     prompter.answers = {false};
@@ -128,13 +185,14 @@ TEST_F(BulkRuns, StartChecksConfirmationThenLinkThenBusy)
                                     "本機が自動切換えでない事を確認してください"}));
 }
 
-TEST_F(BulkRuns, TitleRunFinishesInTheTickOfARefusedTitle)
+TEST_F(BulkRuns, TitleRunEndsInTheTickOfARefusedTitleWithItsProgressCleared)
 {
     image.page_title[1] = "A";
     ASSERT_EQ(start_bulk_run(session, false, false), BulkStart::started);
     BulkTickStatus end{};
     const auto shown = run(all_titles_plan(), end);
-    EXPECT_EQ(end, BulkTickStatus::finished);
+    EXPECT_EQ(end, BulkTickStatus::stopped);
+    EXPECT_EQ(last_step, 2);
     EXPECT_EQ(shown, (std::vector<std::string>{"0", "  "}));
     EXPECT_EQ(link.reply_error, 0);
     EXPECT_EQ(io.serial_frames.size(), 1u);

@@ -52,7 +52,8 @@ struct Owed {
 
 // One tick of a run as the driver needs it.
 struct TickInfo {
-    bool stopped = false;  // the core stopped the run at this tick
+    bool stopped = false;    // the core stopped the run at this tick
+    bool performed = false;  // ... after performing its step (the step's error stopped it)
     bool finished = false;
     int step = 0;
     int done = 0;  // for the bar
@@ -343,7 +344,7 @@ void Driver::set_up_link_state()
 {
     link_.rs_control = options_.rs485_address ? 1 : 0;
     link_.target_address = options_.rs485_address.value_or(0);
-    io_->set_rs485(link_.rs_control == 1);
+    io_->set_rs485(is_rs485(link_));
     if (tcp()) {
         link_.interface_kind = 1;
         const bool server = options_.link == LinkKind::tcp_server;
@@ -422,7 +423,7 @@ void Driver::after_send(int step, std::uint64_t writes_before, bool expected_bef
 
     if (const auto failure = io_->take_failure()) {
         prompter_.discard_problems();  // the core's box says less than the link's reason
-        link_.reply_error = 1;
+        raise_reply_error(link_);
         report_link_failure(here, *failure);
         stop_ = true;
         return;
@@ -482,7 +483,7 @@ void Driver::feed_serial(const std::string& bytes)
         return;
     }
     std::string text = line.line;
-    if (link_.rs_control == 1)
+    if (is_rs485(link_))
         text.erase(0, std::min<std::size_t>(2, text.size()));  // the unit's address
     const DispatchResult result = dispatch_serial_reply(*session_, line.line);
     handle_reply(result, text);
@@ -594,11 +595,14 @@ bool Driver::take_in_tcp_reply()
     if (const auto failure = io_->take_failure()) {
         prompter_.discard_problems();
         if (failure->kind == CliLink::FailureKind::no_answer && !half) {
+            // Not a failure: the replies came merged. Take back the error await_tcp_reply
+            // raised, from the run as well.
             link_.reply_error = 0;
+            link_.bulk_error = 0;
             owed_.clear();
             return false;
         }
-        link_.reply_error = 1;
+        raise_reply_error(link_);
         if (failure->kind == CliLink::FailureKind::no_answer)
             report(owner, "the reply did not end within " + std::to_string(timeout_ms_) + " ms");
         else
@@ -685,6 +689,7 @@ bool Driver::run_settings(bool send_all)
         outcome = StepOutcome::sent;
         const BulkTickResult result = bulk_run_tick(*session_, plan);
         info.stopped = result.status == BulkTickStatus::stopped;
+        info.performed = result.step != 0;
         info.finished = result.status == BulkTickStatus::finished;
         info.done = info.step;
         info.percent_text = result.percent_text;
@@ -761,7 +766,7 @@ bool Driver::run_paced(const PacedRun& paced)
         const bool busy_before = link_.glyph_transfer_busy == 1;
         const TickInfo info = paced.tick();
         step_ = info.step;
-        if (info.stopped) {
+        if (info.stopped && !info.performed) {
             report_boxes(current());
             if (failures_ == 0)
                 report(current(), "the run stopped");
@@ -769,6 +774,11 @@ bool Driver::run_paced(const PacedRun& paced)
         }
         after_send(info.step, writes, expected, info.refused, info.refusal_goes_on);
         console_.progress(paced.name, info.done, paced.total, info.percent_text);
+        if (info.stopped) {
+            if (failures_ == 0)
+                report(current(), "the run stopped");
+            break;
+        }
         if (info.finished) {
             finished = true;
             break;
