@@ -47,7 +47,7 @@ std::vector<std::string> read_all_replies()
     for (int page = 0; page < kTitleLines; ++page)
         replies.push_back(*encode_title_command(image, page));
     for (int day = 0; day < kScheduleDays; ++day)
-        replies.push_back(schedule_day_command(image, day));
+        replies.push_back(*schedule_day_command(image, day));
     const std::vector<std::string> singles = {
         "ACA001002003004005006007008\r\n", "ADON\r\n", "ADT010\r\n", "AMI\r\n", "APM\r\n",
         "ARON\r\n", "CFSTM\r\n", "CFSBM\r\n", "CIA\r\n", "IDOB100\r\n", "IDOT004\r\n",

@@ -111,11 +111,6 @@ char clear_left_pixel(char digit)
     return glyph_digit_char(glyph_digit_value(digit) & ~8);
 }
 
-bool glyph_index_exists(GlyphSize size, int index)
-{
-    return index >= 0 && index < glyph_geometry(size).registrations;
-}
-
 bool convert_glyph(std::span<const char> source, GlyphSize source_size, GlyphSize target_size,
                    std::span<char> target)
 {

@@ -21,9 +21,6 @@ char clear_right_pixel(char digit);
 // are.
 char clear_left_pixel(char digit);
 
-// Whether `size` has a registration with this 0-based index.
-bool glyph_index_exists(GlyphSize size, int index);
-
 // Writes the conversion of `source` (the D digits of a glyph of `source_size`) into `target`
 // (the D digits of a slot of `target_size`): every digit of rows 0..H-2 of the target. The
 // target's last row is left as it was. Source characters that are not upper-case digits

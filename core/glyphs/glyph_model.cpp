@@ -1,7 +1,7 @@
 #include "glyphs/glyph_model.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <utility>
 
 namespace tqz {
 
@@ -11,13 +11,24 @@ constexpr GlyphGeometry kLarge{70, 48, 12, 48, 576, static_cast<int>(kGlyphLarge
 constexpr GlyphGeometry kMedium{160, 32, 8, 32, 256, static_cast<int>(kGlyphMediumSlot), 'M', ".tlm"};
 constexpr GlyphGeometry kSmall{256, 24, 6, 24, 144, static_cast<int>(kGlyphSmallSlot), 'S', ".tls"};
 
-void check_index(GlyphSize size, int index)
+// The digit that holds pixel (row, column), or nothing outside the grid and the glyph.
+std::optional<std::size_t> pixel_digit(std::size_t glyph_size, GlyphSize size, int row, int column)
 {
-    if (index < 0 || index >= glyph_geometry(size).registrations)
-        throw std::out_of_range("glyph registration index");
+    const GlyphGeometry& g = glyph_geometry(size);
+    if (row < 0 || row >= g.rows || column < 0 || column >= g.pixels)
+        return std::nullopt;
+    const auto digit = static_cast<std::size_t>(row * g.digits_per_row + column / 4);
+    if (digit >= glyph_size)
+        return std::nullopt;
+    return digit;
 }
 
 }  // namespace
+
+bool glyph_index_exists(GlyphSize size, int index)
+{
+    return index >= 0 && index < glyph_geometry(size).registrations;
+}
 
 const GlyphGeometry& glyph_geometry(GlyphSize size)
 {
@@ -45,24 +56,26 @@ char glyph_digit_char(int value)
 
 bool glyph_pixel(std::span<const char> glyph, GlyphSize size, int row, int column)
 {
-    const GlyphGeometry& g = glyph_geometry(size);
-    const auto digit = static_cast<std::size_t>(row * g.digits_per_row + column / 4);
-    return (glyph_digit_value(glyph[digit]) & (8 >> (column % 4))) != 0;
+    const std::optional<std::size_t> digit = pixel_digit(glyph.size(), size, row, column);
+    return digit && (glyph_digit_value(glyph[*digit]) & (8 >> (column % 4))) != 0;
 }
 
-void set_glyph_pixel(std::span<char> glyph, GlyphSize size, int row, int column, bool lit)
+bool set_glyph_pixel(std::span<char> glyph, GlyphSize size, int row, int column, bool lit)
 {
-    const GlyphGeometry& g = glyph_geometry(size);
-    const auto digit = static_cast<std::size_t>(row * g.digits_per_row + column / 4);
+    const std::optional<std::size_t> digit = pixel_digit(glyph.size(), size, row, column);
+    if (!digit)
+        return false;
     const int mask = 8 >> (column % 4);
-    int value = glyph_digit_value(glyph[digit]) & 0xF;
+    int value = glyph_digit_value(glyph[*digit]) & 0xF;
     value = lit ? value | mask : value & ~mask;
-    glyph[digit] = glyph_digit_char(value);
+    glyph[*digit] = glyph_digit_char(value);
+    return true;
 }
 
-std::uint16_t glyph_device_code(GlyphSize size, int index)
+std::optional<std::uint16_t> glyph_device_code(GlyphSize size, int index)
 {
-    check_index(size, index);
+    if (!glyph_index_exists(size, index))
+        return std::nullopt;
     if (index <= 25)
         return static_cast<std::uint16_t>(index + 0xA365);
     if (index <= 119)
@@ -74,7 +87,8 @@ std::uint16_t glyph_device_code(GlyphSize size, int index)
 
 std::span<char> glyph_slot_whole(ConfigImage& image, GlyphSize size, int index)
 {
-    check_index(size, index);
+    if (!glyph_index_exists(size, index))
+        return {};
     const auto i = static_cast<std::size_t>(index);
     switch (size) {
     case GlyphSize::large:
@@ -89,8 +103,10 @@ std::span<char> glyph_slot_whole(ConfigImage& image, GlyphSize size, int index)
 
 std::span<char> glyph_slot(ConfigImage& image, GlyphSize size, int index)
 {
-    return glyph_slot_whole(image, size, index)
-        .first(static_cast<std::size_t>(glyph_geometry(size).digits));
+    const std::span<char> whole = glyph_slot_whole(image, size, index);
+    if (whole.empty())
+        return {};
+    return whole.first(static_cast<std::size_t>(glyph_geometry(size).digits));
 }
 
 std::span<const char> glyph_slot(const ConfigImage& image, GlyphSize size, int index)
@@ -98,16 +114,22 @@ std::span<const char> glyph_slot(const ConfigImage& image, GlyphSize size, int i
     return glyph_slot(const_cast<ConfigImage&>(image), size, index);
 }
 
-void load_work_glyph(ConfigImage& image, GlyphSize size, int index)
+bool load_work_glyph(ConfigImage& image, GlyphSize size, int index)
 {
-    const std::span<const char> slot = glyph_slot(image, size, index);
+    const std::span<const char> slot = glyph_slot(std::as_const(image), size, index);
+    if (slot.empty())
+        return false;
     std::copy(slot.begin(), slot.end(), image.glyph_work.begin());
+    return true;
 }
 
-void store_work_glyph(ConfigImage& image, GlyphSize size, int index)
+bool store_work_glyph(ConfigImage& image, GlyphSize size, int index)
 {
     const std::span<char> slot = glyph_slot(image, size, index);
+    if (slot.empty())
+        return false;
     std::copy_n(image.glyph_work.begin(), slot.size(), slot.begin());
+    return true;
 }
 
 }  // namespace tqz

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -33,12 +34,17 @@ int glyph_digit_value(char digit);
 // Upper-case digit of a value 0..15.
 char glyph_digit_char(int value);
 
-// Pixel (row, column): bit (8 >> column % 4) of digit row * W + column / 4.
+// Whether `size` has a registration with this 0-based index. The functions below that take
+// an index refuse any other one: an empty span, nullopt or false, and nothing touched.
+bool glyph_index_exists(GlyphSize size, int index);
+
+// Pixel (row, column): bit (8 >> column % 4) of digit row * W + column / 4. A pixel outside
+// the size's grid, or beyond the end of `glyph`, reads unlit and is not set (false).
 bool glyph_pixel(std::span<const char> glyph, GlyphSize size, int row, int column);
-void set_glyph_pixel(std::span<char> glyph, GlyphSize size, int row, int column, bool lit);
+bool set_glyph_pixel(std::span<char> glyph, GlyphSize size, int row, int column, bool lit);
 
 // The 16-bit code with which the device is asked for a registration (index 0-based).
-std::uint16_t glyph_device_code(GlyphSize size, int index);
+std::optional<std::uint16_t> glyph_device_code(GlyphSize size, int index);
 
 // The D digits of store slot `index` (read-only and writable views).
 std::span<const char> glyph_slot(const ConfigImage& image, GlyphSize size, int index);
@@ -47,8 +53,8 @@ std::span<char> glyph_slot(ConfigImage& image, GlyphSize size, int index);
 std::span<char> glyph_slot_whole(ConfigImage& image, GlyphSize size, int index);
 
 // Copies the D digits of slot `index` into glyph_work[0..D-1]; the rest is left alone.
-void load_work_glyph(ConfigImage& image, GlyphSize size, int index);
+bool load_work_glyph(ConfigImage& image, GlyphSize size, int index);
 // Copies glyph_work[0..D-1] into slot `index`; no other position is touched.
-void store_work_glyph(ConfigImage& image, GlyphSize size, int index);
+bool store_work_glyph(ConfigImage& image, GlyphSize size, int index);
 
 }  // namespace tqz

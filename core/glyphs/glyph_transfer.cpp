@@ -100,9 +100,10 @@ GlyphReadResult request_glyph(Session& s, GlyphSize size, std::uint16_t code)
 
 GlyphReadResult read_glyph_by_number(Session& s, GlyphSize size)
 {
-    if (s.image.glyph_index < 0 || s.image.glyph_index >= glyph_geometry(size).registrations)
+    const std::optional<std::uint16_t> code = glyph_device_code(size, s.image.glyph_index);
+    if (!code)
         return GlyphReadResult::busy;
-    return request_glyph(s, size, glyph_device_code(size, s.image.glyph_index));
+    return request_glyph(s, size, *code);
 }
 
 GlyphReadResult read_sample_glyph(Session& s, GlyphSize size, std::string_view sample)
@@ -145,9 +146,10 @@ GlyphBulkTick glyph_bulk_tick(Session& s, GlyphSize size)
             send_command(s, register_glyph_command(size, image.glyph_index,
                                                    glyph_slot(image, size, image.glyph_index)));
             ++image.glyph_index;
-        } else if (!s.link.glyph_transfer_busy) {
+        } else if (const auto code = glyph_device_code(size, image.glyph_index);
+                   code && !s.link.glyph_transfer_busy) {
             s.link.glyph_transfer_busy = 1;
-            send_command(s, read_glyph_command(size, glyph_device_code(size, image.glyph_index)));
+            send_command(s, read_glyph_command(size, *code));
         }
     }
     GlyphBulkTick tick;

@@ -239,10 +239,12 @@ std::string ethernet_read_command(int step)
     return line(kReads[static_cast<std::size_t>(step - 1)]);
 }
 
-std::string title_position_command(const ConfigImage& image, int page)
+std::optional<std::string> title_position_command(const ConfigImage& image, int page)
 {
+    if (!is_title_line(page))
+        return std::nullopt;
     std::string command = "IDP" + three_digits(page + 1);
-    command += image.title_position.at(static_cast<std::size_t>(page)) == 0 ? 'T' : 'B';
+    command += image.title_position[static_cast<std::size_t>(page)] == 0 ? 'T' : 'B';
     command += kEnd;
     return command;
 }
@@ -256,10 +258,12 @@ std::string all_title_positions_command(const ConfigImage& image)
     return command;
 }
 
-std::string auto_switch_time_command(const ConfigImage& image, int page)
+std::optional<std::string> auto_switch_time_command(const ConfigImage& image, int page)
 {
+    if (!is_title_line(page))
+        return std::nullopt;
     return "PAST" + three_digits(page + 1) +
-           two_digits(image.auto_switch_time.at(static_cast<std::size_t>(page))) +
+           two_digits(image.auto_switch_time[static_cast<std::size_t>(page)]) +
            std::string(kEnd);
 }
 
@@ -290,14 +294,16 @@ std::string display_on_off_command(int display_on)
     return letter_command("IDO", display_on == 0, 'F', 'N');
 }
 
-std::string schedule_day_command(const ConfigImage& image, int day)
+std::optional<std::string> schedule_day_command(const ConfigImage& image, int day)
 {
+    if (!is_schedule_day(day))
+        return std::nullopt;
     const auto d = static_cast<std::size_t>(day);
     const int pages = page_count(image);
     std::string command = "SD" + two_digits(day + 1);
     command.reserve(174);
     for (std::size_t entry = 0; entry < kScheduleEntries; ++entry) {
-        command += two_digits(image.schedule_hour.at(d)[entry]);
+        command += two_digits(image.schedule_hour[d][entry]);
         command += two_digits(image.schedule_minute[d][entry]);
         const int page = image.schedule_page[d][entry];
         if (page == pages)
@@ -366,13 +372,21 @@ std::string title_line_label(const ConfigImage& image, int line_index)
     return three_digits(line_index / 2 + 1) + (line_index % 2 == 0 ? "T" : "B");
 }
 
-bool send_title(Session& s, int title_line)
+namespace {
+
+bool send_if_built(Session& s, const std::optional<std::string>& command)
 {
-    const std::optional<std::string> command = encode_title_command(s.image, title_line);
     if (!command)
         return false;
     send_command(s, *command);
     return true;
+}
+
+}  // namespace
+
+bool send_title(Session& s, int title_line)
+{
+    return send_if_built(s, encode_title_command(s.image, title_line));
 }
 
 void send_date_display(Session& s) { send_command(s, date_display_command(s.image)); }
@@ -398,16 +412,16 @@ void send_alarm_connectors(Session& s) { send_command(s, alarm_connectors_comman
 void send_remote_mode(Session& s) { send_command(s, remote_mode_command(s.image)); }
 void send_remote_connectors(Session& s) { send_command(s, remote_connectors_command(s.image)); }
 
-void send_title_position(Session& s, int page)
+bool send_title_position(Session& s, int page)
 {
-    send_command(s, title_position_command(s.image, page));
+    return send_if_built(s, title_position_command(s.image, page));
 }
 
 void send_all_title_positions(Session& s) { send_command(s, all_title_positions_command(s.image)); }
 
-void send_auto_switch_time(Session& s, int page)
+bool send_auto_switch_time(Session& s, int page)
 {
-    send_command(s, auto_switch_time_command(s.image, page));
+    return send_if_built(s, auto_switch_time_command(s.image, page));
 }
 
 void send_all_auto_switch_times(Session& s)
@@ -417,7 +431,10 @@ void send_all_auto_switch_times(Session& s)
 
 void send_display_page(Session& s) { send_command(s, display_page_command(s.image)); }
 void send_display_on_off(Session& s, int display_on) { send_command(s, display_on_off_command(display_on)); }
-void send_schedule_day(Session& s, int day) { send_command(s, schedule_day_command(s.image, day)); }
+bool send_schedule_day(Session& s, int day)
+{
+    return send_if_built(s, schedule_day_command(s.image, day));
+}
 void send_connector_input(Session& s) { send_command(s, connector_input_command(s.image)); }
 void send_power_on_page(Session& s) { send_command(s, power_on_page_command(s.image)); }
 void send_page_mode(Session& s) { send_command(s, page_mode_command(s.image)); }

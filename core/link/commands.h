@@ -51,10 +51,11 @@ inline constexpr int kEthernetReadSteps = 11;  // the last step sends nothing
 // The read command of a step 1..10 of the Ethernet read run, empty for step 11.
 std::string ethernet_read_command(int step);
 
-// Titles, positions and switching times.
-std::string title_position_command(const ConfigImage& image, int page);  // "IDP" nnn T/B
-std::string all_title_positions_command(const ConfigImage& image);       // "IDP" + 256 letters
-std::string auto_switch_time_command(const ConfigImage& image, int page);  // "PAST" nnn tt
+// Titles, positions and switching times. The builders of one page refuse (nullopt) an index
+// that is no title line.
+std::optional<std::string> title_position_command(const ConfigImage& image, int page);  // "IDP" nnn T/B
+std::string all_title_positions_command(const ConfigImage& image);  // "IDP" + 256 letters
+std::optional<std::string> auto_switch_time_command(const ConfigImage& image, int page);  // "PAST" nnn tt
 std::string all_auto_switch_times_command(const ConfigImage& image);     // "PAST" + N times
 // "PAST" + the times of the first `pages` pages (the device answers a read with all 256).
 std::string auto_switch_times_command(const ConfigImage& image, int pages);
@@ -63,8 +64,9 @@ std::string auto_switch_times_command(const ConfigImage& image, int pages);
 std::string display_page_command(const ConfigImage& image);  // "P" nnn, or "PAS"
 std::string display_on_off_command(int display_on);          // "IDOF" / "IDON"
 
-// Schedule: "SD" + day + 24 entries of hour, minute and page ("PAS", "000" for off).
-std::string schedule_day_command(const ConfigImage& image, int day);
+// Schedule: "SD" + day + 24 entries of hour, minute and page ("PAS", "000" for off); nullopt
+// for an index that is no day 0..30.
+std::optional<std::string> schedule_day_command(const ConfigImage& image, int day);
 
 // Other display settings.
 std::string connector_input_command(const ConfigImage& image);   // "CIA" / "CIR"
@@ -86,7 +88,8 @@ inline constexpr std::string_view kJisWarning =
     "ＪＩＳ第１水準,第２水準以外の字が選択されてます";
 inline constexpr std::string_view kHoldTimeError = "3秒以上を設定してください。";
 
-// Senders: build from the image and hand to send_command.
+// Senders: build from the image and hand to send_command. Those that return false sent
+// nothing: the builder refused.
 bool send_title(Session& session, int line);  // false (nothing sent) when the title is refused
 void send_date_display(Session& session);
 void send_date_range(Session& session);
@@ -99,13 +102,13 @@ void send_alarm_return(Session& session);
 void send_alarm_connectors(Session& session);
 void send_remote_mode(Session& session);
 void send_remote_connectors(Session& session);
-void send_title_position(Session& session, int page);
+bool send_title_position(Session& session, int page);
 void send_all_title_positions(Session& session);
-void send_auto_switch_time(Session& session, int page);
+bool send_auto_switch_time(Session& session, int page);
 void send_all_auto_switch_times(Session& session);
 void send_display_page(Session& session);
 void send_display_on_off(Session& session, int display_on);
-void send_schedule_day(Session& session, int day);
+bool send_schedule_day(Session& session, int day);
 void send_connector_input(Session& session);
 void send_power_on_page(Session& session);
 void send_page_mode(Session& session);

@@ -13,6 +13,17 @@ inline constexpr int kScheduleEntries = 24;
 inline constexpr int kConnectorInputs = 8;
 inline constexpr int kScheduleOff = 257;
 
+// Whether an index names a title line (0..255; also the index of the per-page arrays) or a
+// schedule day (0..30). Builders refuse any other index.
+inline constexpr bool is_title_line(int line)
+{
+    return line >= 0 && line < kTitleLines;
+}
+inline constexpr bool is_schedule_day(int day)
+{
+    return day >= 0 && day < kScheduleDays;
+}
+
 // A title slot is 60 bytes on the device side of things: at most 59 bytes of text and its
 // terminator; the editor lets 56 be typed (28 double-byte characters).
 inline constexpr std::size_t kTitleSlotBytes = 60;

@@ -179,7 +179,9 @@ bool in_ibm_extension_rows(std::uint16_t sjis)
 
 std::optional<std::string> pad_title(const ConfigImage& image, int page)
 {
-    const std::string& title = image.page_title.at(static_cast<std::size_t>(page));
+    if (!is_title_line(page))
+        return std::nullopt;
+    const std::string& title = image.page_title[static_cast<std::size_t>(page)];
     if (title.size() > kTitleWireBytes || title.size() % 2 != 0)
         return std::nullopt;
     std::string padded = title;

@@ -47,7 +47,7 @@ inline constexpr std::uint16_t kDeviceCodeOffset = 0x9345;
 inline constexpr std::uint16_t kFullWidthSpaceJis = 0x2121;
 
 // The title of one line filled up with full-width spaces to exactly 56 bytes; nullopt when it
-// is longer than 56 bytes or has an odd number of bytes.
+// is longer than 56 bytes or has an odd number of bytes, or `page` is no title line.
 std::optional<std::string> pad_title(const ConfigImage& image, int page);
 
 // "CA" + line (3 digits) + 28 codes as 112 hex digits + CR LF, 119 characters; nullopt when

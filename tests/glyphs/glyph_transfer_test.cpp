@@ -40,8 +40,8 @@ TEST(GlyphCommands, RegisterAndReadLayouts)
     EXPECT_EQ(register_glyph_command(GlyphSize::medium, 0, std::string(256, 'F')).size(), 264u);
     EXPECT_EQ(register_glyph_command(GlyphSize::small, 255, std::string(144, 'F')).substr(0, 6), "GRS256");
     EXPECT_EQ(read_glyph_command(GlyphSize::large, 0x2121), "RFBML2121\r\n");
-    EXPECT_EQ(read_glyph_command(GlyphSize::large, glyph_device_code(GlyphSize::large, 26)), "RFBMLA421\r\n");
-    EXPECT_EQ(read_glyph_command(GlyphSize::small, glyph_device_code(GlyphSize::small, 255)), "RFBMSA64A\r\n");
+    EXPECT_EQ(read_glyph_command(GlyphSize::large, *glyph_device_code(GlyphSize::large, 26)), "RFBMLA421\r\n");
+    EXPECT_EQ(read_glyph_command(GlyphSize::small, *glyph_device_code(GlyphSize::small, 255)), "RFBMSA64A\r\n");
 }
 
 // The reply a device sends for a read is what decode_glyph_reply takes, for every size.
@@ -52,7 +52,7 @@ TEST_F(GlyphTransfer, GlyphReplyIsReadBackByTheDecoder)
         std::string digits(static_cast<std::size_t>(g.digits), '0');
         for (std::size_t i = 0; i < digits.size(); ++i)
             digits[i] = "0123456789ABCDEF"[i % 16];
-        const std::string reply = glyph_reply(size, glyph_device_code(size, 2), digits);
+        const std::string reply = glyph_reply(size, *glyph_device_code(size, 2), digits);
         EXPECT_EQ(reply.size(), 8 + digits.size() + 2);
         EXPECT_EQ(reply.substr(0, 8), std::string("FBM") + g.letter + "A367");  // registration 3
         image.glyph_index = 2;

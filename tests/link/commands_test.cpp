@@ -1,8 +1,12 @@
 #include "link/commands.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 #include "link/link_state.h"
+#include "model/field_encoding.h"
+#include "support/fake_link_io.h"
 
 namespace tqz {
 namespace {
@@ -51,8 +55,8 @@ TEST_F(Commands, DefaultsBuildTheirTemplates)
         {eth_connection_try_command(image), "ECTOF"},
         {eth_keep_alive_command(image), "EKAOF"},
         {eth_time_register_command(image), "ETR6"},
-        {title_position_command(image, 0), "IDP001B"},
-        {auto_switch_time_command(image, 0), "PAST00103"},
+        {*title_position_command(image, 0), "IDP001B"},
+        {*auto_switch_time_command(image, 0), "PAST00103"},
         {display_page_command(image), "P001"},
         {display_on_off_command(0), "IDOF"},
         {display_on_off_command(1), "IDON"},
@@ -107,8 +111,8 @@ TEST_F(Commands, ChangedValuesBuildTheirLetters)
         {font_size_top_command(image), "CFSTL"},
         {font_size_bottom_command(image), "CFSBS"},
         {video_loss_background_command(image), "VLBCB"},
-        {title_position_command(image, 11), "IDP012T"},
-        {auto_switch_time_command(image, 11), "PAST01205"},
+        {*title_position_command(image, 11), "IDP012T"},
+        {*auto_switch_time_command(image, 11), "PAST01205"},
         {display_page_command(image), "P005"},
         {eth_port_command(image), "EPN00123"},
     });
@@ -160,19 +164,47 @@ TEST_F(Commands, ScheduleDayEntries)
     for (int hour = 0; hour < 24; ++hour)
         defaults += (hour < 10 ? "0" : "") + std::to_string(hour) + "00" + "000";
     EXPECT_EQ(schedule_day_command(image, 0), defaults + "\r\n");
-    EXPECT_EQ(schedule_day_command(image, 0).size(), 174u);
+    EXPECT_EQ(schedule_day_command(image, 0)->size(), 174u);
 
     image.schedule_hour[30][0] = 7;
     image.schedule_minute[30][0] = 30;
     image.schedule_page[30][0] = 11;
     image.schedule_page[30][1] = 256;  // PAS in 1-line mode
     image.schedule_page[30][2] = 255;
-    const std::string day31 = schedule_day_command(image, 30);
+    const std::string day31 = *schedule_day_command(image, 30);
     EXPECT_EQ(day31.substr(0, 25), "SD31" "0730012" "0100PAS" "0200256");
     image.page_mode = 1;  // 256 is above the page count of 2-line mode: off
-    EXPECT_EQ(schedule_day_command(image, 30).substr(4, 14), "0730012" "0100000");
+    EXPECT_EQ(schedule_day_command(image, 30)->substr(4, 14), "0730012" "0100000");
     image.schedule_page[30][1] = 128;
-    EXPECT_EQ(schedule_day_command(image, 30).substr(11, 7), "0100PAS");
+    EXPECT_EQ(schedule_day_command(image, 30)->substr(11, 7), "0100PAS");
+}
+
+// Builders of one title line or one day refuse an index beyond their arrays, and their
+// senders send nothing.
+class IndexRefusals : public ::testing::Test, protected test::SessionFixture {};
+
+TEST_F(IndexRefusals, BadIndicesBuildAndSendNothing)
+{
+    for (const int line : {-1, kTitleLines, kTitleLines + 1, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(pad_title(image, line), std::nullopt) << line;
+        EXPECT_EQ(encode_title_command(image, line), std::nullopt) << line;
+        EXPECT_EQ(title_position_command(image, line), std::nullopt) << line;
+        EXPECT_EQ(auto_switch_time_command(image, line), std::nullopt) << line;
+        EXPECT_FALSE(send_title(session, line)) << line;
+        EXPECT_FALSE(send_title_position(session, line)) << line;
+        EXPECT_FALSE(send_auto_switch_time(session, line)) << line;
+    }
+    for (const int day : {-1, kScheduleDays, INT_MIN, INT_MAX}) {
+        EXPECT_EQ(schedule_day_command(image, day), std::nullopt) << day;
+        EXPECT_FALSE(send_schedule_day(session, day)) << day;
+    }
+    EXPECT_TRUE(io.serial_frames.empty());
+    EXPECT_TRUE(prompter.boxes.empty());
+    // The last index of each still builds.
+    EXPECT_TRUE(send_title_position(session, kTitleLines - 1));
+    EXPECT_TRUE(send_auto_switch_time(session, kTitleLines - 1));
+    EXPECT_TRUE(send_schedule_day(session, kScheduleDays - 1));
+    EXPECT_EQ(io.serial_frames.size(), 3u);
 }
 
 TEST(DottedAddress, ParsesTheAddressControlText)

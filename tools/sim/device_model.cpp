@@ -445,8 +445,11 @@ Reply insert_glyph(DeviceState& state, std::string_view command, const Rule&)
     std::optional<std::string> title = encode_title_command(state.image, *line - 1);
     if (!title)
         return std::nullopt;  // a title the device could not hold (only from a loaded file)
+    const std::optional<std::uint16_t> device_code = glyph_device_code(GlyphSize::small, *number - 1);
+    if (!device_code)
+        return std::nullopt;
     std::string code;
-    append_hex4(code, glyph_device_code(GlyphSize::small, *number - 1));
+    append_hex4(code, *device_code);
     title->replace(5 + 4 * static_cast<std::size_t>(*position - 1), 4, code);
     if (!decode_title_reply(state.image, *title))
         return std::nullopt;

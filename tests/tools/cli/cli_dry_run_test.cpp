@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ReadRunCase{"read_all", {"read-all"}, 306, "RCA001\r\n", "RTSDS\r\n"},
         ReadRunCase{"glyphs_large", {"glyphs", "read", "large"}, 70,
-                    read_glyph_command(GlyphSize::large, glyph_device_code(GlyphSize::large, 0)),
-                    read_glyph_command(GlyphSize::large, glyph_device_code(GlyphSize::large, 69))},
+                    read_glyph_command(GlyphSize::large, *glyph_device_code(GlyphSize::large, 0)),
+                    read_glyph_command(GlyphSize::large, *glyph_device_code(GlyphSize::large, 69))},
         ReadRunCase{"glyphs_small", {"glyphs", "read", "small"}, 256,
-                    read_glyph_command(GlyphSize::small, glyph_device_code(GlyphSize::small, 0)),
+                    read_glyph_command(GlyphSize::small, *glyph_device_code(GlyphSize::small, 0)),
                     "RFBMSA64A\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
