@@ -2,7 +2,7 @@
 // skeleton of every bulk dialog against the simulator.
 #pragma once
 
-#include "settings_dialog.h"
+#include "dialogs/settings_dialog.h"
 
 class BulkTestDialog : public SettingsDialog {
     Q_OBJECT

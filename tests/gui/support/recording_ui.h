@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "user_interface.h"
+#include "ui/user_interface.h"
 
 struct RecordedBox {
     std::string caption;

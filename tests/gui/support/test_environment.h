@@ -9,7 +9,7 @@
 
 #include <QTemporaryDir>
 
-#include "application.h"
+#include "app/application.h"
 #include "recording_ui.h"
 
 class TestEnvironment {

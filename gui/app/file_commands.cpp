@@ -1,0 +1,113 @@
+#include "app/file_commands.h"
+
+#include <string>
+
+#include <QFile>
+
+#include "link/commands.h"
+#include "model/field_encoding.h"
+#include "model/settings_file.h"
+
+namespace {
+
+std::filesystem::path to_path(const QString& name)
+{
+    return std::filesystem::path(QFile::encodeName(name).toStdString());
+}
+
+// The title lines as the title editor labels them ("001".., or "001T".."128B" in 2-line mode).
+std::string title_line_list(const tqz::ConfigImage& image, const std::vector<int>& lines)
+{
+    std::string text;
+    for (const int line : lines) {
+        if (!text.empty())
+            text += ", ";
+        text += tqz::title_line_label(image, line);
+    }
+    return text;
+}
+
+}  // namespace
+
+FileCommands::FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui)
+    : image_(image), link_(link), ui_(ui)
+{
+}
+
+void FileCommands::new_file()
+{
+    if (link_.bulk_busy != 0)
+        return;
+    if (image_.data_present == 1 && !ui_.ask(tqz::kAppCaption, "データを保存せずに新規作成しますか？"))
+        return;
+    tqz::reset_config_image(image_, link_);
+}
+
+void FileCommands::open_file()
+{
+    if (link_.bulk_busy != 0)
+        return;
+    if (image_.data_present == 1 && !ui_.ask(tqz::kAppCaption, "データを保存せずに別のファイルを開きますか？"))
+        return;
+    const auto name = ui_.choose_open_file(kOpenTitle, kFilters);
+    if (!name)
+        return;
+    const std::filesystem::path file = to_path(*name);
+    const tqz::SettingsReadResult result = tqz::read_settings_file(image_, file);
+    if (!result.ok) {
+        tqz::show_warning(ui_, "Can't file open\n" + result.error);
+        return;
+    }
+    current_file_ = file;
+}
+
+bool FileCommands::write_to(const std::filesystem::path& file)
+{
+    const tqz::SettingsWriteResult result = tqz::write_settings_file(image_, file);
+    if (!result.ok) {
+        tqz::show_warning(ui_, "Can't file open\n" + result.error);
+        return false;
+    }
+    if (result.replaced.characters > 0) {
+        ui_.message(tqz::kAppCaption,
+                    std::to_string(result.replaced.characters) +
+                        " title characters could not stand in a line of the file and were replaced "
+                        "(title lines " + title_line_list(image_, result.replaced.title_lines) + ").",
+                    tqz::BoxIcon::warning, false);
+    }
+    return true;
+}
+
+void FileCommands::save()
+{
+    if (current_file_.empty()) {
+        tqz::show_warning(ui_, "Don't file open");
+        return;
+    }
+    write_to(current_file_);
+}
+
+void FileCommands::save_as()
+{
+    const auto chosen = ui_.choose_save_file(kSaveTitle, kFilters);
+    if (!chosen)
+        return;
+    QString name = *chosen;
+    if (!tqz::contains_suffix4(name.toStdString(), ".dat"))
+        name += QStringLiteral(".dat");
+    const std::filesystem::path file = to_path(name);
+    if (write_to(file))
+        current_file_ = file;
+}
+
+void FileCommands::confirm_discard_or_save()
+{
+    if (image_.data_present != 1)
+        return;
+    if (ui_.ask(tqz::kAppCaption, "データを保存せずに終了しますか？"))
+        return;
+    if (!current_file_.empty())
+        save();
+    else
+        save_as();
+}

@@ -1,0 +1,27 @@
+#include "app/preferences_location.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+
+#include "model/preferences.h"
+
+namespace {
+
+QString config_directory()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+}
+
+}  // namespace
+
+std::filesystem::path preferences_file_path()
+{
+    const QByteArray directory = QFile::encodeName(config_directory());
+    return std::filesystem::path(directory.toStdString()) / std::string(tqz::kPreferencesFileName);
+}
+
+void ensure_preferences_directory()
+{
+    QDir().mkpath(config_directory());
+}

@@ -1,0 +1,118 @@
+#include "dialogs/device/date_time_dialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+
+namespace {
+
+QStringList numbers(int first, int count)
+{
+    QStringList entries;
+    for (int value = first; value < first + count; ++value)
+        entries << QString::number(value);
+    return entries;
+}
+
+}  // namespace
+
+QStringList DateTimeDialog::date_range_entries()
+{
+    return {QStringLiteral("年月日時分秒"), QStringLiteral("年月日時分　"), QStringLiteral("年月日　　　"),
+            QStringLiteral("　月日時分秒"), QStringLiteral("　月日時分　"), QStringLiteral("　月日　　　"),
+            QStringLiteral("　　　時分秒"), QStringLiteral("　　　時分　")};
+}
+
+DateTimeDialog::DateTimeDialog(Application& app, QWidget* parent, const QDateTime& now)
+    : SettingsDialog(app, QStringLiteral("日付＆時刻の設定"), Replies::dispatched, parent)
+{
+    const QDate date = now.date();
+    const QTime time = now.time();
+    tqz::ConfigImage& settings = image();
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(clock_group(QStringLiteral("年"), QStringLiteral("year"), tqz::ClockField::year, 2000, 100,
+                                date.year() - 2000), 0, 0);
+    grid->addWidget(clock_group(QStringLiteral("月"), QStringLiteral("month"), tqz::ClockField::month, 1, 12,
+                                date.month() - 1), 0, 1);
+    grid->addWidget(clock_group(QStringLiteral("日"), QStringLiteral("day"), tqz::ClockField::day, 1, 31,
+                                date.day() - 1), 0, 2);
+    grid->addWidget(clock_group(QStringLiteral("時"), QStringLiteral("hour"), tqz::ClockField::hour, 0, 24,
+                                time.hour()), 1, 0);
+    grid->addWidget(clock_group(QStringLiteral("分"), QStringLiteral("minute"), tqz::ClockField::minute, 0, 60,
+                                time.minute()), 1, 1);
+    grid->addWidget(clock_group(QStringLiteral("秒"), QStringLiteral("second"), tqz::ClockField::second, 0, 60,
+                                time.second()), 1, 2);
+
+    auto* range = make_combo(QStringLiteral("date_range"), date_range_entries(), settings.date_range,
+                             [this](int index) { image().date_range = index; }, this);
+    auto* set_range = make_button(QStringLiteral("set_date_range"), QStringLiteral("設定"), this);
+    connect(set_range, &QPushButton::clicked, this, [this] { send_with(tqz::send_date_range); });
+    grid->addWidget(group(QStringLiteral("表示範囲"), range, set_range), 2, 0);
+
+    auto* display = make_combo(QStringLiteral("date_display"), {QStringLiteral("OFF"), QStringLiteral("ON ")},
+                               settings.date_display, [this](int index) { image().date_display = index; }, this);
+    auto* set_display = make_button(QStringLiteral("set_date_display"), QStringLiteral("設定"), this);
+    connect(set_display, &QPushButton::clicked, this, [this] { send_with(tqz::send_date_display); });
+    grid->addWidget(group(QStringLiteral("表示"), display, set_display), 2, 1);
+
+    auto* size = make_combo(QStringLiteral("date_size"), {QStringLiteral("SMALL "), QStringLiteral("NORMAL")},
+                            settings.date_size, [this](int index) { image().date_size = index; }, this);
+    auto* set_size = make_button(QStringLiteral("set_date_size"), QStringLiteral("設定"), this);
+    connect(set_size, &QPushButton::clicked, this, [this] { send_with(tqz::send_date_size); });
+    grid->addWidget(group(QStringLiteral("表示サイズ"), size, set_size), 2, 2);
+
+    auto* correction = make_button(QStringLiteral("set_correction"), QStringLiteral("設定"), this);
+    connect(correction, &QPushButton::clicked, this, [this] { send(tqz::thirty_second_correction_command()); });
+    grid->addWidget(group(QStringLiteral("30秒補正"), nullptr, correction), 3, 0);
+
+    grid->addWidget(group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 3, 1);
+
+    auto* close = make_close_button(this);
+    close->setDefault(true);
+    auto* close_row = new QVBoxLayout;
+    close_row->addStretch(1);
+    close_row->addWidget(close, 0, Qt::AlignRight);
+    grid->addLayout(close_row, 3, 2);
+
+    for (int column = 0; column < 3; ++column)
+        grid->setColumnStretch(column, 1);
+    setLayout(grid);
+    apply_client_title(QStringLiteral("日付，時刻の設定 "));
+}
+
+QGroupBox* DateTimeDialog::clock_group(const QString& title, const QString& name, tqz::ClockField field,
+                                       int first, int count, int selected)
+{
+    // The clock combos store nothing: their Set button reads the selection when pressed.
+    auto* combo = make_combo(name, numbers(first, count), selected, nullptr, this);
+    auto* button = make_button(QStringLiteral("set_") + name, QStringLiteral("設定"), this);
+    connect(button, &QPushButton::clicked, this, [this, field, combo] { send_clock(field, combo); });
+    return group(title, combo, button);
+}
+
+QGroupBox* DateTimeDialog::group(const QString& title, QWidget* control, QWidget* button)
+{
+    auto* box = new QGroupBox(title, this);
+    auto* layout = new QHBoxLayout(box);
+    if (control)
+        layout->addWidget(control, 1);
+    else
+        layout->addStretch(1);
+    if (button)
+        layout->addWidget(button);
+    return box;
+}
+
+void DateTimeDialog::send_clock(tqz::ClockField field, const QComboBox* combo)
+{
+    // Only the year can be without selection (a PC clock outside 2000..2099): nothing is sent.
+    if (combo->currentIndex() < 0)
+        return;
+    send(tqz::clock_command(field, combo->currentIndex()));
+}

@@ -1,0 +1,28 @@
+// The date and time dialog: sets the device clock one field at a time from combos preset
+// with the PC's local time (read once, when the dialog opens), the date display range, the
+// display on/off and its size, and triggers the 30-second correction.
+#pragma once
+
+#include <QDateTime>
+#include <QStringList>
+
+#include "link/commands.h"
+#include "dialogs/settings_dialog.h"
+
+class QComboBox;
+class QGroupBox;
+
+class DateTimeDialog : public SettingsDialog {
+    Q_OBJECT
+public:
+    DateTimeDialog(Application& app, QWidget* parent = nullptr,
+                   const QDateTime& now = QDateTime::currentDateTime());
+
+    static QStringList date_range_entries();
+
+private:
+    QGroupBox* clock_group(const QString& title, const QString& name, tqz::ClockField field,
+                           int first, int count, int selected);
+    QGroupBox* group(const QString& title, QWidget* control, QWidget* button);
+    void send_clock(tqz::ClockField field, const QComboBox* combo);
+};

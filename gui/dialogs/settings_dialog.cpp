@@ -1,0 +1,239 @@
+#include "dialogs/settings_dialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/application.h"
+#include "link/command_link.h"
+#include "link/reply_dispatch.h"
+#include "link/reentrancy_guard.h"
+
+SettingsDialog::SettingsDialog(Application& app, const QString& template_caption, Replies replies,
+                               QWidget* parent)
+    : QDialog(parent), app_(app), replies_(replies)
+{
+    setWindowTitle(template_caption);
+    setModal(true);
+    app_.set_reply_window(this);
+    bulk_timer_.setTimerType(Qt::PreciseTimer);
+    connect(&bulk_timer_, &QTimer::timeout, this, &SettingsDialog::bulk_tick);
+}
+
+SettingsDialog::~SettingsDialog() = default;
+
+tqz::Session& SettingsDialog::session()
+{
+    return app_.session();
+}
+
+tqz::LinkState& SettingsDialog::link()
+{
+    return app_.link();
+}
+
+tqz::ConfigImage& SettingsDialog::image()
+{
+    return app_.image();
+}
+
+void SettingsDialog::reply_notification()
+{
+    if (replies_ == Replies::dispatched)
+        tqz::dispatch_socket_reply(session());
+}
+
+QStringList SettingsDialog::slave_address_entries(bool with_broadcast)
+{
+    QStringList entries;
+    for (int address = 0; address < tqz::kBroadcastAddress; ++address)
+        entries << QStringLiteral("%1").arg(address, 2, 10, QLatin1Char('0'));
+    if (with_broadcast)
+        entries << QStringLiteral("Bloadcast");
+    return entries;
+}
+
+QComboBox* SettingsDialog::make_combo(const QString& name, const QStringList& entries, int selected,
+                                      std::function<void(int)> store, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->addItems(entries);
+    combo->setCurrentIndex(selected >= 0 && selected < entries.size() ? selected : -1);
+    combo->setMaxVisibleItems(12);
+    if (store) {
+        connect(combo, &QComboBox::currentIndexChanged, combo, [store = std::move(store)](int index) {
+            if (index >= 0)
+                store(index);
+        });
+    }
+    return combo;
+}
+
+QPushButton* SettingsDialog::make_button(const QString& name, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    // Enter presses only the button a dialog makes its default (id 1 where a dialog has
+    // one), never whichever button happens to follow the focus.
+    button->setAutoDefault(false);
+    return button;
+}
+
+void SettingsDialog::fill_slave_address_combo(QComboBox* combo, bool with_broadcast)
+{
+    combo->clear();
+    combo->addItems(slave_address_entries(with_broadcast));
+    const tqz::LinkState& state = link();
+    if (state.rs_control == 1 && state.interface_kind == 0) {
+        combo->setEnabled(true);
+        combo->setCurrentIndex(state.target_address < combo->count() ? state.target_address : -1);
+    } else {
+        combo->setCurrentIndex(-1);
+        combo->setEnabled(false);
+    }
+    connect(combo, &QComboBox::currentIndexChanged, this, [this](int index) {
+        if (index >= 0)
+            link().target_address = index;
+    });
+}
+
+QComboBox* SettingsDialog::make_slave_address_combo(bool with_broadcast, QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QStringLiteral("slave_address"));
+    combo->setMaxVisibleItems(12);
+    fill_slave_address_combo(combo, with_broadcast);
+    return combo;
+}
+
+void SettingsDialog::apply_client_title(const QString& title_text)
+{
+    const int number = link().select_number;
+    if (number == -1)
+        return;
+    QString title = title_text;
+    if (number >= 0 && number < tqz::kClientSlots)
+        title += QString::fromStdString(link().clients[static_cast<std::size_t>(number)].address);
+    setWindowTitle(title);
+}
+
+void SettingsDialog::reset_corner_clicks()
+{
+    link().corner_clicks = 0;
+}
+
+void SettingsDialog::send(const std::string& command)
+{
+    send_with([command](tqz::Session& s) { tqz::send_command(s, command); });
+}
+
+void SettingsDialog::send_with(const std::function<void(tqz::Session&)>& sender)
+{
+    const QPointer<SettingsDialog> self(this);
+    app_.guard().run_or_defer([self, sender] {
+        if (self)
+            sender(self->session());
+    });
+}
+
+QPushButton* SettingsDialog::make_close_button(QWidget* parent)
+{
+    close_ = make_button(QStringLiteral("close"), QStringLiteral("Close"), parent);
+    connect(close_, &QPushButton::clicked, this, [this] { done(2); });
+    return close_;
+}
+
+QWidget* SettingsDialog::make_progress_group(QWidget* parent)
+{
+    auto* group = new QWidget(parent);
+    auto* layout = new QHBoxLayout(group);
+    layout->setContentsMargins(0, 0, 0, 0);
+    progress_ = new QProgressBar(group);
+    progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setTextVisible(false);
+    progress_->setRange(0, 1);
+    progress_->setValue(0);
+    percent_ = new QLineEdit(group);
+    percent_->setObjectName(QStringLiteral("percent"));
+    percent_->setReadOnly(true);
+    percent_->setAlignment(Qt::AlignCenter);
+    percent_->setFixedWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
+    layout->addWidget(progress_, 1);
+    layout->addWidget(percent_);
+    layout->addWidget(new QLabel(QStringLiteral("％"), group));
+    return group;
+}
+
+tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm,
+                                          bool check_link)
+{
+    tqz::BulkStart result = tqz::BulkStart::busy;
+    app_.guard().run_if_free([&] { result = tqz::start_bulk_run(session(), confirm, check_link); });
+    if (result != tqz::BulkStart::started)
+        return result;
+    bulk_plan_ = std::move(plan);
+    if (progress_) {
+        progress_->setRange(0, bulk_plan_.step_count);
+        progress_->setValue(0);
+    }
+    set_close_enabled(false);
+    bulk_timer_.start(period_ms);
+    return result;
+}
+
+void SettingsDialog::bulk_tick()
+{
+    // A tick that comes while other link work (or the previous tick) still runs is skipped.
+    app_.guard().run_if_free([this] {
+        const tqz::BulkTickResult tick = tqz::bulk_run_tick(session(), bulk_plan_);
+        switch (tick.status) {
+        case tqz::BulkTickStatus::stopped:
+            bulk_timer_.stop();
+            set_close_enabled(true);
+            break;
+        case tqz::BulkTickStatus::running:
+            if (percent_)
+                percent_->setText(QString::fromStdString(tick.percent_text));
+            if (progress_)
+                progress_->setValue(progress_->value() + 1);
+            break;
+        case tqz::BulkTickStatus::finished:
+            bulk_timer_.stop();
+            if (percent_)
+                percent_->setText(QString::fromStdString(tick.percent_text));
+            set_close_enabled(true);
+            if (progress_)
+                progress_->setValue(0);
+            bulk_finished();
+            break;
+        }
+    });
+}
+
+void SettingsDialog::set_close_enabled(bool enabled)
+{
+    if (close_)
+        close_->setEnabled(enabled);
+}
+
+void SettingsDialog::reject()
+{
+    if (bulk_running())
+        return;
+    done(2);
+}
+
+void SettingsDialog::closeEvent(QCloseEvent* event)
+{
+    if (bulk_running()) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}

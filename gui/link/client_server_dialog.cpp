@@ -1,0 +1,12 @@
+#include "link/client_server_dialog.h"
+
+#include "model/preferences.h"
+
+ClientServerDialog::ClientServerDialog(Application& app, QWidget* parent)
+    : LinkChoiceDialog(app, QStringLiteral("クライアント/サーバー"), parent)
+{
+    add_choice(QStringLiteral("選択"), QStringLiteral("client_server"),
+               {QStringLiteral("Client"), QStringLiteral("Server")}, link().client_server, tqz::kKeyClientServer,
+               link().tcp_connected != 0);
+    add_set_button();
+}

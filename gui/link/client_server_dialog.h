@@ -1,0 +1,11 @@
+// The client/server dialog: the TCP/IP role, stored and written to the preferences at once.
+// Locked while a TCP/IP link is up.
+#pragma once
+
+#include "link/link_choice_dialog.h"
+
+class ClientServerDialog : public LinkChoiceDialog {
+    Q_OBJECT
+public:
+    explicit ClientServerDialog(Application& app, QWidget* parent = nullptr);
+};

@@ -1,0 +1,12 @@
+#include "link/interface_dialog.h"
+
+#include "model/preferences.h"
+
+InterfaceDialog::InterfaceDialog(Application& app, QWidget* parent)
+    : LinkChoiceDialog(app, QStringLiteral("インターフェイスの設定"), parent)
+{
+    add_choice(QStringLiteral("Interface"), QStringLiteral("interface"),
+               {QStringLiteral("RS-232C/485"), QStringLiteral("TCP/IP")}, link().interface_kind, tqz::kKeyInterface,
+               link().tcp_connected != 0);
+    add_set_button();
+}

@@ -1,0 +1,11 @@
+// The interface dialog: serial (RS-232C/485) or TCP/IP, stored and written to the
+// preferences at once. Locked while a TCP/IP link is up.
+#pragma once
+
+#include "link/link_choice_dialog.h"
+
+class InterfaceDialog : public LinkChoiceDialog {
+    Q_OBJECT
+public:
+    explicit InterfaceDialog(Application& app, QWidget* parent = nullptr);
+};

@@ -1,0 +1,29 @@
+// What the three link dialogs share: each choice is a group box with one combo whose
+// selection is stored in the link state and written to the preferences at once, and a
+// "設定" button that only closes the dialog (the choice stands already). Nothing is sent.
+#pragma once
+
+#include <string_view>
+
+#include <QStringList>
+
+#include "dialogs/settings_dialog.h"
+
+class QVBoxLayout;
+
+class LinkChoiceDialog : public SettingsDialog {
+    Q_OBJECT
+protected:
+    LinkChoiceDialog(Application& app, const QString& template_caption, QWidget* parent);
+
+    // A choice stored in `field` and written under `key`. A locked choice (the interface and
+    // the role while a TCP/IP link is up) is disabled and shows no selection.
+    void add_choice(const QString& group, const QString& name, const QStringList& entries, int& field,
+                    std::string_view key, bool locked = false);
+
+    // The "設定" button below the choices.
+    void add_set_button();
+
+private:
+    QVBoxLayout* layout_;
+};

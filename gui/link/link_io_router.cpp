@@ -1,0 +1,32 @@
+#include "link/link_io_router.h"
+
+#include <utility>
+
+#include "link/serial_transport.h"
+#include "link/tcp_transport.h"
+
+LinkIoRouter::LinkIoRouter(SerialTransport& serial, TcpTransport& tcp, Notify notify)
+    : serial_(serial), tcp_(tcp), notify_(std::move(notify))
+{
+}
+
+void LinkIoRouter::serial_write(std::string_view frame)
+{
+    serial_.write(frame);
+}
+
+bool LinkIoRouter::tcp_write(const tqz::LinkState& link, std::string_view command)
+{
+    return tcp_.write(link, command);
+}
+
+long LinkIoRouter::tcp_receive(const tqz::LinkState& link, char* buffer, std::size_t capacity)
+{
+    return tcp_.receive(link, buffer, capacity);
+}
+
+void LinkIoRouter::post_reply_notification(int select_number)
+{
+    if (notify_)
+        notify_(select_number);
+}

@@ -1,0 +1,144 @@
+#include "link/tcp_client_dialog.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/application.h"
+#include "link/ip_address_edit.h"
+#include "model/preferences.h"
+
+QString TcpClientDialog::host_entry_text(const tqz::Ipv4& address)
+{
+    return QStringLiteral("%1 .%2 .%3 .%4")
+        .arg(address[0], 3, 10, QLatin1Char('0'))
+        .arg(address[1], 3, 10, QLatin1Char('0'))
+        .arg(address[2], 3, 10, QLatin1Char('0'))
+        .arg(address[3], 3, 10, QLatin1Char('0'));
+}
+
+TcpClientDialog::TcpClientDialog(Application& app, QWidget* parent)
+    : TcpLinkDialog(app, QStringLiteral("TCP/IPの設定（Client）"), parent)
+{
+    address_ = new IpAddressEdit(this);
+    address_->setObjectName(QStringLiteral("host_address"));
+    auto* add = make_button(QStringLiteral("add"), QStringLiteral("追加"), this);
+    hosts_ = new QListWidget(this);
+    hosts_->setObjectName(QStringLiteral("host_list"));
+    auto* remove = make_button(QStringLiteral("delete"), QStringLiteral("削除"), this);
+    auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
+    set->setDefault(true);
+
+    auto* host_box = new QGroupBox(QStringLiteral("Host IP Address"), this);
+    auto* host_layout = new QHBoxLayout(host_box);
+    host_layout->addWidget(address_, 1);
+    host_layout->addWidget(add);
+    auto* list_box = new QGroupBox(QStringLiteral("Host List"), this);
+    auto* list_layout = new QGridLayout(list_box);
+    list_layout->addWidget(hosts_, 0, 0, 2, 1);
+    list_layout->addWidget(remove, 0, 1, Qt::AlignTop);
+    list_layout->addWidget(set, 1, 1, Qt::AlignBottom);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(host_box);
+    layout->addWidget(list_box);
+    layout->addWidget(make_port_group());
+
+    const tqz::LinkState& state = link();
+    const int count = std::min(state.list_count, tqz::kMaxHosts);
+    if (count != 0) {
+        if (state.select_number >= 0 && state.select_number < count)
+            address_->set_address(state.host_list[static_cast<std::size_t>(state.select_number)]);
+        for (int entry = 0; entry < count; ++entry)
+            hosts_->addItem(host_entry_text(state.host_list[static_cast<std::size_t>(entry)]));
+    }
+    show_port_number();
+    connect_->setEnabled(state.tcp_connected == 0);
+    disconnect_->setEnabled(state.tcp_connected == 1);
+
+    connect(add, &QPushButton::clicked, this, &TcpClientDialog::add_host);
+    connect(remove, &QPushButton::clicked, this, &TcpClientDialog::delete_host);
+    connect(set, &QPushButton::clicked, this, [this] { done(1); });
+    connect(hosts_, &QListWidget::itemDoubleClicked, this,
+            [this](QListWidgetItem* item) { select_host(hosts_->row(item)); });
+    connect(connect_, &QPushButton::clicked, this, &TcpClientDialog::connect_host);
+    connect(disconnect_, &QPushButton::clicked, this, &TcpClientDialog::disconnect_host);
+}
+
+void TcpClientDialog::write_host_keys(int entry)
+{
+    const tqz::Ipv4& host = link().host_list[static_cast<std::size_t>(entry)];
+    for (int byte = 0; byte < 4; ++byte)
+        app().write_preference(tqz::host_key(entry, byte), host[static_cast<std::size_t>(byte)]);
+}
+
+void TcpClientDialog::add_host()
+{
+    tqz::LinkState& state = link();
+    if (state.list_count < 0 || state.list_count >= tqz::kMaxHosts)
+        return;  // the list is full
+    const int entry = state.list_count;
+    state.host_list[static_cast<std::size_t>(entry)] = address_->address();
+    hosts_->insertItem(entry, host_entry_text(state.host_list[static_cast<std::size_t>(entry)]));
+    state.list_count = entry + 1;
+    app().write_preference(tqz::kKeyListCount, state.list_count);
+    write_host_keys(entry);
+}
+
+void TcpClientDialog::delete_host()
+{
+    tqz::LinkState& state = link();
+    // The highlighted entry, not the one that merely has the focus.
+    const QList<QListWidgetItem*> highlighted = hosts_->selectedItems();
+    const int row = highlighted.isEmpty() ? -1 : hosts_->row(highlighted.front());
+    if (state.list_count == 0 || row < 0 || row >= state.list_count)
+        return;
+    delete hosts_->takeItem(row);
+    // Nothing is highlighted afterwards, so a second press deletes nothing.
+    hosts_->clearSelection();
+    hosts_->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
+    state.list_count -= 1;
+    app().write_preference(tqz::kKeyListCount, state.list_count);
+    for (int entry = row; entry < state.list_count; ++entry) {
+        state.host_list[static_cast<std::size_t>(entry)] = state.host_list[static_cast<std::size_t>(entry + 1)];
+        write_host_keys(entry);
+    }
+}
+
+void TcpClientDialog::select_host(int row)
+{
+    tqz::LinkState& state = link();
+    if (state.list_count == 0 || row < 0)
+        return;
+    state.select_number = row;
+    app().write_preference(tqz::kKeySelectNumber, row);
+    address_->set_address(state.host_list[static_cast<std::size_t>(row)]);
+}
+
+void TcpClientDialog::connect_host()
+{
+    if (!app().tcp().tcp_connect(this))
+        link().tcp_connected = 0;
+}
+
+void TcpClientDialog::connect_completed()
+{
+    tqz::show_success(session().prompter, "Socket 接続 OK");
+    connect_->setEnabled(false);
+    disconnect_->setEnabled(true);
+    link().tcp_connected = 1;
+}
+
+void TcpClientDialog::disconnect_host()
+{
+    if (link().tcp_connected == 0)
+        return;
+    app().tcp().tcp_close_all();
+    link().tcp_connected = 0;
+    tqz::show_success(session().prompter, "Socket 切断 OK");
+    connect_->setEnabled(true);
+    disconnect_->setEnabled(false);
+}

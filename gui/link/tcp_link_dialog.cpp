@@ -1,0 +1,43 @@
+#include "link/tcp_link_dialog.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "app/application.h"
+#include "model/preferences.h"
+
+TcpLinkDialog::TcpLinkDialog(Application& app, const QString& template_caption, QWidget* parent)
+    : SettingsDialog(app, template_caption, Replies::ignored, parent)
+{
+    port_ = new QLineEdit(this);
+    port_->setObjectName(QStringLiteral("port"));
+    connect_ = make_button(QStringLiteral("connect"), QStringLiteral("接続"), this);
+    disconnect_ = make_button(QStringLiteral("disconnect"), QStringLiteral("切断"), this);
+    connect(port_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { image().port_number = text.left(5).toStdString(); });
+    reset_corner_clicks();
+}
+
+QGroupBox* TcpLinkDialog::make_port_group()
+{
+    auto* box = new QGroupBox(QStringLiteral("Port Number"), this);
+    auto* layout = new QHBoxLayout(box);
+    layout->addWidget(port_);
+    layout->addWidget(connect_);
+    layout->addWidget(disconnect_);
+    return box;
+}
+
+void TcpLinkDialog::show_port_number()
+{
+    port_->setMaxLength(5);
+    port_->setText(QString::fromStdString(image().port_number));
+}
+
+void TcpLinkDialog::done(int result)
+{
+    app().write_preference(tqz::kKeyPortNumber, image().port_number);
+    SettingsDialog::done(result);
+}

@@ -1,0 +1,24 @@
+// Message boxes and file dialogs on the screen. Boxes have no owner and are application
+// modal (the Windows version used task-modal boxes); the three shared boxes are preceded by
+// the system sound.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "ui/user_interface.h"
+
+class QtUserInterface : public UserInterface {
+public:
+    void message(std::string_view caption, std::string_view text, tqz::BoxIcon icon,
+                 bool beep) override;
+    bool ask(std::string_view caption, std::string_view text) override;
+
+    std::optional<QString> choose_open_file(const QString& title, const QString& filters) override;
+    std::optional<QString> choose_save_file(const QString& title, const QString& filters) override;
+
+    void set_owner(QWidget* owner) override { owner_ = owner; }
+
+private:
+    QPointer<QWidget> owner_;
+};

@@ -1,0 +1,421 @@
+// The main window: its menu and toolbar, the enabling by interface, the status-bar clock,
+// the 100 ms timer's announcements, the hidden entry, the commands that open dialogs, and
+// the File menu with real files.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+
+#include "app/app_images.h"
+#include "app/command_ids.h"
+#include "app/main_window.h"
+#include "model/settings_file.h"
+#include "test_environment.h"
+#include "app/version_dialog.h"
+
+namespace {
+
+// "menu/item#id" for every item, submenus as "menu/submenu/item#id", separators as "-".
+QStringList menu_items(const QMenu* menu, const QString& path)
+{
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            items << path + QStringLiteral("/-");
+        else if (action->menu())
+            items << menu_items(action->menu(), path + QLatin1Char('/') + action->text());
+        else
+            items << QStringLiteral("%1/%2#%3").arg(path, action->text()).arg(action->data().toInt());
+    }
+    return items;
+}
+
+QMenu* top_menu(MainWindow* window, const QString& title)
+{
+    for (QAction* action : window->menuBar()->actions()) {
+        if (action->text() == title)
+            return action->menu();
+    }
+    return nullptr;
+}
+
+// Runs `inspect` on the modal dialog that `command` opens, then closes it.
+QString title_of_dialog_opened_by(MainWindow* window, int command, const std::function<void(QWidget*)>& inspect = {})
+{
+    QString title;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        title = modal->windowTitle();
+        if (inspect)
+            inspect(modal);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(2);
+    });
+    window->run_command(command);
+    return title;
+}
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init();
+    void cleanup();
+    void menu_bar_holds_every_item();
+    void toolbar_has_nine_colour_buttons();
+    void menu_enabling_follows_the_interface_data();
+    void menu_enabling_follows_the_interface();
+    void window_shows_menu_toolbar_and_clock_whole();
+    void timer_announces_an_acknowledgement();
+    void ten_right_clicks_in_the_corner_open_the_maintenance_entry();
+    void commands_open_their_dialogs_data();
+    void commands_open_their_dialogs();
+    void client_server_dialog_retitles_the_window();
+    void version_box();
+    void protocol_is_refused_on_tcp();
+    void file_menu_saves_and_opens();
+    void file_menu_refusals();
+
+private:
+    std::unique_ptr<TestEnvironment> env_;
+    std::unique_ptr<Application> app_;
+    MainWindow* window_ = nullptr;
+};
+
+void MainWindowTest::init()
+{
+    env_ = std::make_unique<TestEnvironment>();
+    env_->use_tcp();
+    app_ = env_->start_application();
+    QVERIFY(app_);
+    window_ = app_->main_window();
+}
+
+void MainWindowTest::cleanup()
+{
+    app_.reset();
+    env_.reset();
+}
+
+void MainWindowTest::menu_bar_holds_every_item()
+{
+    QStringList items;
+    for (QAction* action : window_->menuBar()->actions())
+        items << menu_items(action->menu(), action->text());
+    const QStringList expected{
+        "ﾌｧｲﾙ/新規作成#32775", "ﾌｧｲﾙ/開く#32776", "ﾌｧｲﾙ/上書き保存#32777", "ﾌｧｲﾙ/名前を付けて保存#32778", "ﾌｧｲﾙ/-",
+        "ﾌｧｲﾙ/ｱﾌﾟﾘｹｰｼｮﾝの終了#121",
+        "設定/日付，時刻#32780", "設定/タイトル#32781", "設定/タイトル表示位置#32782", "設定/自動切換え#32783",
+        "設定/スケジュール#32787", "設定/アラーム#32788", "設定/リモート#32789", "設定/その他#32790",
+        "設定/表示ページ#32802", "設定/-", "設定/外字挿入#32794", "設定/外字一覧/外字小文字#32807",
+        "設定/外字一覧/外字中文字#32806", "設定/外字一覧/外字大文字#32805", "設定/-", "設定/全項目の設定#32791",
+        "設定/機器のスレーブアドレス#32792", "設定/メンテナンス/設定項目の読み込み#32804",
+        "インターフェイス/インターフェイスの設定#32798", "インターフェイス/RS-232C/485の設定#32799",
+        "インターフェイス/クライアント/サーバー#32803", "インターフェイス/TCP/IPの設定#32800",
+        "プロトコル/プロトコルの設定#32801",
+        "情報/TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報.#120", "情報/外字について#32808"};
+    QCOMPARE(items, expected);
+}
+
+void MainWindowTest::toolbar_has_nine_colour_buttons()
+{
+    const QList<QAction*> buttons = window_->toolbar()->actions();
+    struct Expected {
+        int id;
+        QString tooltip;
+        QColor colour;
+    };
+    const std::vector<Expected> expected{
+        {501, "日付，時刻の設定", Qt::yellow}, {502, "タイトルの設定", Qt::cyan},
+        {503, "タイトル表示位置の設定", Qt::magenta}, {504, "自動切換えの設定", Qt::black},
+        {505, "スケジュールの設定", QColor(0x80, 0x00, 0x80)}, {506, "アラームの設定", Qt::red},
+        {507, "リモートの設定", Qt::green}, {508, "その他の設定", Qt::blue},
+        {509, "表示ページの設定", QColor(0x80, 0x00, 0x00)}};
+    QCOMPARE(static_cast<std::size_t>(buttons.size()), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        QAction* button = buttons[static_cast<qsizetype>(i)];
+        QCOMPARE(button->data().toInt(), expected[i].id);
+        QCOMPARE(button->toolTip(), expected[i].tooltip);
+        QVERIFY(button->isEnabled());
+        const QImage image = button->icon().pixmap(kToolbarImageWidth, kToolbarImageHeight).toImage();
+        QCOMPARE(image.size(), QSize(kToolbarImageWidth, kToolbarImageHeight));
+        QCOMPARE(image.pixelColor(kToolbarImageWidth / 2, kToolbarImageHeight / 2), expected[i].colour);
+        QCOMPARE(image.pixelColor(0, 0), QColor(Qt::white));  // the one-pixel frame
+    }
+    QCOMPARE(window_->toolbar()->iconSize(), QSize(59, 20));
+}
+
+void MainWindowTest::menu_enabling_follows_the_interface_data()
+{
+    QTest::addColumn<int>("interface");
+    QTest::addColumn<int>("rs_control");
+    QTest::addColumn<QList<bool>>("enabled");  // 32799, 32803, 32800, 32792
+    QTest::newRow("TCP/IP") << 1 << 1 << QList<bool>{false, true, true, false};
+    QTest::newRow("RS-485") << 0 << 1 << QList<bool>{true, false, false, true};
+    QTest::newRow("RS-232C") << 0 << 0 << QList<bool>{true, false, false, false};
+}
+
+void MainWindowTest::menu_enabling_follows_the_interface()
+{
+    QFETCH(int, interface);
+    QFETCH(int, rs_control);
+    QFETCH(QList<bool>, enabled);
+    // The stored choice changed (as the link dialogs do); the next opening of a menu follows.
+    app_->link().interface_kind = interface;
+    app_->link().rs_control = rs_control;
+    QMenu* menu = top_menu(window_, QStringLiteral("インターフェイス"));
+    QVERIFY(menu);
+    menu->popup(QPoint(0, 0));
+    menu->hide();
+    const QList<int> ids{command::kSerialPort, command::kClientServer, command::kTcpIp, command::kSlaveAddress};
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        QCOMPARE(window_->action(ids[i])->isEnabled(), enabled[i]);
+    for (const int id : {32775, 32776, 32777, 32778, 121, 32780, 32791, 32798, 32801, 32804, 120, 32808})
+        QVERIFY(window_->action(id)->isEnabled());
+}
+
+void MainWindowTest::window_shows_menu_toolbar_and_clock_whole()
+{
+    QVERIFY(QTest::qWaitForWindowExposed(window_));
+    const int width = window_->width();
+    QVERIFY(window_->menuBar()->sizeHint().width() <= width);
+    QVERIFY(window_->toolbar()->sizeHint().width() <= width);
+    QVERIFY(window_->minimumSize() == window_->maximumSize());  // a fixed frame
+    QVERIFY(window_->toolbar()->geometry().bottom() < window_->statusBar()->geometry().top());
+    const QLabel* time = window_->time_label();
+    QVERIFY(time->geometry().right() <= window_->statusBar()->width());
+    QVERIFY(time->fontMetrics().horizontalAdvance(time->text()) <= time->contentsRect().width());
+    QVERIFY(window_->date_label()->x() + 480 <= time->x());  // the time part begins near 500
+
+    const QRegularExpression date(QStringLiteral("^\\d{4}年[ 1]\\d月[ 123]\\d日  [日月火水木金土]曜日$"));
+    const QRegularExpression clock(QStringLiteral("^\\d\\d：\\d\\d：\\d\\d$"));
+    QVERIFY2(date.match(window_->date_label()->text()).hasMatch(), qPrintable(window_->date_label()->text()));
+    QVERIFY2(clock.match(time->text()).hasMatch(), qPrintable(time->text()));
+    QVERIFY(window_->timer().isActive());
+    QCOMPARE(window_->timer().interval(), 100);
+}
+
+void MainWindowTest::timer_announces_an_acknowledgement()
+{
+    app_->link().ack_received = 1;
+    QVERIFY(env_->ui->wait_for("Success"));
+    QCOMPARE(app_->link().ack_received, 0);
+    QTest::qWait(300);
+    QCOMPARE(env_->ui->count("Success"), 1);
+}
+
+void MainWindowTest::ten_right_clicks_in_the_corner_open_the_maintenance_entry()
+{
+    QSignalSpy commands(window_, &MainWindow::command_run);
+    const auto right_click = [this](QPoint at) {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, window_->mapToGlobal(at));
+        QApplication::sendEvent(window_, &event);
+    };
+    for (int i = 0; i < 9; ++i)
+        right_click(QPoint(5, 5));
+    QCOMPARE(app_->link().corner_clicks, 9);
+    right_click(QPoint(30, 5));  // outside the corner: the count starts again
+    QCOMPARE(app_->link().corner_clicks, 0);
+    for (int i = 0; i < 9; ++i)
+        right_click(QPoint(19, 19));
+    QCOMPARE(commands.count(), 0);
+    right_click(QPoint(0, 0));
+    QCOMPARE(commands.count(), 1);
+    QCOMPARE(commands.front().front().toInt(), command::kReadSettings);
+    QCOMPARE(app_->link().corner_clicks, 0);
+}
+
+void MainWindowTest::commands_open_their_dialogs_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("client_server");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("toolbar date and time") << 501 << 0 << "日付＆時刻の設定";
+    QTest::newRow("menu date and time") << 32780 << 0 << "日付＆時刻の設定";
+    QTest::newRow("slave address") << 32792 << 0 << "スレーブアドレスの設定";
+    QTest::newRow("interface") << 32798 << 0 << "インターフェイスの設定";
+    QTest::newRow("serial port") << 32799 << 0 << "シリアル通信の設定";
+    QTest::newRow("client/server") << 32803 << 0 << "クライアント/サーバー";
+    QTest::newRow("TCP/IP client") << 32800 << 0 << "TCP/IPの設定（Client）";
+    QTest::newRow("TCP/IP server") << 32800 << 1 << "TCP/IPの設定（Server）";
+}
+
+void MainWindowTest::commands_open_their_dialogs()
+{
+    QFETCH(int, command);
+    QFETCH(int, client_server);
+    QFETCH(QString, title);
+    app_->link().client_server = client_server;
+    app_->link().select_number = -1;  // the dialogs keep their template captions
+    QCOMPARE(title_of_dialog_opened_by(window_, command), title);
+}
+
+void MainWindowTest::client_server_dialog_retitles_the_window()
+{
+    QCOMPARE(window_->windowTitle(), QStringLiteral("TQZ-470N Client Program"));
+    title_of_dialog_opened_by(window_, command::kClientServer, [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("client_server"))->setCurrentIndex(1);
+    });
+    QCOMPARE(window_->windowTitle(), QStringLiteral("TQZ-470N Server Program"));
+    QCOMPARE(app_->link().client_server, 1);
+}
+
+void MainWindowTest::version_box()
+{
+    QString text;
+    int result = -1;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<VersionDialog*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        text = box->findChild<QLabel*>(QStringLiteral("version"))->text();
+        QObject::connect(box, &QDialog::finished, [&](int code) { result = code; });
+        box->findChild<QPushButton*>(QStringLiteral("ok"))->click();
+    });
+    window_->run_command(command::kVersion);
+    QCOMPARE(text, QStringLiteral("TQZ470NRV Version 1.32"));
+    QCOMPARE(result, VersionDialog::kOk);
+    QCOMPARE(title_of_dialog_opened_by(window_, command::kVersion), QStringLiteral("TQZ470NRVのﾊﾞｰｼﾞｮﾝ情報"));
+}
+
+void MainWindowTest::protocol_is_refused_on_tcp()
+{
+    window_->run_command(command::kProtocol);
+    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"インターフェースをRS-232Cにしてください。"});
+    QCOMPARE(env_->ui->boxes.front().icon, tqz::BoxIcon::error);
+    QCOMPARE(env_->ui->boxes.front().caption, std::string("Error"));
+}
+
+void MainWindowTest::file_menu_saves_and_opens()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    tqz::ConfigImage& image = app_->image();
+    const QString base = QString::fromStdString((env_->dir() / "conf").string());
+
+    image.date_range = 5;
+    image.page_title[3] = "\x83\x41";  // ア
+    image.data_present = 1;
+    ui.file_answers.push_back(base);
+    window_->run_command(command::kFileSaveAs);
+    QCOMPARE(ui.file_dialogs.back().title, QStringLiteral("ファイルの保存"));
+    QCOMPARE(ui.file_dialogs.back().filters, QStringLiteral("データ(*.dat);;すべて(*.*)"));
+    QVERIFY(QFile::exists(base + QStringLiteral(".dat")));  // ".dat" added
+    QCOMPARE(app_->files().current_file().string(), (base + QStringLiteral(".dat")).toStdString());
+    QCOMPARE(image.data_present, 0);
+
+    // A name that holds ".dat" already is taken as it is.
+    ui.file_answers.push_back(base + QStringLiteral(".dat.bak"));
+    window_->run_command(command::kFileSaveAs);
+    QVERIFY(QFile::exists(base + QStringLiteral(".dat.bak")));
+    QVERIFY(!QFile::exists(base + QStringLiteral(".dat.bak.dat")));
+
+    // New asks while data is present; No keeps everything.
+    image.data_present = 1;
+    ui.answers.push_back(false);
+    window_->run_command(command::kFileNew);
+    QCOMPARE(ui.texts().back(), std::string("データを保存せずに新規作成しますか？"));
+    QCOMPARE(image.date_range, 5);
+    ui.answers.push_back(true);
+    window_->run_command(command::kFileNew);
+    QCOMPARE(image.date_range, 0);
+    QVERIFY(image.page_title[3].empty());
+    QCOMPARE(app_->files().current_file().string(), (base + QStringLiteral(".dat.bak")).toStdString());
+
+    // Open asks, then reads the file back.
+    image.data_present = 1;
+    ui.answers.push_back(true);
+    ui.file_answers.push_back(base + QStringLiteral(".dat"));
+    window_->run_command(command::kFileOpen);
+    QCOMPARE(ui.texts().back(), std::string("データを保存せずに別のファイルを開きますか？"));
+    QCOMPARE(ui.boxes.back().caption, std::string("TQZ-470NRV"));
+    QCOMPARE(ui.file_dialogs.back().title, QStringLiteral("ファイルのオープン"));
+    QCOMPARE(image.date_range, 5);
+    QCOMPARE(image.page_title[3], std::string("\x83\x41"));
+    QCOMPARE(image.data_present, 0);
+    QCOMPARE(app_->files().current_file().string(), (base + QStringLiteral(".dat")).toStdString());
+
+    // Save writes over the current file.
+    image.date_range = 2;
+    window_->run_command(command::kFileSave);
+    tqz::ConfigImage read;
+    QVERIFY(tqz::read_settings_file(read, app_->files().current_file()).ok);
+    QCOMPARE(read.date_range, 2);
+    for (const RecordedBox& box : ui.boxes)
+        QVERIFY2(box.question, box.text.c_str());  // no warning on the way
+}
+
+void MainWindowTest::file_menu_refusals()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    window_->run_command(command::kFileSave);
+    QCOMPARE(ui.texts(), std::vector<std::string>{"Don't file open"});
+    QCOMPARE(ui.boxes.back().icon, tqz::BoxIcon::warning);
+    QCOMPARE(ui.boxes.back().caption, std::string("Error"));
+
+    // A file that cannot be read: the reason on a second line, nothing changed.
+    ui.clear();
+    const std::string missing = (env_->dir() / "missing.dat").string();
+    ui.file_answers.push_back(QString::fromStdString(missing));
+    app_->image().date_range = 4;
+    window_->run_command(command::kFileOpen);
+    QCOMPARE(ui.boxes.size(), std::size_t{1});
+    QVERIFY(ui.boxes[0].text.starts_with("Can't file open\n"));
+    QVERIFY(ui.boxes[0].text.find(missing) != std::string::npos);
+    QCOMPARE(app_->image().date_range, 4);
+    QVERIFY(app_->files().current_file().empty());
+
+    // A file that cannot be written.
+    ui.clear();
+    ui.file_answers.push_back(QString::fromStdString((env_->dir() / "no-dir" / "x.dat").string()));
+    window_->run_command(command::kFileSaveAs);
+    QVERIFY(ui.boxes.at(0).text.starts_with("Can't file open\n"));
+    QVERIFY(app_->files().current_file().empty());
+
+    // A title read from the device with a code whose second byte is LF is written with a
+    // full-width space in its place; the box names the title line as the editor labels it.
+    ui.clear();
+    app_->image().page_mode = 1;
+    app_->image().page_title[5] = std::string("\x82\x60\x12\x0A", 4);  // Ａ, a user-defined code
+    ui.file_answers.push_back(QString::fromStdString((env_->dir() / "lf.dat").string()));
+    window_->run_command(command::kFileSaveAs);
+    QCOMPARE(ui.boxes.size(), std::size_t{1});
+    QCOMPARE(ui.boxes[0].icon, tqz::BoxIcon::warning);
+    QVERIFY2(ui.boxes[0].text.find("(title lines 003B)") != std::string::npos, ui.boxes[0].text.c_str());
+    QCOMPARE(app_->files().current_file(), env_->dir() / "lf.dat");
+    app_->image().page_mode = 0;
+    app_->image().page_title[5].clear();
+
+    // Cancelled dialogs end silently; New and Open do nothing during a bulk run.
+    ui.clear();
+    window_->run_command(command::kFileSaveAs);
+    window_->run_command(command::kFileOpen);
+    QVERIFY(ui.boxes.empty());
+    app_->link().bulk_busy = 3;
+    app_->image().data_present = 1;
+    const std::size_t dialogs = ui.file_dialogs.size();
+    window_->run_command(command::kFileNew);
+    window_->run_command(command::kFileOpen);
+    QVERIFY(ui.boxes.empty());
+    QCOMPARE(ui.file_dialogs.size(), dialogs);
+    QCOMPARE(app_->image().date_range, 4);
+    app_->link().bulk_busy = 0;
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

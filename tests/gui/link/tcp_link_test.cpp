@@ -1,0 +1,435 @@
+// The TCP/IP link end to end against the real simulator on loopback: the client role
+// (the simulator listens), the server role (simulated devices connect), replies, error
+// replies, a device that does not answer and the 96-device limit.
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QHostAddress>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "dialogs/device/date_time_dialog.h"
+#include "app/main_window.h"
+#include "model/preferences.h"
+#include "sim_runner.h"
+#include "link/tcp_client_dialog.h"
+#include "link/tcp_server_dialog.h"
+#include "test_environment.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2031, 12, 24), QTime(23, 59, 1));
+
+void double_click(QListWidget* list, int row)
+{
+    QListWidgetItem* item = list->item(row);
+    QVERIFY(item);
+    const QRect rect = list->visualItemRect(item);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+}  // namespace
+
+class TcpLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void client_connects_sends_and_disconnects();
+    void client_replies_data();
+    void client_replies();
+    void client_connection_refused();
+    void server_accepts_selects_and_sends();
+    void server_closes_the_97th_device();
+    void server_frees_the_slot_of_a_device_that_leaves();
+    void replaced_connection_completes_nothing();
+
+private:
+    struct ClientRig {
+        TestEnvironment env;
+        std::unique_ptr<SimRunner> sim;
+        quint16 port = 0;
+        std::unique_ptr<Application> app;
+    };
+    // The simulator listening, the program started in the client role with it as its host.
+    static std::unique_ptr<ClientRig> started_client(const QStringList& sim_arguments = {});
+    // The same, connected.
+    static std::unique_ptr<ClientRig> connected_client(const QStringList& sim_arguments);
+    struct ServerRig {
+        TestEnvironment env;
+        quint16 port = 0;
+        std::unique_ptr<Application> app;
+        std::unique_ptr<TcpServerDialog> dialog;
+    };
+    // The program in the server role, listening from its open server dialog.
+    static std::unique_ptr<ServerRig> listening_server();
+    static void set_host_list(const TestEnvironment& env, quint16 port);
+};
+
+void TcpLinkTest::set_host_list(const TestEnvironment& env, quint16 port)
+{
+    env.use_tcp(0);
+    env.preference(std::string(tqz::kKeyListCount), "1");
+    const int bytes[4] = {127, 0, 0, 1};
+    for (int byte = 0; byte < 4; ++byte)
+        env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
+    env.preference(std::string(tqz::kKeySelectNumber), "0");
+    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+}
+
+std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::started_client(const QStringList& sim_arguments)
+{
+    auto rig = std::make_unique<ClientRig>();
+    QStringList arguments{QStringLiteral("--tcp-listen"), QStringLiteral("0")};
+    arguments << sim_arguments;
+    rig->sim = std::make_unique<SimRunner>(arguments, QString::fromStdString(rig->env.dir().string()));
+    rig->port = rig->sim->wait_for_port();
+    if (rig->port == 0)
+        return nullptr;
+    set_host_list(rig->env, rig->port);
+    rig->app = rig->env.start_application();
+    if (!rig->app)
+        return nullptr;
+    return rig;
+}
+
+std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::connected_client(const QStringList& sim_arguments)
+{
+    auto rig = started_client(sim_arguments);
+    if (!rig)
+        return nullptr;
+    TcpClientDialog dialog(*rig->app);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
+    if (!rig->env.ui->wait_for("Socket 接続 OK"))
+        return nullptr;
+    dialog.done(1);
+    rig->env.ui->clear();
+    return rig;
+}
+
+std::unique_ptr<TcpLinkTest::ServerRig> TcpLinkTest::listening_server()
+{
+    auto rig = std::make_unique<ServerRig>();
+    rig->port = free_tcp_port();
+    rig->env.use_tcp(1);
+    rig->env.preference(std::string(tqz::kKeyPortNumber), std::to_string(rig->port));
+    rig->app = rig->env.start_application();
+    if (!rig->app)
+        return rig;
+    rig->dialog = std::make_unique<TcpServerDialog>(*rig->app);
+    rig->dialog->show();
+    rig->dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
+    return rig;
+}
+
+void TcpLinkTest::client_connects_sends_and_disconnects()
+{
+    auto rig = started_client();
+    QVERIFY(rig);
+    TestEnvironment& env = rig->env;
+    SimRunner& sim = *rig->sim;
+    Application* app = rig->app.get();
+    const quint16 port = rig->port;
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{});
+    QVERIFY(!app->serial().is_open());  // TCP/IP: no serial port at start-up
+
+    {
+        TcpClientDialog dialog(*app);
+        dialog.show();
+        auto* hosts = dialog.findChild<QListWidget*>(QStringLiteral("host_list"));
+        QCOMPARE(hosts->count(), 1);
+        QCOMPARE(hosts->item(0)->text(), QStringLiteral("127 .000 .000 .001"));
+        QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("port"))->text(), QString::number(port));
+        auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
+        auto* disconnect = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
+        QVERIFY(connect->isEnabled());
+        QVERIFY(!disconnect->isEnabled());
+        connect->click();
+        QVERIFY(env.ui->wait_for("Socket 接続 OK"));
+        QCOMPARE(env.ui->find("Socket 接続 OK")->caption, std::string("Success"));
+        QCOMPARE(app->link().tcp_connected, 1);
+        QVERIFY(!connect->isEnabled());
+        QVERIFY(disconnect->isEnabled());
+        dialog.findChild<QPushButton*>(QStringLiteral("set"))->click();
+    }
+    QCOMPARE(tqz::read_preference(env.preferences_file(), tqz::kKeyPortNumber), std::to_string(port));
+
+    {
+        DateTimeDialog dialog(*app, nullptr, kNow);
+        dialog.show();
+        auto* slave = dialog.findChild<QComboBox*>(QStringLiteral("slave_address"));
+        QVERIFY(!slave->isEnabled());
+        QCOMPARE(slave->currentIndex(), -1);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("日付，時刻の設定 "));  // client role: no address
+        dialog.findChild<QComboBox*>(QStringLiteral("date_display"))->setCurrentIndex(1);
+        dialog.findChild<QPushButton*>(QStringLiteral("set_date_display"))->click();
+        QVERIFY(env.ui->wait_for("Socket ＯＫ"));
+        QCOMPARE(sim.last_frame(), QStringLiteral("TSDON\\r\\n"));
+        dialog.findChild<QPushButton*>(QStringLiteral("set_year"))->click();
+        QVERIFY(env.ui->wait_for("Socket ＯＫ", 2));
+        QCOMPARE(sim.last_frame(), QStringLiteral("DSY31\\r\\n"));
+        const RecordedBox box = *env.ui->find("Socket ＯＫ");
+        QCOMPARE(box.caption, std::string("Success"));
+        QVERIFY(box.beep);
+    }
+
+    // No exit while connected, from the menu or the close box.
+    MainWindow* window = app->main_window();
+    window->run_command(121);
+    QVERIFY(window->isVisible());
+    QVERIFY(!window->close());
+    QCOMPARE(env.ui->count("TCP/IPを切断してください。"), 2);
+    QCOMPARE(env.ui->find("TCP/IPを切断してください。")->icon, tqz::BoxIcon::error);
+
+    {
+        TcpClientDialog dialog(*app);
+        dialog.show();
+        auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
+        auto* disconnect = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
+        QVERIFY(!connect->isEnabled());
+        QVERIFY(disconnect->isEnabled());
+        disconnect->click();
+        QVERIFY(env.ui->wait_for("Socket 切断 OK"));
+        QCOMPARE(app->link().tcp_connected, 0);
+        QVERIFY(connect->isEnabled());
+        QVERIFY(!disconnect->isEnabled());
+        dialog.done(2);
+    }
+    QSignalSpy exited(window, &MainWindow::exit_accepted);
+    QVERIFY(window->close());
+    QCOMPARE(exited.count(), 1);
+}
+
+void TcpLinkTest::client_replies_data()
+{
+    QTest::addColumn<QStringList>("sim_arguments");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("icon");
+    QTest::addColumn<int>("reply_error");
+    const auto fail = [](const char* word) {
+        return QStringList{QStringLiteral("--fail-at"), QStringLiteral("1"), QStringLiteral("--fail-with"),
+                           QString::fromLatin1(word)};
+    };
+    const int error = static_cast<int>(tqz::BoxIcon::error);
+    const int warning = static_cast<int>(tqz::BoxIcon::warning);
+    QTest::newRow("E0") << fail("E0") << "Socket Framing" << error << 1;
+    QTest::newRow("E1") << fail("E1") << "Socket Parity" << error << 1;
+    QTest::newRow("E2") << fail("E2") << "Socket Over run" << error << 1;
+    QTest::newRow("E3") << fail("E3") << "Socket Command" << error << 1;
+    QTest::newRow("GN") << fail("GN") << "Socket mode difference" << error << 0;
+    QTest::newRow("MENU") << fail("MENU") << "Menu Display" << error << 1;
+    QTest::newRow("split reply") << QStringList{QStringLiteral("--split")} << "" << 0 << 0;
+    QTest::newRow("silent") << QStringList{QStringLiteral("--silent")} << "Answer が､きません" << warning << 1;
+}
+
+void TcpLinkTest::client_replies()
+{
+    QFETCH(QStringList, sim_arguments);
+    QFETCH(QString, text);
+    QFETCH(int, icon);
+    QFETCH(int, reply_error);
+    auto rig = connected_client(sim_arguments);
+    QVERIFY(rig);
+    DateTimeDialog dialog(*rig->app, nullptr, kNow);
+    dialog.show();
+    QElapsedTimer clock;
+    clock.start();
+    dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
+    QVERIFY(rig->sim->wait_for_frames(1));
+    QCOMPARE(rig->sim->last_frame(), QStringLiteral("TSA\\r\\n"));
+    if (text.isEmpty()) {
+        // A reply in two pieces: the first receive has no line end, so nothing is reported
+        // yet; the rest is taken in with the next command's reply.
+        QTest::qWait(300);
+        QCOMPARE(rig->env.ui->texts(), std::vector<std::string>{});
+        QCOMPARE(rig->app->link().socket_line_pending, 1);
+        return;
+    }
+    QVERIFY(rig->env.ui->wait_for(text.toStdString()));
+    if (text.startsWith(QStringLiteral("Answer")))
+        QVERIFY2(clock.elapsed() >= 2500, "the reply wait ended before its bound");
+    const RecordedBox box = *rig->env.ui->find(text.toStdString());
+    QCOMPARE(static_cast<int>(box.icon), icon);
+    QCOMPARE(box.caption, std::string("Error"));
+    QCOMPARE(rig->app->link().reply_error, reply_error);
+    QCOMPARE(rig->env.ui->count("Socket ＯＫ"), 0);
+}
+
+void TcpLinkTest::client_connection_refused()
+{
+    TestEnvironment env;
+    set_host_list(env, free_tcp_port());
+    auto app = env.start_application();
+    QVERIFY(app);
+    TcpClientDialog dialog(*app);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
+    QVERIFY(QTest::qWaitFor([&] { return env.ui->find("ソケットイベントにエラーが発生しました。").has_value(); }, 10000));
+    QCOMPARE(env.ui->find("ソケットイベントにエラーが発生しました。")->caption, std::string("Error"));
+    QCOMPARE(app->link().tcp_connected, 0);
+    QCOMPARE(env.ui->count("Socket 接続 OK"), 0);
+
+    // Sending now finds no link.
+    DateTimeDialog date(*app, nullptr, kNow);
+    date.show();
+    date.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
+    QVERIFY(env.ui->wait_for("Socket が接続されていません"));
+    QCOMPARE(env.ui->find("Socket が接続されていません")->icon, tqz::BoxIcon::warning);
+}
+
+void TcpLinkTest::server_accepts_selects_and_sends()
+{
+    TestEnvironment env;
+    const quint16 port = free_tcp_port();
+    env.use_tcp(1);
+    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    auto app = env.start_application();
+    QVERIFY(app);
+    QCOMPARE(app->main_window()->windowTitle(), QStringLiteral("TQZ-470N Server Program"));
+
+    auto dialog = std::make_unique<TcpServerDialog>(*app);
+    dialog->show();
+    auto* connect = dialog->findChild<QPushButton*>(QStringLiteral("connect"));
+    auto* disconnect = dialog->findChild<QPushButton*>(QStringLiteral("disconnect"));
+    auto* list = dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
+    auto* place = dialog->findChild<QLineEdit*>(QStringLiteral("transmission_place"));
+    connect->click();
+    QVERIFY(app->tcp().listening());
+    QVERIFY(!connect->isEnabled());
+    QVERIFY(disconnect->isEnabled());
+
+    SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(port)},
+                  QString::fromStdString(env.dir().string()));
+    QVERIFY(!sim.wait_for_line(QStringLiteral("device 1 connected")).isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("port"))->isEnabled());
+    double_click(list, 0);
+    QCOMPARE(app->link().select_number, 1);
+    QCOMPARE(app->link().tcp_connected, 1);
+    QCOMPARE(place->text(), QStringLiteral("127.0.0.1"));
+    dialog->done(2);
+    dialog.reset();
+    QCOMPARE(tqz::read_preference(env.preferences_file(), tqz::kKeyPortNumber), std::to_string(port));
+
+    {
+        DateTimeDialog date(*app, nullptr, kNow);
+        date.show();
+        QCOMPARE(date.windowTitle(), QStringLiteral("日付，時刻の設定 127.0.0.1"));
+        date.findChild<QComboBox*>(QStringLiteral("date_range"))->setCurrentIndex(7);
+        QCOMPARE(app->image().date_range, 7);
+        date.findChild<QPushButton*>(QStringLiteral("set_date_range"))->click();
+        QVERIFY(env.ui->wait_for("Socket ＯＫ"));
+        QCOMPARE(sim.last_frame(), QStringLiteral("TSDR8\\r\\n"));
+    }
+
+    // Reopened while a device is connected: listed, selected, listening locked.
+    TcpServerDialog again(*app);
+    again.show();
+    auto* again_list = again.findChild<QListWidget*>(QStringLiteral("client_list"));
+    QCOMPARE(again_list->count(), 1);
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("transmission_place"))->text(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!again.findChild<QPushButton*>(QStringLiteral("connect"))->isEnabled());
+    again.findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+    QCOMPARE(again_list->count(), 0);
+    QCOMPARE(app->link().select_number, -1);
+    QCOMPARE(app->link().tcp_connected, 0);
+    QVERIFY(!app->tcp().listening());
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("transmission_place"))->text(), QString(16, QLatin1Char(' ')));
+    QCOMPARE(sim.process().waitForFinished(10000), true);  // its only device was closed
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Socket ＯＫ"});
+}
+
+void TcpLinkTest::server_closes_the_97th_device()
+{
+    auto rig = listening_server();
+    QVERIFY(rig && rig->app);
+    TestEnvironment& env = rig->env;
+    Application* app = rig->app.get();
+    const quint16 port = rig->port;
+    QListWidget* list = rig->dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
+
+    SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--count"),
+                   QStringLiteral("96")},
+                  QString::fromStdString(env.dir().string()));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 96; }, 60000));
+    for (int slot = 1; slot <= 96; ++slot)
+        QVERIFY(app->link().clients[static_cast<std::size_t>(slot)].in_use);
+
+    QTcpSocket extra;
+    QSignalSpy closed(&extra, &QTcpSocket::disconnected);
+    extra.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(extra.waitForConnected(10000));
+    QVERIFY(closed.wait(10000));
+    QTest::qWait(200);
+    QCOMPARE(list->count(), 96);
+    QCOMPARE(tqz::first_free_client_slot(app->link()), 0);
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{});
+
+    // Stopping closes every device and frees every slot.
+    app->tcp().tcp_close_all();
+    QCOMPARE(tqz::first_free_client_slot(app->link()), 1);
+}
+
+void TcpLinkTest::server_frees_the_slot_of_a_device_that_leaves()
+{
+    auto rig = listening_server();
+    QVERIFY(rig && rig->app);
+    TestEnvironment& env = rig->env;
+    Application* app = rig->app.get();
+    const quint16 port = rig->port;
+    QListWidget* list = rig->dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
+
+    QTcpSocket first;
+    QTcpSocket second;
+    first.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(first.waitForConnected(10000));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+    second.connectToHost(QHostAddress::LocalHost, port);
+    QVERIFY(second.waitForConnected(10000));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 2; }, 10000));
+
+    first.disconnectFromHost();
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+    QVERIFY(!app->link().clients[1].in_use);
+    QCOMPARE(app->link().clients[1].address, std::string(" "));
+    QVERIFY(app->link().clients[2].in_use);
+    double_click(list, 0);
+    QCOMPARE(app->link().select_number, 2);
+    QCOMPARE(app->link().tcp_connected, 1);
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{});
+    rig->dialog->findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+}
+
+// "接続" pressed again while the first connection's completion is still on its way: only the
+// connection in use completes, once.
+void TcpLinkTest::replaced_connection_completes_nothing()
+{
+    auto rig = started_client();
+    QVERIFY(rig);
+    TestEnvironment& env = rig->env;
+    Application* app = rig->app.get();
+    TcpClientDialog dialog(*app);
+    dialog.show();
+    auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
+    // Inside other link work the first completion waits; the second press replaces the
+    // connection before that work ends.
+    app->guard().run_or_defer([&] {
+        connect->click();
+        QTest::qWait(500);
+        connect->click();
+    });
+    QVERIFY(env.ui->wait_for("Socket 接続 OK"));
+    QTest::qWait(300);
+    QCOMPARE(env.ui->count("Socket 接続 OK"), 1);
+    QCOMPARE(app->link().tcp_connected, 1);
+    dialog.findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+}
+
+QTEST_MAIN(TcpLinkTest)
+#include "tcp_link_test.moc"
