@@ -12,5 +12,3 @@ std::string serial_device_key(int com_port);
 // The device for `com_port` (0..5; other values are taken as the nearest of them).
 std::string serial_device_path(const std::filesystem::path& preferences_file, int com_port);
 
-// True for the slave side of a pseudo-terminal (it has no modem lines and takes no parity).
-bool is_pseudo_terminal(const std::string& device);

@@ -1,14 +1,13 @@
 #include "link/serial_transport.h"
 
 #include <cerrno>
-#include <cstring>
-#include <termios.h>
 #include <unistd.h>
 
 #include <QByteArray>
 #include <QStringList>
 
 #include "link/reply_dispatch.h"
+#include "link/serial_line_setup.h"
 #include "link/reentrancy_guard.h"
 #include "link/serial_device.h"
 
@@ -44,64 +43,9 @@ QString SerialTransport::open_failure_reason() const
     return device + QStringLiteral(": ") + port_.errorString();
 }
 
-bool SerialTransport::set_read_timeouts(QString* reason)
-{
-    // A read returns at once with whatever is queued.
-    termios settings {};
-    const int fd = static_cast<int>(port_.handle());
-    if (tcgetattr(fd, &settings) != 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    settings.c_cc[VMIN] = 0;
-    settings.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &settings) != 0) {
-        *reason = QString::fromLocal8Bit(std::strerror(errno));
-        return false;
-    }
-    return true;
-}
-
-bool SerialTransport::set_line_settings(bool pseudo_terminal, QString* reason)
-{
-    QStringList failures;
-    const auto check = [&](bool ok, const char* what) {
-        if (!ok)
-            failures << QStringLiteral("%1: %2").arg(QLatin1String(what), port_.errorString());
-        port_.clearError();
-    };
-    check(port_.setBaudRate(kBaudRate), "baud rate");
-    check(port_.setDataBits(QSerialPort::Data8), "data bits");
-    const bool parity = port_.setParity(QSerialPort::EvenParity);
-    if (!pseudo_terminal)
-        check(parity, "parity");
-    port_.clearError();
-    check(port_.setStopBits(QSerialPort::OneStop), "stop bits");
-    // Qt chooses one kind of flow control; the device expects the RTS/CTS handshake and
-    // XON/XOFF both, so XON/XOFF is added to the terminal settings directly.
-    check(port_.setFlowControl(QSerialPort::HardwareControl), "flow control");
-    termios settings {};
-    const int fd = static_cast<int>(port_.handle());
-    if (tcgetattr(fd, &settings) == 0) {
-        settings.c_iflag |= IXON | IXOFF;
-        settings.c_iflag &= ~static_cast<tcflag_t>(IXANY);
-        settings.c_cc[VSTART] = 0x11;
-        settings.c_cc[VSTOP] = 0x13;
-        if (tcsetattr(fd, TCSANOW, &settings) != 0)
-            failures << QStringLiteral("XON/XOFF: ") + QString::fromLocal8Bit(std::strerror(errno));
-    } else {
-        failures << QStringLiteral("XON/XOFF: ") + QString::fromLocal8Bit(std::strerror(errno));
-    }
-    if (failures.isEmpty())
-        return true;
-    *reason = QString::fromStdString(device_) + QStringLiteral(": ") + failures.join(QStringLiteral("; "));
-    return false;
-}
-
 void SerialTransport::open(const std::string& device)
 {
     device_ = device;
-    const bool pseudo_terminal = is_pseudo_terminal(device);
     port_.setPortName(QString::fromStdString(device));
 
     const bool opened = port_.open(QIODevice::ReadWrite);
@@ -124,17 +68,26 @@ void SerialTransport::open(const std::string& device)
         report("Miss! Buffer Set", not_open);
     }
 
-    QString reason;
+    const QString name = QString::fromStdString(device);
+    const int fd = opened ? static_cast<int>(port_.handle()) : -1;
     if (!opened)
         report("Miss! Time Out Set", not_open);
-    else if (!set_read_timeouts(&reason))
-        report("Miss! Time Out Set", QString::fromStdString(device) + QStringLiteral(": ") + reason);
+    else if (const auto reason = tqz::set_serial_read_timeouts(fd))
+        report("Miss! Time Out Set", name + QStringLiteral(": ") + QString::fromLocal8Bit(reason->c_str()));
 
-    reason.clear();
-    if (!opened)
+    if (!opened) {
         report("Miss! Set Comm State", not_open);
-    else if (!set_line_settings(pseudo_terminal, &reason))
-        report("Miss! Set Comm State", reason);
+        return;
+    }
+    const std::vector<tqz::SerialSetupFailure> failures =
+        tqz::set_serial_line_settings(fd, tqz::is_pseudo_terminal(device, fd));
+    if (!failures.empty()) {
+        QStringList parts;
+        for (const tqz::SerialSetupFailure& failure : failures)
+            parts << QString::fromStdString(failure.setting) + QStringLiteral(": ") +
+                         QString::fromLocal8Bit(failure.reason.c_str());
+        report("Miss! Set Comm State", name + QStringLiteral(": ") + parts.join(QStringLiteral("; ")));
+    }
 }
 
 void SerialTransport::write(std::string_view frame)

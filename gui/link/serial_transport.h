@@ -20,8 +20,6 @@ class ReentrancyGuard;
 class SerialTransport : public QObject {
     Q_OBJECT
 public:
-    // Line settings of the device.
-    static constexpr qint32 kBaudRate = 38400;
     // Driver queue of the Windows version, used as the port's read buffer.
     static constexpr qint64 kReadBufferBytes = 2000;
     // The most bytes taken in one read.
@@ -30,10 +28,10 @@ public:
     SerialTransport(tqz::Session& session, ReentrancyGuard& guard, QObject* parent = nullptr);
     ~SerialTransport() override;
 
-    // Opens `device` and sets 38400 baud, 8 data bits, even parity, 1 stop bit and flow
-    // control. Each step that fails shows its "Miss! ..." box, the reason on a second line;
-    // the following steps are still tried. A pseudo-terminal takes no parity: that refusal is
-    // expected there and shows no box.
+    // Opens `device` and sets it up as the device's line (tqz::set_serial_line_settings:
+    // 38400 baud, 8E1, RTS/CTS and XON/XOFF). Each step that fails shows its "Miss! ..." box,
+    // the reason on a second line; the following steps are still tried. A pseudo-terminal
+    // takes no parity and has no modem lines: those refusals are expected there, no box.
     void open(const std::string& device);
 
     bool is_open() const { return port_.isOpen(); }
@@ -46,8 +44,6 @@ private:
     void on_ready_read();
     void drain();
     void report(std::string_view box, const QString& reason);
-    bool set_read_timeouts(QString* reason);
-    bool set_line_settings(bool pseudo_terminal, QString* reason);
     QString open_failure_reason() const;
 
     tqz::Session& session_;

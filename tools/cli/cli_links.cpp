@@ -1,21 +1,16 @@
 #include "cli_links.h"
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <termios.h>
-
 #include <QHostAddress>
 #include <QSerialPort>
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <utility>
+#include <vector>
 
 #include "cli_console.h"
 #include "link/command_link.h"
+#include "link/serial_line_setup.h"
 
 namespace tqz::cli {
 
@@ -211,28 +206,6 @@ OpenResult failed(std::string error, int exit_status)
     return result;
 }
 
-// Hardware (RTS/CTS) and XON/XOFF flow control together, which QSerialPort offers only one
-// at a time; received parity is not checked.
-std::optional<std::string> set_device_flow_control(int fd)
-{
-    termios settings{};
-    if (tcgetattr(fd, &settings) != 0)
-        return std::string(std::strerror(errno));
-    settings.c_cflag |= CRTSCTS;
-    settings.c_iflag |= IXON | IXOFF;
-    settings.c_iflag &= ~static_cast<tcflag_t>(IXANY | INPCK | PARMRK);
-    settings.c_cc[VSTART] = 0x11;
-    settings.c_cc[VSTOP] = 0x13;
-    if (tcsetattr(fd, TCSANOW, &settings) != 0)
-        return std::string(std::strerror(errno));
-    termios check{};
-    if (tcgetattr(fd, &check) != 0)
-        return std::string(std::strerror(errno));
-    if ((check.c_cflag & CRTSCTS) == 0 || (check.c_iflag & (IXON | IXOFF)) != (IXON | IXOFF))
-        return std::string("the driver does not keep the setting");
-    return std::nullopt;
-}
-
 }  // namespace
 
 bool CliLink::read_serial(int, std::string&)
@@ -335,33 +308,12 @@ OpenResult open_serial(const std::string& device, int timeout_ms)
     port->setPortName(QString::fromLocal8Bit(device.c_str()));
     if (!port->open(QIODevice::ReadWrite))
         return failed("cannot open " + device + ": " + text_of(port->errorString()), 2);
-    const bool pty = is_pseudo_terminal(device, static_cast<int>(port->handle()));
-
-    // A pseudo-terminal takes no parity (QSerialPort refuses even parity on it) and has no
-    // modem lines: it is no real line, so what it refuses does not matter.
-    const auto apply = [&](bool ok, const char* what) -> std::optional<OpenResult> {
-        if (ok)
-            return std::nullopt;
-        if (pty) {
-            port->clearError();
-            return std::nullopt;
-        }
-        return failed(device + " refuses " + what + ": " + text_of(port->errorString()), 2);
-    };
-    if (auto error = apply(port->setBaudRate(38400), "38400 baud"))
-        return std::move(*error);
-    if (auto error = apply(port->setDataBits(QSerialPort::Data8), "8 data bits"))
-        return std::move(*error);
-    if (auto error = apply(port->setParity(QSerialPort::EvenParity), "even parity"))
-        return std::move(*error);
-    if (auto error = apply(port->setStopBits(QSerialPort::OneStop), "1 stop bit"))
-        return std::move(*error);
-    if (!pty) {
-        if (const auto error = set_device_flow_control(static_cast<int>(port->handle())))
-            return failed(device + " refuses hardware and XON/XOFF flow control: " + *error, 2);
-        if (auto error = apply(port->setDataTerminalReady(true), "DTR"))
-            return std::move(*error);
-    }
+    const int fd = static_cast<int>(port->handle());
+    if (const auto reason = set_serial_read_timeouts(fd))
+        return failed(device + " refuses the read time-outs: " + *reason, 2);
+    const std::vector<SerialSetupFailure> failures = set_serial_line_settings(fd, is_pseudo_terminal(device, fd));
+    if (!failures.empty())
+        return failed(device + " refuses " + failures.front().setting + ": " + failures.front().reason, 2);
     port->clear();  // nothing from before the tool started counts as a reply
     OpenResult result;
     result.link = std::make_unique<SerialLink>(std::move(port), timeout_ms);
@@ -373,20 +325,6 @@ OpenResult open_dry_run(std::FILE* out)
     OpenResult result;
     result.link = std::make_unique<DryRunLink>(out);
     return result;
-}
-
-bool is_pseudo_terminal(const std::string& path, int fd)
-{
-    std::error_code ec;
-    const std::filesystem::path target = std::filesystem::canonical(path, ec);
-    if (!ec && target.string().starts_with("/dev/pts/"))
-        return true;
-    struct stat info {};
-    if (fd >= 0 && fstat(fd, &info) == 0 && S_ISCHR(info.st_mode)) {
-        const unsigned kind = major(info.st_rdev);
-        return kind >= 136 && kind <= 143;  // the Unix98 pseudo-terminal slaves
-    }
-    return false;
 }
 
 }  // namespace tqz::cli

@@ -75,14 +75,11 @@ OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms);
 // within `accept_ms`; then stops listening. With port 0 the port taken goes to the console.
 OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms,
                            Console& console);
-// Opens and sets up the serial line (see the help text). A pseudo-terminal refuses parity
-// and has no modem lines or flow control: that is taken as what it is.
+// Opens the serial line and sets it up as the program does (tqz::set_serial_line_settings);
+// the first setting the line refuses is the error. A pseudo-terminal takes no parity and has
+// no modem lines: that is taken as what it is.
 OpenResult open_serial(const std::string& device, int timeout_ms);
 // Frames go to `out`; a failed write of `out` is reported through take_failure.
 OpenResult open_dry_run(std::FILE* out);
-
-// True when `path` (after following links) or the open descriptor `fd` is the slave side of
-// a pseudo-terminal.
-bool is_pseudo_terminal(const std::string& path, int fd);
 
 }  // namespace tqz::cli

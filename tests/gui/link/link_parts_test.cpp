@@ -1,8 +1,4 @@
 // The link's small parts: the re-entrancy guard and the device of a COM port.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,18 +62,6 @@ void LinkPartsTest::com_ports_and_their_device_keys()
     QVERIFY(tqz::write_preference(file, "com3_device", "/dev/ttyUSB0").ok);
     QCOMPARE(serial_device_path(file, 2), std::string("/dev/ttyUSB0"));
     QCOMPARE(serial_device_path(file, 1), std::string("/dev/ttyS1"));
-
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    QVERIFY(master >= 0);
-    QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
-    const std::string slave = ptsname(master);
-    const std::string link = (dir.path() + QStringLiteral("/pty")).toStdString();
-    QVERIFY(symlink(slave.c_str(), link.c_str()) == 0);
-    QVERIFY(is_pseudo_terminal(slave));
-    QVERIFY(is_pseudo_terminal(link));
-    QVERIFY(!is_pseudo_terminal("/dev/null"));
-    QVERIFY(!is_pseudo_terminal(file.string()));
-    ::close(master);
 }
 
 QTEST_MAIN(LinkPartsTest)
