@@ -41,7 +41,7 @@ bool Application::start()
     running_ = true;
     window_->show();
 
-    if (link_->interface_kind == 0)
+    if (tqz::is_serial(*link_))
         serial_.open(serial_device_path(preferences_file_, link_->com_port));
     return true;
 }

@@ -198,19 +198,18 @@ void MainWindow::fix_size()
 
 void MainWindow::update_title()
 {
-    setWindowTitle(app_.link().client_server == 1 ? QStringLiteral("TQZ-470N Server Program")
+    setWindowTitle(tqz::is_server(app_.link()) ? QStringLiteral("TQZ-470N Server Program")
                                                   : QStringLiteral("TQZ-470N Client Program"));
 }
 
 void MainWindow::update_menu_enabling()
 {
     const tqz::LinkState& link = app_.link();
-    const bool tcp = link.interface_kind == 1;
-    const bool rs485 = !tcp && link.rs_control == 1;
+    const bool tcp = tqz::is_tcp(link);
     action(command::kSerialPort)->setEnabled(!tcp);
     action(command::kClientServer)->setEnabled(tcp);
     action(command::kTcpIp)->setEnabled(tcp);
-    action(command::kSlaveAddress)->setEnabled(rs485);
+    action(command::kSlaveAddress)->setEnabled(tqz::uses_slave_address(link));
 }
 
 QAction* MainWindow::action(int id) const
@@ -275,7 +274,7 @@ void MainWindow::run_command(int id)
         run_dialog<SerialPortDialog>(app, this);
         break;
     case command::kTcpIp:
-        if (app.link().client_server == 1)
+        if (tqz::is_server(app.link()))
             run_dialog<TcpServerDialog>(app, this);
         else
             run_dialog<TcpClientDialog>(app, this);
@@ -285,7 +284,7 @@ void MainWindow::run_command(int id)
         update_title();
         break;
     case command::kProtocol:
-        if (app.link().interface_kind == 1)
+        if (tqz::is_tcp(app.link()))
             tqz::show_error(app.ui(), "インターフェースをRS-232Cにしてください。");
         // Otherwise the Ethernet settings dialog, built with the device settings dialogs.
         break;

@@ -90,7 +90,7 @@ void SettingsDialog::fill_slave_address_combo(QComboBox* combo, bool with_broadc
     combo->clear();
     combo->addItems(slave_address_entries(with_broadcast));
     const tqz::LinkState& state = link();
-    if (state.rs_control == 1 && state.interface_kind == 0) {
+    if (tqz::uses_slave_address(state)) {
         combo->setEnabled(true);
         combo->setCurrentIndex(state.target_address < combo->count() ? state.target_address : -1);
     } else {
@@ -192,27 +192,20 @@ void SettingsDialog::bulk_tick()
     // A tick that comes while other link work (or the previous tick) still runs is skipped.
     app_.guard().run_if_free([this] {
         const tqz::BulkTickResult tick = tqz::bulk_run_tick(session(), bulk_plan_);
-        switch (tick.status) {
-        case tqz::BulkTickStatus::stopped:
-            bulk_timer_.stop();
-            set_close_enabled(true);
-            break;
-        case tqz::BulkTickStatus::running:
-            if (percent_)
-                percent_->setText(QString::fromStdString(tick.percent_text));
-            if (progress_)
-                progress_->setValue(progress_->value() + 1);
-            break;
-        case tqz::BulkTickStatus::finished:
-            bulk_timer_.stop();
-            if (percent_)
-                percent_->setText(QString::fromStdString(tick.percent_text));
-            set_close_enabled(true);
-            if (progress_)
-                progress_->setValue(0);
+        if (percent_ && (tick.step != 0 || tick.progress_cleared))
+            percent_->setText(QString::fromStdString(tick.percent_text));
+        if (progress_ && tick.progress_cleared)
+            progress_->setValue(0);
+        else if (progress_ && tick.step != 0)
+            progress_->setValue(progress_->value() + 1);
+        if (tick.status == tqz::BulkTickStatus::running)
+            return;
+        // Finished or stopped: the run is over. A stopped run leaves the dialog open with
+        // the error shown by the link; a finished one may close it.
+        bulk_timer_.stop();
+        set_close_enabled(true);
+        if (tick.status == tqz::BulkTickStatus::finished)
             bulk_finished();
-            break;
-        }
     });
 }
 

@@ -86,7 +86,9 @@ protected:
     // start_bulk_run with the confirmation and the link check asked for; on `started` the
     // dialog disables Close and ticks every `period_ms`.
     tqz::BulkStart start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm, bool check_link);
-    // What the dialog does after the last step (the progress bar is back at 0 by then).
+    // What the dialog does when its run finished, every step done (the progress bar is back
+    // at 0 by then): the send-all and read-all dialogs close. A run stopped by an error never
+    // comes here; the dialog stays open with Close enabled.
     virtual void bulk_finished() {}
 
     void closeEvent(QCloseEvent* event) override;

@@ -68,7 +68,7 @@ int TcpTransport::slot_of(const QTcpSocket* socket) const
 
 QTcpSocket* TcpTransport::socket_for(const tqz::LinkState& link) const
 {
-    if (link.client_server != 1)
+    if (!tqz::is_server(link))
         return client_;
     if (link.select_number < 1 || link.select_number > tqz::kMaxServerDevices)
         return nullptr;

@@ -12,7 +12,7 @@ bool FakeLinkIo::tcp_write(const LinkState& link, std::string_view command)
     if (tcp_write_fails)
         return false;
     tcp_commands.emplace_back(command);
-    tcp_slots.push_back(link.client_server == 1 ? link.select_number : 0);
+    tcp_slots.push_back(is_server(link) ? link.select_number : 0);
     return true;
 }
 

@@ -6,10 +6,15 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "bulk_test_dialog.h"
 #include "link/client_server_dialog.h"
+#include "link/commands.h"
+#include "link/reply_dispatch.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "link/interface_dialog.h"
 #include "link/ip_address_edit.h"
@@ -58,6 +63,8 @@ private slots:
     void link_dialogs_store_and_write_at_once();
     void link_dialogs_are_locked_while_connected();
     void client_dialog_keeps_the_host_list();
+    void bulk_run_stops_in_the_tick_of_a_refused_step();
+    void bulk_run_starts_with_an_old_error_cleared();
 
 private:
     std::unique_ptr<TestEnvironment> env_;
@@ -396,6 +403,52 @@ void DialogTest::client_dialog_keeps_the_host_list()
     QCOMPARE(again.findChild<IpAddressEdit*>(QStringLiteral("host_address"))->address(), (tqz::Ipv4{10, 0, 0, 2}));
     QVERIFY(!again.findChild<QPushButton*>(QStringLiteral("disconnect"))->isEnabled());
     QVERIFY(env_->ui->boxes.empty());
+}
+
+// A step that refuses its setting, as send all does with a title it cannot send: the run
+// stops in that tick and stays stopped, even though a late "GO" clears reply_error before the
+// next tick would have come.
+void DialogTest::bulk_run_stops_in_the_tick_of_a_refused_step()
+{
+    BulkTestDialog dialog(*app_, 5, 40);
+    QList<int> performed;
+    dialog.step = [&](tqz::Session& session, int number) {
+        performed << number;
+        if (number != 2)
+            return;
+        tqz::show_warning(session.prompter, tqz::kJisWarning);
+        tqz::raise_reply_error(session.link);
+        QTimer::singleShot(0, &dialog, [&] { tqz::dispatch_serial_reply(app_->session(), "GO\r\n"); });
+    };
+    dialog.show();
+    QCOMPARE(dialog.start(false, false), tqz::BulkStart::started);
+    QVERIFY(QTest::qWaitFor([&] { return dialog.close_button()->isEnabled(); }, 5000));
+    QTest::qWait(200);  // five periods: no further tick may come
+    QCOMPARE(performed, (QList<int>{1, 2}));
+    QVERIFY(!dialog.bulk_running());
+    QCOMPARE(dialog.finished, 0);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.progress_bar()->value(), 2);  // the bar and the box show the refused step
+    QCOMPARE(dialog.percent_texts, (QStringList{"20", "40"}));
+    QCOMPARE(env_->ui->count(std::string(tqz::kJisWarning)), 1);
+    QCOMPARE(app_->link().bulk_busy, 0);
+    QCOMPARE(app_->link().reply_error, 0);
+}
+
+// An error reply to an earlier single command does not stop the next run before its first
+// step.
+void DialogTest::bulk_run_starts_with_an_old_error_cleared()
+{
+    tqz::dispatch_serial_reply(app_->session(), "E3\r\n");
+    env_->ui->boxes.clear();
+    BulkTestDialog dialog(*app_, 3, 20);
+    int steps = 0;
+    dialog.step = [&](tqz::Session&, int) { ++steps; };
+    dialog.show();
+    QCOMPARE(dialog.start(true, false), tqz::BulkStart::started);
+    QVERIFY(QTest::qWaitFor([&] { return dialog.finished == 1; }, 5000));
+    QCOMPARE(steps, 3);
+    QCOMPARE(dialog.percent_texts, (QStringList{"33", "66", "   "}));
 }
 
 QTEST_MAIN(DialogTest)

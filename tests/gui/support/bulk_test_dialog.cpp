@@ -21,8 +21,11 @@ tqz::BulkStart BulkTestDialog::start(bool confirm, bool check_link)
 {
     tqz::BulkRunPlan plan;
     plan.step_count = steps_;
-    plan.perform_step = [](tqz::Session& session, int) {
-        tqz::send_command(session, tqz::thirty_second_correction_command());
+    plan.perform_step = [this](tqz::Session& session, int number) {
+        if (step)
+            step(session, number);
+        else
+            tqz::send_command(session, tqz::thirty_second_correction_command());
     };
     return start_bulk(std::move(plan), period_ms_, confirm, check_link);
 }

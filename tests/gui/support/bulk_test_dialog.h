@@ -2,6 +2,8 @@
 // skeleton of every bulk dialog against the simulator.
 #pragma once
 
+#include <functional>
+
 #include "dialogs/settings_dialog.h"
 
 class BulkTestDialog : public SettingsDialog {
@@ -14,6 +16,8 @@ public:
     QPushButton* close_button() const { return close_; }
     QStringList percent_texts;  // every text the percentage box showed, in order
     int finished = 0;           // how often the finish ran
+    // When set, a step runs this instead of sending the correction.
+    std::function<void(tqz::Session&, int step)> step;
 
 protected:
     void bulk_finished() override { ++finished; }
