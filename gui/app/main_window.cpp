@@ -53,7 +53,7 @@ constexpr std::array<ToolButton, 9> kToolButtons{{
 template <class Dialog>
 void run_dialog(Application& app, QWidget* owner)
 {
-    Dialog dialog(app, owner);
+    Dialog dialog(app.dialogs(), owner);
     dialog.exec();
 }
 

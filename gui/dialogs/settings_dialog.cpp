@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -9,37 +10,25 @@
 #include <QProgressBar>
 #include <QPushButton>
 
-#include "app/application.h"
+#include "dialogs/reply_windows.h"
 #include "link/command_link.h"
-#include "link/reply_dispatch.h"
 #include "link/reentrancy_guard.h"
+#include "link/reply_dispatch.h"
 
-SettingsDialog::SettingsDialog(Application& app, const QString& template_caption, Replies replies,
+SettingsDialog::SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                                QWidget* parent)
-    : QDialog(parent), app_(app), replies_(replies)
+    : QDialog(parent), context_(context), replies_(replies)
 {
     setWindowTitle(template_caption);
     setModal(true);
-    app_.set_reply_window(this);
+    context_.reply_windows.take(this);
     bulk_timer_.setTimerType(Qt::PreciseTimer);
     connect(&bulk_timer_, &QTimer::timeout, this, &SettingsDialog::bulk_tick);
 }
 
-SettingsDialog::~SettingsDialog() = default;
-
-tqz::Session& SettingsDialog::session()
+SettingsDialog::~SettingsDialog()
 {
-    return app_.session();
-}
-
-tqz::LinkState& SettingsDialog::link()
-{
-    return app_.link();
-}
-
-tqz::ConfigImage& SettingsDialog::image()
-{
-    return app_.image();
+    context_.reply_windows.give_back(this);
 }
 
 void SettingsDialog::reply_notification()
@@ -56,6 +45,22 @@ QStringList SettingsDialog::slave_address_entries(bool with_broadcast)
     if (with_broadcast)
         entries << QStringLiteral("Bloadcast");
     return entries;
+}
+
+QGroupBox* SettingsDialog::make_group(const QString& title, QWidget* control, QWidget* button)
+{
+    auto* box = new QGroupBox(title, this);
+    auto* layout = new QHBoxLayout(box);
+    if (control) {
+        if (control->accessibleName().isEmpty())
+            control->setAccessibleName(title);
+        layout->addWidget(control, 1);
+    } else {
+        layout->addStretch(1);
+    }
+    if (button)
+        layout->addWidget(button);
+    return box;
 }
 
 QComboBox* SettingsDialog::make_combo(const QString& name, const QStringList& entries, int selected,
@@ -123,11 +128,6 @@ void SettingsDialog::apply_client_title(const QString& title_text)
     setWindowTitle(title);
 }
 
-void SettingsDialog::reset_corner_clicks()
-{
-    link().corner_clicks = 0;
-}
-
 void SettingsDialog::send(const std::string& command)
 {
     send_with([command](tqz::Session& s) { tqz::send_command(s, command); });
@@ -136,7 +136,7 @@ void SettingsDialog::send(const std::string& command)
 void SettingsDialog::send_with(const std::function<void(tqz::Session&)>& sender)
 {
     const QPointer<SettingsDialog> self(this);
-    app_.guard().run_or_defer([self, sender] {
+    context_.guard.run_or_defer([self, sender] {
         if (self)
             sender(self->session());
     });
@@ -156,11 +156,13 @@ QWidget* SettingsDialog::make_progress_group(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     progress_ = new QProgressBar(group);
     progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setAccessibleName(QStringLiteral("進行状況"));
     progress_->setTextVisible(false);
     progress_->setRange(0, 1);
     progress_->setValue(0);
     percent_ = new QLineEdit(group);
     percent_->setObjectName(QStringLiteral("percent"));
+    percent_->setAccessibleName(QStringLiteral("％"));
     percent_->setReadOnly(true);
     percent_->setAlignment(Qt::AlignCenter);
     percent_->setFixedWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
@@ -174,7 +176,7 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
                                           bool check_link)
 {
     tqz::BulkStart result = tqz::BulkStart::busy;
-    app_.guard().run_if_free([&] { result = tqz::start_bulk_run(session(), confirm, check_link); });
+    context_.guard.run_if_free([&] { result = tqz::start_bulk_run(session(), confirm, check_link); });
     if (result != tqz::BulkStart::started)
         return result;
     bulk_plan_ = std::move(plan);
@@ -190,7 +192,7 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
 void SettingsDialog::bulk_tick()
 {
     // A tick that comes while other link work (or the previous tick) still runs is skipped.
-    app_.guard().run_if_free([this] {
+    context_.guard.run_if_free([this] {
         const tqz::BulkTickResult tick = tqz::bulk_run_tick(session(), bulk_plan_);
         switch (tick.status) {
         case tqz::BulkTickStatus::stopped:
@@ -220,6 +222,12 @@ void SettingsDialog::set_close_enabled(bool enabled)
 {
     if (close_)
         close_->setEnabled(enabled);
+}
+
+void SettingsDialog::done(int result)
+{
+    context_.reply_windows.give_back(this);
+    QDialog::done(result);
 }
 
 void SettingsDialog::reject()

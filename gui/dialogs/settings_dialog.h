@@ -1,10 +1,12 @@
-// What every settings dialog shares. On opening a dialog becomes the receiver of the TCP/IP
-// reply notifications, fills its combos itself, selects the stored values, fills the
-// slave-address combo and puts the selected TCP/IP client's address into its title. A change
-// of a control is stored at once; a Set button builds one command with a core builder and
-// hands it to tqz::send_command; the outcome is reported by the link, not by the dialog.
-// Dialogs that transfer many settings run a bulk run: one step per timer tick, a progress
-// bar and a percentage box, Close disabled until the run ends.
+// What every settings dialog shares. On opening a dialog takes the reply window (the TCP/IP
+// reply notifications) and gives it back when it ends, fills its combos itself, selects the
+// stored values, fills the slave-address combo and puts the selected TCP/IP client's address
+// into its title. A change of a control is stored at once; a Set button builds one command
+// with a core builder and hands it to tqz::send_command; the outcome is reported by the link,
+// not by the dialog. Dialogs that transfer many settings run a bulk run: one step per timer
+// tick, a progress bar and a percentage box, Close disabled until the run ends.
+//
+// A dialog sees the program only through its DialogContext.
 #pragma once
 
 #include <functional>
@@ -14,11 +16,12 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "dialogs/dialog_context.h"
 #include "link/bulk_run.h"
 #include "link/session.h"
 
-class Application;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -40,6 +43,8 @@ public:
     QProgressBar* progress_bar() const { return progress_; }
     QLineEdit* percent_box() const { return percent_; }
 
+    // Ends the dialog and gives the reply window back to the dialog that had it before.
+    void done(int result) override;
     // Esc and the close box: ignored while a bulk run goes on, else the dialog ends (id 2).
     void reject() override;
 
@@ -47,13 +52,17 @@ public:
     static QStringList slave_address_entries(bool with_broadcast);
 
 protected:
-    SettingsDialog(Application& app, const QString& template_caption, Replies replies,
+    SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                    QWidget* parent);
 
-    Application& app() { return app_; }
-    tqz::Session& session();
-    tqz::LinkState& link();
-    tqz::ConfigImage& image();
+    const DialogContext& context() const { return context_; }
+    tqz::Session& session() const { return context_.session; }
+    tqz::LinkState& link() const { return context_.session.link; }
+    tqz::ConfigImage& image() const { return context_.session.image; }
+
+    // A group box titled `title` with `control` (stretched; a combo or edit box gets `title`
+    // as its accessible name) and `button` (either may be null).
+    QGroupBox* make_group(const QString& title, QWidget* control, QWidget* button);
 
     // A combo with `entries` in index order and `selected` chosen (no selection when out of
     // range); later selection changes go to `store`.
@@ -72,9 +81,9 @@ protected:
     void apply_client_title(const QString& title_text);
 
     // The hidden entry's click counter of the main window starts again.
-    void reset_corner_clicks();
+    void reset_corner_clicks() { context_.reset_corner_clicks(); }
 
-    // Set buttons: send one command now.
+    // Set buttons: send one command now (through the guard: queued while other link work runs).
     void send(const std::string& command);
     void send_with(const std::function<void(tqz::Session&)>& sender);
 
@@ -95,7 +104,7 @@ private:
     void bulk_tick();
     void set_close_enabled(bool enabled);
 
-    Application& app_;
+    DialogContext context_;
     Replies replies_;
     QPushButton* close_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -1,0 +1,236 @@
+// The dialog skeleton in process on a fake link: the slave-address combo and the client title
+// every dialog shows, Enter, accessible names, and the reply window a dialog takes and gives
+// back.
+#include <memory>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "dialog_fixture.h"
+#include "dialogs/device/date_time_dialog.h"
+#include "dialogs/device/slave_address_dialog.h"
+#include "link/client_server_dialog.h"
+#include "link/interface_dialog.h"
+#include "link/serial_port_dialog.h"
+#include "link/tcp_client_dialog.h"
+#include "link/tcp_server_dialog.h"
+
+namespace {
+
+const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 7, 58));
+
+// A dialog that counts the reply notifications it receives.
+class ProbeDialog : public SettingsDialog {
+public:
+    explicit ProbeDialog(const DialogContext& context, QWidget* parent = nullptr)
+        : SettingsDialog(context, QStringLiteral("probe"), Replies::dispatched, parent)
+    {
+    }
+    void reply_notification() override { ++notifications; }
+    int notifications = 0;
+};
+
+std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogContext& context)
+{
+    if (name == QLatin1String("date_time"))
+        return std::make_unique<DateTimeDialog>(context, nullptr, kNow);
+    if (name == QLatin1String("slave_address"))
+        return std::make_unique<SlaveAddressDialog>(context);
+    if (name == QLatin1String("interface"))
+        return std::make_unique<InterfaceDialog>(context);
+    if (name == QLatin1String("serial"))
+        return std::make_unique<SerialPortDialog>(context);
+    if (name == QLatin1String("client_server"))
+        return std::make_unique<ClientServerDialog>(context);
+    if (name == QLatin1String("client"))
+        return std::make_unique<TcpClientDialog>(context);
+    return std::make_unique<TcpServerDialog>(context);
+}
+
+}  // namespace
+
+class SettingsDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void slave_address_combo_follows_the_link_data();
+    void slave_address_combo_follows_the_link();
+    void client_title_data();
+    void client_title();
+    void enter_presses_only_a_default_button_data();
+    void enter_presses_only_a_default_button();
+    void every_control_has_an_accessible_name_data();
+    void every_control_has_an_accessible_name();
+    void reply_window_goes_back_to_the_dialog_before();
+    void reply_windows_stack_in_any_closing_order();
+};
+
+void SettingsDialogTest::slave_address_combo_follows_the_link_data()
+{
+    QTest::addColumn<int>("interface");
+    QTest::addColumn<int>("rs_control");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("RS-485 address 5") << 0 << 1 << 5 << true << 5;
+    QTest::newRow("RS-485 broadcast") << 0 << 1 << 32 << true << 32;
+    QTest::newRow("RS-232C") << 0 << 0 << 5 << false << -1;
+    QTest::newRow("TCP/IP") << 1 << 1 << 5 << false << -1;
+}
+
+void SettingsDialogTest::slave_address_combo_follows_the_link()
+{
+    QFETCH(int, interface);
+    QFETCH(int, rs_control);
+    QFETCH(int, target);
+    QFETCH(bool, enabled);
+    QFETCH(int, selected);
+    DialogFixture f;
+    f.link.interface_kind = interface;
+    f.link.rs_control = rs_control;
+    f.link.target_address = target;
+    DateTimeDialog dialog(f.context);
+    dialog.show();
+    auto* combo = dialog.findChild<QComboBox*>(QStringLiteral("slave_address"));
+    QCOMPARE(combo->count(), 33);
+    QCOMPARE(combo->itemText(0), QStringLiteral("00"));
+    QCOMPARE(combo->itemText(31), QStringLiteral("31"));
+    QCOMPARE(combo->itemText(32), QStringLiteral("Bloadcast"));
+    QCOMPARE(combo->isEnabled(), enabled);
+    QCOMPARE(combo->currentIndex(), selected);
+    QCOMPARE(f.link.target_address, target);  // kept, whether used or not
+    if (enabled) {
+        combo->setCurrentIndex(17);
+        QCOMPARE(f.link.target_address, 17);
+    }
+}
+
+void SettingsDialogTest::client_title_data()
+{
+    QTest::addColumn<int>("select_number");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("nothing selected") << -1 << "" << "日付＆時刻の設定";
+    QTest::newRow("client role") << 0 << "" << "日付，時刻の設定 ";
+    QTest::newRow("server slot 3") << 3 << "192.168.1.20" << "日付，時刻の設定 192.168.1.20";
+    QTest::newRow("beyond the table") << 200 << "" << "日付，時刻の設定 ";
+}
+
+void SettingsDialogTest::client_title()
+{
+    QFETCH(int, select_number);
+    QFETCH(QString, address);
+    QFETCH(QString, title);
+    DialogFixture f;
+    f.link.select_number = select_number;
+    if (select_number >= 0 && select_number < tqz::kClientSlots)
+        f.link.clients[static_cast<std::size_t>(select_number)].address = address.toStdString();
+    DateTimeDialog dialog(f.context);
+    QCOMPARE(dialog.windowTitle(), title);
+}
+
+void SettingsDialogTest::enter_presses_only_a_default_button_data()
+{
+    QTest::addColumn<QString>("dialog");
+    QTest::addColumn<bool>("ends");
+    // Enter is id 1: the date and time dialog and the link dialogs end on it; the slave
+    // address and server dialogs handle no id 1 (Enter must not start listening).
+    QTest::newRow("date and time") << QStringLiteral("date_time") << true;
+    QTest::newRow("interface") << QStringLiteral("interface") << true;
+    QTest::newRow("slave address") << QStringLiteral("slave_address") << false;
+    QTest::newRow("server") << QStringLiteral("server") << false;
+}
+
+void SettingsDialogTest::enter_presses_only_a_default_button()
+{
+    QFETCH(QString, dialog);
+    QFETCH(bool, ends);
+    DialogFixture f;
+    f.link.interface_kind = 1;
+    f.link.client_server = 1;
+    const std::unique_ptr<SettingsDialog> opened = open_dialog(dialog, f.context);
+    opened->show();
+    QTest::keyClick(opened.get(), Qt::Key_Return);
+    QCOMPARE(opened->isVisible(), !ends);
+    QCOMPARE(f.tcp.listens, 0);
+    QVERIFY(f.io.serial_frames.empty() && f.io.tcp_commands.empty());
+    QVERIFY(f.ui.boxes.empty());
+}
+
+void SettingsDialogTest::every_control_has_an_accessible_name_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char* name : {"date_time", "slave_address", "interface", "serial", "client_server", "client", "server"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+void SettingsDialogTest::every_control_has_an_accessible_name()
+{
+    QFETCH(QString, dialog);
+    DialogFixture f;
+    const std::unique_ptr<SettingsDialog> opened = open_dialog(dialog, f.context);
+    QStringList unnamed;
+    for (QWidget* control : opened->findChildren<QWidget*>()) {
+        const bool needs_name = qobject_cast<QComboBox*>(control) || qobject_cast<QListWidget*>(control) ||
+                                (qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control->parent()));
+        if (needs_name && control->accessibleName().isEmpty())
+            unnamed << control->objectName();
+    }
+    QCOMPARE(unnamed, QStringList());
+    // A combo in a group box is named by the group's title.
+    if (auto* combo = opened->findChild<QComboBox*>(QStringLiteral("slave_address")))
+        QCOMPARE(combo->accessibleName(), QStringLiteral("スレーブアドレス"));
+}
+
+void SettingsDialogTest::reply_window_goes_back_to_the_dialog_before()
+{
+    DialogFixture f;
+    f.use_tcp();
+    DateTimeDialog first(f.context, nullptr, kNow);
+    first.show();
+    QCOMPARE(f.reply_windows.current(), &first);
+    {
+        // A dialog opened from the first one takes the replies, and gives them back when it ends.
+        SlaveAddressDialog second(f.context, &first);
+        second.show();
+        QCOMPARE(f.reply_windows.current(), &second);
+        second.done(2);
+        QCOMPARE(f.reply_windows.current(), &first);
+    }
+    QCOMPARE(f.reply_windows.current(), &first);
+
+    // The first dialog's Set over TCP/IP: the reply notification reaches it and is dispatched.
+    f.io.tcp_replies = {std::string("GO\r\n")};
+    first.findChild<QPushButton*>(QStringLiteral("set_date_range"))->click();
+    QCOMPARE(f.io.tcp_commands, (std::vector<std::string>{"TSDR1\r\n"}));
+    QTRY_COMPARE(f.ui.count("Socket ＯＫ"), 1);
+
+    first.done(2);
+    QCOMPARE(f.reply_windows.current(), nullptr);
+}
+
+void SettingsDialogTest::reply_windows_stack_in_any_closing_order()
+{
+    DialogFixture f;
+    ProbeDialog first(f.context);
+    auto middle = std::make_unique<ProbeDialog>(f.context);
+    ProbeDialog top(f.context);
+    f.reply_windows.notify();
+    QTRY_COMPARE(top.notifications, 1);
+
+    // The middle one goes first (destroyed without done): the top keeps the replies.
+    middle.reset();
+    QCOMPARE(f.reply_windows.current(), &top);
+    top.done(2);
+    QCOMPARE(f.reply_windows.current(), &first);
+    f.reply_windows.notify();
+    QTRY_COMPARE(first.notifications, 1);
+    QCOMPARE(top.notifications, 1);
+}
+
+QTEST_MAIN(SettingsDialogTest)
+#include "settings_dialog_test.moc"
