@@ -9,11 +9,20 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "dialogs/reply_windows.h"
 #include "link/command_link.h"
 #include "link/reentrancy_guard.h"
 #include "link/reply_dispatch.h"
+#include "text/cp932_codec.h"
+
+SettingsDialog::SetCommand::SetCommand(std::string (*builder)(const tqz::ConfigImage&))
+    : send_([builder](tqz::Session& session) { tqz::send_command(session, builder(session.image)); })
+{
+}
+
+SettingsDialog::SetCommand::SetCommand(void (*sender)(tqz::Session&)) : send_(sender) {}
 
 SettingsDialog::SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                                QWidget* parent)
@@ -45,6 +54,42 @@ QStringList SettingsDialog::slave_address_entries(bool with_broadcast)
     if (with_broadcast)
         entries << QStringLiteral("Bloadcast");
     return entries;
+}
+
+void SettingsDialog::refill(QComboBox* combo, const QStringList& entries, int selected)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItems(entries);
+    combo->setCurrentIndex(selected >= 0 && selected < entries.size() ? selected : -1);
+}
+
+SettingsDialog::SettingsRow SettingsDialog::make_choice_row(const QString& title, const QString& name,
+                                                            const QStringList& entries, std::int32_t& field,
+                                                            SetCommand set)
+{
+    SettingsRow row;
+    row.combo = make_combo(name, entries, field, [&field](int index) { field = index; }, this);
+    if (set)
+        row.set = make_set_button(name, std::move(set));
+    row.box = make_group(title, row.combo, row.set);
+    return row;
+}
+
+SettingsDialog::SettingsRow SettingsDialog::make_text_row(const QString& title, const QString& name,
+                                                          std::string& field, int max_length, SetCommand set)
+{
+    SettingsRow row;
+    row.edit = new QLineEdit(this);
+    row.edit->setObjectName(name);
+    row.edit->setMaxLength(max_length);
+    row.edit->setText(from_cp932(field));
+    connect(row.edit, &QLineEdit::textChanged, this,
+            [&field, max_length](const QString& text) { field = to_cp932(text.left(max_length)); });
+    if (set)
+        row.set = make_set_button(name, std::move(set));
+    row.box = make_group(title, row.edit, row.set);
+    return row;
 }
 
 QGroupBox* SettingsDialog::make_group(const QString& title, QWidget* control, QWidget* button)
@@ -87,6 +132,13 @@ QPushButton* SettingsDialog::make_button(const QString& name, const QString& tex
     // Enter presses only the button a dialog makes its default (id 1 where a dialog has
     // one), never whichever button happens to follow the focus.
     button->setAutoDefault(false);
+    return button;
+}
+
+QPushButton* SettingsDialog::make_set_button(const QString& name, SetCommand set)
+{
+    auto* button = make_button(QStringLiteral("set_") + name, QStringLiteral("設定"), this);
+    connect(button, &QPushButton::clicked, this, [this, set = std::move(set)] { send_with(set); });
     return button;
 }
 

@@ -6,11 +6,15 @@
 // not by the dialog. Dialogs that transfer many settings run a bulk run: one step per timer
 // tick, a progress bar and a percentage box, Close disabled until the run ends.
 //
-// A dialog sees the program only through its DialogContext.
+// A dialog sees the program only through its DialogContext. Most of a dialog is settings
+// rows (make_choice_row, make_text_row): a titled group box with one control bound to a
+// stored field and, usually, a "設定" button that sends through a core builder.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include <QDialog>
 #include <QStringList>
@@ -33,6 +37,35 @@ public:
     // never send (link dialogs, slave address) ignore the notification.
     enum class Replies { dispatched, ignored };
 
+    // What a Set button sends: a core builder of the stored value (`std::string
+    // builder(const tqz::ConfigImage&)`, sent with tqz::send_command), or a sender over the
+    // session (`void sender(tqz::Session&)`, for builders that check the value first or
+    // send more than one line). An empty one makes a row without a Set button.
+    class SetCommand {
+    public:
+        SetCommand() = default;
+        SetCommand(std::string (*builder)(const tqz::ConfigImage&));
+        SetCommand(void (*sender)(tqz::Session&));
+        template <class Sender, class = std::enable_if_t<std::is_invocable_v<Sender&, tqz::Session&>>>
+        SetCommand(Sender sender) : send_(std::move(sender))
+        {
+        }
+
+        explicit operator bool() const { return static_cast<bool>(send_); }
+        void operator()(tqz::Session& session) const { send_(session); }
+
+    private:
+        std::function<void(tqz::Session&)> send_;
+    };
+
+    // The parts of a settings row, for the dialog to lay out and to reach later.
+    struct SettingsRow {
+        QGroupBox* box = nullptr;      // titled; holds the control and the Set button
+        QComboBox* combo = nullptr;    // choice rows
+        QLineEdit* edit = nullptr;     // text rows
+        QPushButton* set = nullptr;    // null when the row has no Set command
+    };
+
     ~SettingsDialog() override;
 
     // The reply notification of the TCP/IP link: a reply waits in socket_rx.
@@ -51,6 +84,11 @@ public:
     // The entries of the slave-address combo: "00".."31", then "Bloadcast" when asked for.
     static QStringList slave_address_entries(bool with_broadcast);
 
+    // Puts `entries` into `combo` in index order and selects `selected`, or nothing when
+    // `selected` is not an index of the new list. The combo's signals are blocked meanwhile,
+    // so a refill never stores anything.
+    static void refill(QComboBox* combo, const QStringList& entries, int selected);
+
 protected:
     SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                    QWidget* parent);
@@ -59,6 +97,23 @@ protected:
     tqz::Session& session() const { return context_.session; }
     tqz::LinkState& link() const { return context_.session.link; }
     tqz::ConfigImage& image() const { return context_.session.image; }
+
+    // A settings row of a choice: a group box titled `title` holding a combo (object name
+    // `name`, accessible name `title`) with `entries` in index order and `field` selected (no
+    // selection when it is not an index), and, when `set` is given, a "設定" button (object
+    // name "set_" + `name`) that sends `set` through the guard.
+    //
+    // Storing: a selection change stores the index in `field` at once (the operator's choice;
+    // also a test's or an accessibility tool's setCurrentIndex). Lists that change while the
+    // dialog is open (page lists that follow the page mode, lists that grow and shrink) are
+    // filled again only with refill(), which stores nothing.
+    SettingsRow make_choice_row(const QString& title, const QString& name, const QStringList& entries,
+                                std::int32_t& field, SetCommand set = {});
+    // A settings row of a text: an edit box limited to `max_length` characters showing
+    // `field` (Shift-JIS bytes), storing every change of its text at once with the same
+    // rule as choice rows (no check here: checks belong to the Set command).
+    SettingsRow make_text_row(const QString& title, const QString& name, std::string& field, int max_length,
+                              SetCommand set = {});
 
     // A group box titled `title` with `control` (stretched; a combo or edit box gets `title`
     // as its accessible name) and `button` (either may be null).
@@ -69,6 +124,8 @@ protected:
     static QComboBox* make_combo(const QString& name, const QStringList& entries, int selected,
                                  std::function<void(int)> store, QWidget* parent);
     static QPushButton* make_button(const QString& name, const QString& text, QWidget* parent);
+    // The "設定" button of a row: sends `set` when pressed.
+    QPushButton* make_set_button(const QString& name, SetCommand set);
 
     // Fills `combo` with the slave addresses. Enabled and selected at target_address only for
     // RS-485 over serial; otherwise disabled and without selection. A later selection stores

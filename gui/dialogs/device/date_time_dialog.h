@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "link/commands.h"
 #include "dialogs/settings_dialog.h"
+#include "link/commands.h"
 
 class QComboBox;
 class QGroupBox;
@@ -23,5 +23,4 @@ public:
 private:
     QGroupBox* clock_group(const QString& title, const QString& name, tqz::ClockField field,
                            int first, int count, int selected);
-    void send_clock(tqz::ClockField field, const QComboBox* combo);
 };

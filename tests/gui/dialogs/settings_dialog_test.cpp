@@ -1,17 +1,21 @@
-// The dialog skeleton in process on a fake link: the slave-address combo and the client title
-// every dialog shows, Enter, accessible names, and the reply window a dialog takes and gives
-// back.
+// The dialog skeleton in process on a fake link: the settings rows and the refill of a combo,
+// the slave-address combo and the client title every dialog shows, Enter, accessible names,
+// and the reply window a dialog takes and gives back.
 #include <memory>
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "dialog_fixture.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
+#include "link/command_link.h"
+#include "link/commands.h"
 #include "link/client_server_dialog.h"
 #include "link/interface_dialog.h"
 #include "link/serial_port_dialog.h"
@@ -31,6 +35,40 @@ public:
     }
     void reply_notification() override { ++notifications; }
     int notifications = 0;
+};
+
+// A dialog made of settings rows, as the device and page dialogs are.
+class RowDialog : public SettingsDialog {
+public:
+    explicit RowDialog(const DialogContext& context)
+        : SettingsDialog(context, QStringLiteral("rows"), Replies::dispatched, nullptr)
+    {
+        auto* layout = new QVBoxLayout(this);
+        font = make_choice_row(QStringLiteral("上段文字サイズ"), QStringLiteral("font_size_top"),
+                               {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")}, image().font_size_top,
+                               tqz::font_size_top_command);
+        page = make_choice_row(QStringLiteral("電源投入時ページ"), QStringLiteral("power_on_page"), pages(256),
+                               image().power_on_page);
+        hold = make_text_row(QStringLiteral("保持時間"), QStringLiteral("hold_time"), image().alarm_hold_time, 3,
+                             [](tqz::Session& session) {
+                                 tqz::send_command(session, "ADT" + session.image.alarm_hold_time + "\r\n");
+                             });
+        for (const SettingsRow& row : {font, page, hold})
+            layout->addWidget(row.box);
+    }
+
+    static QStringList pages(int count)
+    {
+        QStringList entries;
+        for (int page = 1; page <= count; ++page)
+            entries << QStringLiteral("%1").arg(page, 3, 10, QLatin1Char('0'));
+        return entries;
+    }
+
+    using SettingsDialog::refill;
+    SettingsRow font;
+    SettingsRow page;
+    SettingsRow hold;
 };
 
 std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogContext& context)
@@ -65,6 +103,10 @@ private slots:
     void enter_presses_only_a_default_button();
     void every_control_has_an_accessible_name_data();
     void every_control_has_an_accessible_name();
+    void choice_row_shows_stores_and_sends();
+    void text_row_shows_stores_and_sends();
+    void refill_keeps_the_stored_value_and_stores_nothing_data();
+    void refill_keeps_the_stored_value_and_stores_nothing();
     void reply_window_goes_back_to_the_dialog_before();
     void reply_windows_stack_in_any_closing_order();
 };
@@ -184,6 +226,86 @@ void SettingsDialogTest::every_control_has_an_accessible_name()
     // A combo in a group box is named by the group's title.
     if (auto* combo = opened->findChild<QComboBox*>(QStringLiteral("slave_address")))
         QCOMPARE(combo->accessibleName(), QStringLiteral("スレーブアドレス"));
+}
+
+void SettingsDialogTest::choice_row_shows_stores_and_sends()
+{
+    DialogFixture f;
+    f.image.font_size_top = 2;
+    f.image.power_on_page = 300;  // not an entry: no selection
+    RowDialog dialog(f.context);
+    dialog.show();
+    QCOMPARE(dialog.font.box->title(), QStringLiteral("上段文字サイズ"));
+    QCOMPARE(dialog.font.combo->accessibleName(), QStringLiteral("上段文字サイズ"));
+    QCOMPARE(dialog.font.combo->objectName(), QStringLiteral("font_size_top"));
+    QCOMPARE(dialog.font.combo->count(), 3);
+    QCOMPARE(dialog.font.combo->currentIndex(), 2);
+    QCOMPARE(dialog.font.set->objectName(), QStringLiteral("set_font_size_top"));
+    QCOMPARE(dialog.font.set->text(), QStringLiteral("設定"));
+    QCOMPARE(dialog.page.combo->currentIndex(), -1);
+    QVERIFY(dialog.page.set == nullptr);
+
+    dialog.font.set->click();
+    dialog.font.combo->setCurrentIndex(0);
+    QCOMPARE(f.image.font_size_top, 0);
+    dialog.font.set->click();
+    QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"CFSTL\r\n", "CFSTS\r\n"}));
+    dialog.page.combo->setCurrentIndex(9);
+    QCOMPARE(f.image.power_on_page, 9);
+    QVERIFY(f.ui.boxes.empty());
+}
+
+void SettingsDialogTest::text_row_shows_stores_and_sends()
+{
+    DialogFixture f;
+    f.image.alarm_hold_time = "010";
+    RowDialog dialog(f.context);
+    dialog.show();
+    QLineEdit* edit = dialog.hold.edit;
+    QCOMPARE(edit->text(), QStringLiteral("010"));
+    QCOMPARE(edit->maxLength(), 3);
+    QCOMPARE(edit->accessibleName(), QStringLiteral("保持時間"));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("1234"));
+    QCOMPARE(edit->text(), QStringLiteral("123"));
+    QCOMPARE(f.image.alarm_hold_time, std::string("123"));
+    dialog.hold.set->click();
+    QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"ADT123\r\n"}));
+}
+
+void SettingsDialogTest::refill_keeps_the_stored_value_and_stores_nothing_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("in the shorter list") << 5 << 128 << 5;
+    QTest::newRow("beyond the shorter list") << 200 << 128 << -1;
+    QTest::newRow("first entry") << 0 << 128 << 0;
+    QTest::newRow("back in the longer list") << 200 << 256 << 200;
+    QTest::newRow("empty list") << 3 << 0 << -1;
+}
+
+void SettingsDialogTest::refill_keeps_the_stored_value_and_stores_nothing()
+{
+    QFETCH(int, stored);
+    QFETCH(int, count);
+    QFETCH(int, selected);
+    DialogFixture f;
+    f.image.power_on_page = stored;
+    RowDialog dialog(f.context);
+    dialog.show();
+    int changes = 0;
+    QObject::connect(dialog.page.combo, &QComboBox::currentIndexChanged, [&changes] { ++changes; });
+    RowDialog::refill(dialog.page.combo, RowDialog::pages(count), f.image.power_on_page);
+    QCOMPARE(dialog.page.combo->count(), count);
+    QCOMPARE(dialog.page.combo->currentIndex(), selected);
+    QCOMPARE(f.image.power_on_page, stored);
+    QCOMPARE(changes, 0);
+    // The operator's choice after a refill stores as before.
+    if (count > 1) {
+        dialog.page.combo->setCurrentIndex(1);
+        QCOMPARE(f.image.power_on_page, 1);
+    }
 }
 
 void SettingsDialogTest::reply_window_goes_back_to_the_dialog_before()
