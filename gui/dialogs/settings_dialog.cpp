@@ -64,12 +64,23 @@ void SettingsDialog::refill(QComboBox* combo, const QStringList& entries, int se
     combo->setCurrentIndex(selected >= 0 && selected < entries.size() ? selected : -1);
 }
 
+void SettingsDialog::store_changed(Kept kept)
+{
+    if (kept == Kept::in_settings_file)
+        context_.mark_unsaved();
+}
+
 SettingsDialog::SettingsRow SettingsDialog::make_choice_row(const QString& title, const QString& name,
                                                             const QStringList& entries, std::int32_t& field,
-                                                            SetCommand set)
+                                                            SetCommand set, Kept kept)
 {
     SettingsRow row;
-    row.combo = make_combo(name, entries, field, [&field](int index) { field = index; }, this);
+    row.combo = make_combo(name, entries, field, [this, &field, kept](int index) {
+        if (field == index)
+            return;
+        field = index;
+        store_changed(kept);
+    }, this);
     if (set)
         row.set = make_set_button(name, std::move(set));
     row.box = make_group(title, row.combo, row.set);
@@ -77,15 +88,21 @@ SettingsDialog::SettingsRow SettingsDialog::make_choice_row(const QString& title
 }
 
 SettingsDialog::SettingsRow SettingsDialog::make_text_row(const QString& title, const QString& name,
-                                                          std::string& field, int max_length, SetCommand set)
+                                                          std::string& field, int max_length, SetCommand set,
+                                                          Kept kept)
 {
     SettingsRow row;
     row.edit = new QLineEdit(this);
     row.edit->setObjectName(name);
     row.edit->setMaxLength(max_length);
     row.edit->setText(from_cp932(field));
-    connect(row.edit, &QLineEdit::textChanged, this,
-            [&field, max_length](const QString& text) { field = to_cp932(text.left(max_length)); });
+    connect(row.edit, &QLineEdit::textChanged, this, [this, &field, kept, max_length](const QString& text) {
+        const std::string bytes = to_cp932(text.left(max_length));
+        if (field == bytes)
+            return;
+        field = bytes;
+        store_changed(kept);
+    });
     if (set)
         row.set = make_set_button(name, std::move(set));
     row.box = make_group(title, row.edit, row.set);

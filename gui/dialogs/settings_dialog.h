@@ -37,6 +37,13 @@ public:
     // never send (link dialogs, slave address) ignore the notification.
     enum class Replies { dispatched, ignored };
 
+    // Whether a row's field is one the settings file keeps: an operator's change of it then
+    // marks the data unsaved (DialogContext::mark_unsaved), so that exit, New and Open ask.
+    // The file keeps the page data, schedule, alarm, remote, display and Ethernet options; not
+    // the Ethernet addresses, the port, the device's MAC and version, the display page or the
+    // slave address: their rows say not_in_file.
+    enum class Kept { in_settings_file, not_in_file };
+
     // What a Set button sends: a core builder of the stored value (`std::string
     // builder(const tqz::ConfigImage&)`, sent with tqz::send_command), or a sender over the
     // session (`void sender(tqz::Session&)`, for builders that check the value first or
@@ -86,7 +93,7 @@ public:
 
     // Puts `entries` into `combo` in index order and selects `selected`, or nothing when
     // `selected` is not an index of the new list. The combo's signals are blocked meanwhile,
-    // so a refill never stores anything.
+    // so a refill never stores anything and never marks the data unsaved.
     static void refill(QComboBox* combo, const QStringList& entries, int selected);
 
 protected:
@@ -104,23 +111,26 @@ protected:
     // name "set_" + `name`) that sends `set` through the guard.
     //
     // Storing: a selection change stores the index in `field` at once (the operator's choice;
-    // also a test's or an accessibility tool's setCurrentIndex). Lists that change while the
-    // dialog is open (page lists that follow the page mode, lists that grow and shrink) are
-    // filled again only with refill(), which stores nothing.
+    // also a test's or an accessibility tool's setCurrentIndex). A change to another value of
+    // a field the settings file keeps (`kept`) marks the data unsaved; putting back the value
+    // the field already holds (a refresh after a read from the device) marks nothing. Lists
+    // that change while the dialog is open (page lists that follow the page mode, lists that
+    // grow and shrink) are filled again only with refill(), which stores nothing.
     SettingsRow make_choice_row(const QString& title, const QString& name, const QStringList& entries,
-                                std::int32_t& field, SetCommand set = {});
+                                std::int32_t& field, SetCommand set = {}, Kept kept = Kept::in_settings_file);
     // A settings row of a text: an edit box limited to `max_length` characters showing
     // `field` (Shift-JIS bytes), storing every change of its text at once with the same
     // rule as choice rows (no check here: checks belong to the Set command).
     SettingsRow make_text_row(const QString& title, const QString& name, std::string& field, int max_length,
-                              SetCommand set = {});
+                              SetCommand set = {}, Kept kept = Kept::in_settings_file);
 
     // A group box titled `title` with `control` (stretched; a combo or edit box gets `title`
     // as its accessible name) and `button` (either may be null).
     QGroupBox* make_group(const QString& title, QWidget* control, QWidget* button);
 
     // A combo with `entries` in index order and `selected` chosen (no selection when out of
-    // range); later selection changes go to `store`.
+    // range); later selection changes go to `store`. Marks nothing: a dialog that stores a
+    // settings-file field through it calls context().mark_unsaved() itself.
     static QComboBox* make_combo(const QString& name, const QStringList& entries, int selected,
                                  std::function<void(int)> store, QWidget* parent);
     static QPushButton* make_button(const QString& name, const QString& text, QWidget* parent);
@@ -160,6 +170,7 @@ protected:
 private:
     void bulk_tick();
     void set_close_enabled(bool enabled);
+    void store_changed(Kept kept);
 
     DialogContext context_;
     Replies replies_;

@@ -89,6 +89,7 @@ private slots:
     void commands_open_their_dialogs_data();
     void commands_open_their_dialogs();
     void commands_without_a_dialog_open_nothing();
+    void a_dialog_edit_makes_new_ask_first();
     void client_server_dialog_retitles_the_window();
     void version_box();
     void protocol_is_refused_on_tcp();
@@ -278,6 +279,17 @@ void MainWindowTest::commands_without_a_dialog_open_nothing()
         QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
     }
     QVERIFY(env_->ui->boxes.empty());
+}
+
+void MainWindowTest::a_dialog_edit_makes_new_ask_first()
+{
+    title_of_dialog_opened_by(window_, command::kDateTime, [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("date_range"))->setCurrentIndex(5);
+    });
+    env_->ui->answers = {false};
+    window_->run_command(command::kFileNew);
+    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"データを保存せずに新規作成しますか？"});
+    QCOMPARE(app_->image().date_range, 5);  // No: the edit is kept
 }
 
 void MainWindowTest::client_server_dialog_retitles_the_window()

@@ -53,7 +53,9 @@ public:
                              [](tqz::Session& session) {
                                  tqz::send_command(session, "ADT" + session.image.alarm_hold_time + "\r\n");
                              });
-        for (const SettingsRow& row : {font, page, hold})
+        shown = make_choice_row(QStringLiteral("表示ページ"), QStringLiteral("display_page"), pages(256),
+                                image().display_page, {}, Kept::not_in_file);
+        for (const SettingsRow& row : {font, page, hold, shown})
             layout->addWidget(row.box);
     }
 
@@ -69,6 +71,7 @@ public:
     SettingsRow font;
     SettingsRow page;
     SettingsRow hold;
+    SettingsRow shown;
 };
 
 std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogContext& context)
@@ -107,6 +110,7 @@ private slots:
     void text_row_shows_stores_and_sends();
     void refill_keeps_the_stored_value_and_stores_nothing_data();
     void refill_keeps_the_stored_value_and_stores_nothing();
+    void operator_edits_of_settings_file_fields_mark_the_data_unsaved();
     void reply_window_goes_back_to_the_dialog_before();
     void reply_windows_stack_in_any_closing_order();
 };
@@ -306,6 +310,32 @@ void SettingsDialogTest::refill_keeps_the_stored_value_and_stores_nothing()
         dialog.page.combo->setCurrentIndex(1);
         QCOMPARE(f.image.power_on_page, 1);
     }
+}
+
+void SettingsDialogTest::operator_edits_of_settings_file_fields_mark_the_data_unsaved()
+{
+    DialogFixture f;
+    f.image.power_on_page = 5;
+    RowDialog dialog(f.context);
+    dialog.show();
+    QCOMPARE(f.image.data_present, 0);  // opening marks nothing
+
+    // What is not an edit of a settings-file field marks nothing: a refill, the value the
+    // field already holds (a refresh after the device's values were read), a field the file
+    // does not keep, a Set.
+    RowDialog::refill(dialog.page.combo, RowDialog::pages(128), f.image.power_on_page);
+    dialog.page.combo->setCurrentIndex(5);
+    dialog.hold.edit->setText(QString::fromStdString(f.image.alarm_hold_time));
+    dialog.shown.combo->setCurrentIndex(3);
+    QCOMPARE(f.image.display_page, 3);
+    dialog.font.set->click();
+    QCOMPARE(f.image.data_present, 0);
+
+    dialog.page.combo->setCurrentIndex(6);
+    QCOMPARE(f.image.data_present, 1);
+    f.image.data_present = 0;
+    QTest::keyClick(dialog.hold.edit, Qt::Key_Backspace);
+    QCOMPARE(f.image.data_present, 1);
 }
 
 void SettingsDialogTest::reply_window_goes_back_to_the_dialog_before()

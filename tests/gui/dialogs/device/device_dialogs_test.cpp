@@ -30,6 +30,8 @@ private slots:
     void date_time_dialog_opens_on_the_pc_clock_data();
     void date_time_dialog_opens_on_the_pc_clock();
     void date_time_dialog_stores_changes_at_once();
+    void date_time_edits_mark_the_data_unsaved_data();
+    void date_time_edits_mark_the_data_unsaved();
     void date_time_set_buttons_data();
     void date_time_set_buttons();
     void slave_address_dialog();
@@ -101,6 +103,34 @@ void DeviceDialogsTest::date_time_dialog_stores_changes_at_once()
     QVERIFY(f.io.serial_frames.empty());  // closing sends nothing
     QVERIFY(f.ui.boxes.empty());
     QCOMPARE(f.image.date_range, 7);
+}
+
+void DeviceDialogsTest::date_time_edits_mark_the_data_unsaved_data()
+{
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("marked");
+    // The display settings are in the settings file; the clock and the slave address are not.
+    QTest::newRow("display range") << "date_range" << 7 << true;
+    QTest::newRow("display") << "date_display" << 1 << true;
+    QTest::newRow("display size") << "date_size" << 1 << true;
+    QTest::newRow("display range unchanged") << "date_range" << 0 << false;
+    QTest::newRow("hour") << "hour" << 3 << false;
+    QTest::newRow("slave address") << "slave_address" << 4 << false;
+}
+
+void DeviceDialogsTest::date_time_edits_mark_the_data_unsaved()
+{
+    QFETCH(QString, combo);
+    QFETCH(int, index);
+    QFETCH(bool, marked);
+    DialogFixture f;
+    f.use_serial(1);
+    DateTimeDialog dialog(f.context, nullptr, kNow);
+    dialog.show();
+    QCOMPARE(f.image.data_present, 0);
+    dialog.findChild<QComboBox*>(combo)->setCurrentIndex(index);
+    QCOMPARE(f.image.data_present, marked ? 1 : 0);
 }
 
 void DeviceDialogsTest::date_time_set_buttons_data()
