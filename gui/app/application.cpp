@@ -5,18 +5,19 @@
 #include "model/preferences.h"
 #include "app/preferences_location.h"
 #include "link/serial_device.h"
-#include "dialogs/settings_dialog.h"
 
 Application::Application(std::unique_ptr<UserInterface> ui)
     : ui_(std::move(ui)),
       image_(std::make_unique<tqz::ConfigImage>()),
       link_(std::make_unique<tqz::LinkState>()),
-      preferences_file_(preferences_file_path()),
+      preferences_(preferences_file_path()),
+      reply_windows_(guard_),
       serial_(session_, guard_),
       tcp_(*link_, *image_, *ui_, guard_),
-      io_(serial_, tcp_, [this](int select_number) { post_reply_notification(select_number); }),
+      io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }),
       session_{*image_, *link_, io_, *ui_},
-      files_(*image_, *link_, *ui_)
+      files_(*image_, *link_, *ui_),
+      dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, *ui_}
 {
 }
 
@@ -34,7 +35,7 @@ bool Application::start()
     }
     tqz::reset_link_state(*link_);
     tqz::reset_config_image(*image_, *link_);
-    tqz::read_preferences(*link_, *image_, preferences_file_);
+    tqz::read_preferences(*link_, *image_, preferences_.file());
 
     window_ = std::make_unique<MainWindow>(*this);
     ui_->set_owner(window_.get());
@@ -42,7 +43,7 @@ bool Application::start()
     window_->show();
 
     if (tqz::is_serial(*link_))
-        serial_.open(serial_device_path(preferences_file_, link_->com_port));
+        serial_.open(serial_device_path(preferences_.file(), link_->com_port));
     return true;
 }
 
@@ -61,41 +62,4 @@ bool Application::request_exit()
 void Application::reply_timer_tick()
 {
     guard_.run_if_free([this] { tqz::check_reply_timeout(session_); });
-}
-
-void Application::set_reply_window(SettingsDialog* dialog)
-{
-    reply_window_ = dialog;
-}
-
-SettingsDialog* Application::reply_window() const
-{
-    return reply_window_;
-}
-
-void Application::post_reply_notification(int select_number)
-{
-    (void)select_number;
-    SettingsDialog* target = reply_window_;
-    if (!target)
-        return;  // the dialog has closed: the notification is lost, as a posted message was
-    const QPointer<SettingsDialog> dialog(target);
-    QMetaObject::invokeMethod(target, [this, dialog] {
-        guard_.run_or_defer([dialog] {
-            if (dialog)
-                dialog->reply_notification();
-        });
-    }, Qt::QueuedConnection);
-}
-
-void Application::write_preference(std::string_view key, int value)
-{
-    ensure_preferences_directory();
-    tqz::write_preference(preferences_file_, key, value);
-}
-
-void Application::write_preference(std::string_view key, std::string_view value)
-{
-    ensure_preferences_directory();
-    tqz::write_preference(preferences_file_, key, value);
 }

@@ -1,28 +1,29 @@
 // The program's state and its start and exit. The application owns the one configuration
 // image and the one link state, the transports, the user interface and the main window; a
-// tqz::Session refers to them for every send and dispatch.
+// tqz::Session refers to them for every send and dispatch. Only the main window knows the
+// application: dialogs get the narrower DialogContext (dialogs()).
 #pragma once
 
 #include <filesystem>
 #include <memory>
-#include <string_view>
 
 #include <QObject>
-#include <QPointer>
 
 #include "app/file_commands.h"
-#include "link/link_state.h"
-#include "link/session.h"
+#include "app/preferences_writer.h"
+#include "app/single_instance.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/reply_windows.h"
 #include "link/link_io_router.h"
-#include "model/config_image.h"
+#include "link/link_state.h"
 #include "link/reentrancy_guard.h"
 #include "link/serial_transport.h"
-#include "app/single_instance.h"
+#include "link/session.h"
 #include "link/tcp_transport.h"
+#include "model/config_image.h"
 #include "ui/user_interface.h"
 
 class MainWindow;
-class SettingsDialog;
 
 class Application : public QObject {
     Q_OBJECT
@@ -45,13 +46,8 @@ public:
     // acknowledgement (skipped while other link work runs).
     void reply_timer_tick();
 
-    // The dialog that is open now receives the reply notifications of the TCP/IP link.
-    void set_reply_window(SettingsDialog* dialog);
-    SettingsDialog* reply_window() const;
-
-    // Writes one key of the preferences file at once; a failed write is ignored.
-    void write_preference(std::string_view key, int value);
-    void write_preference(std::string_view key, std::string_view value);
+    // What the dialogs may reach of the program.
+    const DialogContext& dialogs() const { return dialogs_; }
 
     tqz::ConfigImage& image() { return *image_; }
     tqz::LinkState& link() { return *link_; }
@@ -62,24 +58,23 @@ public:
     TcpTransport& tcp() { return tcp_; }
     FileCommands& files() { return files_; }
     MainWindow* main_window() const { return window_.get(); }
-    const std::filesystem::path& preferences_file() const { return preferences_file_; }
+    const std::filesystem::path& preferences_file() const { return preferences_.file(); }
     bool running() const { return running_; }
 
 private:
-    void post_reply_notification(int select_number);
-
     std::unique_ptr<UserInterface> ui_;
     std::unique_ptr<tqz::ConfigImage> image_;
     std::unique_ptr<tqz::LinkState> link_;
-    std::filesystem::path preferences_file_;
+    PreferencesWriter preferences_;
     ReentrancyGuard guard_;
+    ReplyWindows reply_windows_;
     SerialTransport serial_;
     TcpTransport tcp_;
     LinkIoRouter io_;
     tqz::Session session_;
     FileCommands files_;
     SingleInstance instance_;
-    QPointer<SettingsDialog> reply_window_;
+    DialogContext dialogs_;
     std::unique_ptr<MainWindow> window_;
     bool running_ = false;
 };

@@ -15,16 +15,9 @@
 
 #include "app/app_images.h"
 #include "app/application.h"
-#include "link/client_server_dialog.h"
 #include "app/command_ids.h"
-#include "dialogs/device/date_time_dialog.h"
-#include "link/interface_dialog.h"
-#include "link/serial_port_dialog.h"
-#include "dialogs/device/slave_address_dialog.h"
+#include "app/dialog_commands.h"
 #include "app/status_clock.h"
-#include "link/tcp_client_dialog.h"
-#include "link/tcp_server_dialog.h"
-#include "app/version_dialog.h"
 
 namespace {
 
@@ -49,13 +42,6 @@ constexpr std::array<ToolButton, 9> kToolButtons{{
     {10, command::kToolOther, "その他の設定"},
     {11, command::kToolDisplayPage, "表示ページの設定"},
 }};
-
-template <class Dialog>
-void run_dialog(Application& app, QWidget* owner)
-{
-    Dialog dialog(app, owner);
-    dialog.exec();
-}
 
 }  // namespace
 
@@ -238,61 +224,30 @@ void MainWindow::update_clock()
 void MainWindow::run_command(int id)
 {
     emit command_run(id);
-    Application& app = app_;
     switch (id) {
-    case command::kVersion: {
-        VersionDialog dialog(this);
-        dialog.exec();
-        break;
-    }
     case command::kExit:
         close();
-        break;
-    case command::kToolDateTime:
-    case command::kDateTime:
-        run_dialog<DateTimeDialog>(app, this);
-        break;
+        return;
     case command::kFileNew:
-        app.files().new_file();
-        break;
+        app_.files().new_file();
+        return;
     case command::kFileOpen:
-        app.files().open_file();
-        break;
+        app_.files().open_file();
+        return;
     case command::kFileSave:
-        app.files().save();
-        break;
+        app_.files().save();
+        return;
     case command::kFileSaveAs:
-        app.files().save_as();
-        break;
-    case command::kSlaveAddress:
-        run_dialog<SlaveAddressDialog>(app, this);
-        break;
-    case command::kInterface:
-        run_dialog<InterfaceDialog>(app, this);
-        break;
-    case command::kSerialPort:
-        run_dialog<SerialPortDialog>(app, this);
-        break;
-    case command::kTcpIp:
-        if (tqz::is_server(app.link()))
-            run_dialog<TcpServerDialog>(app, this);
-        else
-            run_dialog<TcpClientDialog>(app, this);
-        break;
-    case command::kClientServer:
-        run_dialog<ClientServerDialog>(app, this);
-        update_title();
-        break;
-    case command::kProtocol:
-        if (tqz::is_tcp(app.link()))
-            tqz::show_error(app.ui(), "インターフェースをRS-232Cにしてください。");
-        // Otherwise the Ethernet settings dialog, built with the device settings dialogs.
-        break;
+        app_.files().save_as();
+        return;
     default:
-        // Titles, title position, auto switching, schedule, alarm, remote, other settings,
-        // display page, glyph insertion and lists, send all, read settings: their dialogs are
-        // built on the same settings dialog skeleton.
         break;
+    }
+    // Everything else opens a dialog from the table in dialog_commands.cpp.
+    if (const DialogOpener open = dialog_opener(id)) {
+        open(app_.dialogs(), this);
+        // The role may have changed in "クライアント/サーバー".
+        update_title();
     }
 }
 

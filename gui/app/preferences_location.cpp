@@ -1,6 +1,5 @@
 #include "app/preferences_location.h"
 
-#include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 
@@ -19,9 +18,4 @@ std::filesystem::path preferences_file_path()
 {
     const QByteArray directory = QFile::encodeName(config_directory());
     return std::filesystem::path(directory.toStdString()) / std::string(tqz::kPreferencesFileName);
-}
-
-void ensure_preferences_directory()
-{
-    QDir().mkpath(config_directory());
 }

@@ -6,6 +6,3 @@
 #include <filesystem>
 
 std::filesystem::path preferences_file_path();
-
-// Creates the directory of the preferences file when it does not exist yet.
-void ensure_preferences_directory();

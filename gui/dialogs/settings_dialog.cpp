@@ -2,44 +2,42 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalBlocker>
 
-#include "app/application.h"
+#include "dialogs/reply_windows.h"
 #include "link/command_link.h"
-#include "link/reply_dispatch.h"
 #include "link/reentrancy_guard.h"
+#include "link/reply_dispatch.h"
+#include "text/cp932_codec.h"
 
-SettingsDialog::SettingsDialog(Application& app, const QString& template_caption, Replies replies,
+SettingsDialog::SetCommand::SetCommand(std::string (*builder)(const tqz::ConfigImage&))
+    : send_([builder](tqz::Session& session) { tqz::send_command(session, builder(session.image)); })
+{
+}
+
+SettingsDialog::SetCommand::SetCommand(void (*sender)(tqz::Session&)) : send_(sender) {}
+
+SettingsDialog::SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                                QWidget* parent)
-    : QDialog(parent), app_(app), replies_(replies)
+    : QDialog(parent), context_(context), replies_(replies)
 {
     setWindowTitle(template_caption);
     setModal(true);
-    app_.set_reply_window(this);
+    context_.reply_windows.take(this);
     bulk_timer_.setTimerType(Qt::PreciseTimer);
     connect(&bulk_timer_, &QTimer::timeout, this, &SettingsDialog::bulk_tick);
 }
 
-SettingsDialog::~SettingsDialog() = default;
-
-tqz::Session& SettingsDialog::session()
+SettingsDialog::~SettingsDialog()
 {
-    return app_.session();
-}
-
-tqz::LinkState& SettingsDialog::link()
-{
-    return app_.link();
-}
-
-tqz::ConfigImage& SettingsDialog::image()
-{
-    return app_.image();
+    context_.reply_windows.give_back(this);
 }
 
 void SettingsDialog::reply_notification()
@@ -56,6 +54,75 @@ QStringList SettingsDialog::slave_address_entries(bool with_broadcast)
     if (with_broadcast)
         entries << QStringLiteral("Bloadcast");
     return entries;
+}
+
+void SettingsDialog::refill(QComboBox* combo, const QStringList& entries, int selected)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    combo->addItems(entries);
+    combo->setCurrentIndex(selected >= 0 && selected < entries.size() ? selected : -1);
+}
+
+void SettingsDialog::store_changed(Kept kept)
+{
+    if (kept == Kept::in_settings_file)
+        context_.mark_unsaved();
+}
+
+SettingsDialog::SettingsRow SettingsDialog::make_choice_row(const QString& title, const QString& name,
+                                                            const QStringList& entries, std::int32_t& field,
+                                                            SetCommand set, Kept kept)
+{
+    SettingsRow row;
+    row.combo = make_combo(name, entries, field, [this, &field, kept](int index) {
+        if (field == index)
+            return;
+        field = index;
+        store_changed(kept);
+    }, this);
+    if (set)
+        row.set = make_set_button(name, std::move(set));
+    row.box = make_group(title, row.combo, row.set);
+    return row;
+}
+
+SettingsDialog::SettingsRow SettingsDialog::make_text_row(const QString& title, const QString& name,
+                                                          std::string& field, int max_length, SetCommand set,
+                                                          Kept kept)
+{
+    SettingsRow row;
+    row.edit = new QLineEdit(this);
+    row.edit->setObjectName(name);
+    row.edit->setMaxLength(max_length);
+    row.edit->setText(from_cp932(field));
+    connect(row.edit, &QLineEdit::textChanged, this, [this, &field, kept, max_length](const QString& text) {
+        const std::string bytes = to_cp932(text.left(max_length));
+        if (field == bytes)
+            return;
+        field = bytes;
+        store_changed(kept);
+    });
+    if (set)
+        row.set = make_set_button(name, std::move(set));
+    row.box = make_group(title, row.edit, row.set);
+    return row;
+}
+
+QGroupBox* SettingsDialog::make_group(const QString& title, QWidget* control, QWidget* button)
+{
+    auto* box = new QGroupBox(title, this);
+    auto* layout = new QHBoxLayout(box);
+    if (control) {
+        if (control->accessibleName().isEmpty())
+            control->setAccessibleName(title);
+        layout->addWidget(control, 1);
+    } else {
+        layout->addStretch(1);
+    }
+    if (button)
+        layout->addWidget(button);
+    return box;
 }
 
 QComboBox* SettingsDialog::make_combo(const QString& name, const QStringList& entries, int selected,
@@ -82,6 +149,13 @@ QPushButton* SettingsDialog::make_button(const QString& name, const QString& tex
     // Enter presses only the button a dialog makes its default (id 1 where a dialog has
     // one), never whichever button happens to follow the focus.
     button->setAutoDefault(false);
+    return button;
+}
+
+QPushButton* SettingsDialog::make_set_button(const QString& name, SetCommand set)
+{
+    auto* button = make_button(QStringLiteral("set_") + name, QStringLiteral("設定"), this);
+    connect(button, &QPushButton::clicked, this, [this, set = std::move(set)] { send_with(set); });
     return button;
 }
 
@@ -123,11 +197,6 @@ void SettingsDialog::apply_client_title(const QString& title_text)
     setWindowTitle(title);
 }
 
-void SettingsDialog::reset_corner_clicks()
-{
-    link().corner_clicks = 0;
-}
-
 void SettingsDialog::send(const std::string& command)
 {
     send_with([command](tqz::Session& s) { tqz::send_command(s, command); });
@@ -136,7 +205,7 @@ void SettingsDialog::send(const std::string& command)
 void SettingsDialog::send_with(const std::function<void(tqz::Session&)>& sender)
 {
     const QPointer<SettingsDialog> self(this);
-    app_.guard().run_or_defer([self, sender] {
+    context_.guard.run_or_defer([self, sender] {
         if (self)
             sender(self->session());
     });
@@ -156,11 +225,13 @@ QWidget* SettingsDialog::make_progress_group(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     progress_ = new QProgressBar(group);
     progress_->setObjectName(QStringLiteral("progress"));
+    progress_->setAccessibleName(QStringLiteral("進行状況"));
     progress_->setTextVisible(false);
     progress_->setRange(0, 1);
     progress_->setValue(0);
     percent_ = new QLineEdit(group);
     percent_->setObjectName(QStringLiteral("percent"));
+    percent_->setAccessibleName(QStringLiteral("％"));
     percent_->setReadOnly(true);
     percent_->setAlignment(Qt::AlignCenter);
     percent_->setFixedWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
@@ -174,7 +245,7 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
                                           bool check_link)
 {
     tqz::BulkStart result = tqz::BulkStart::busy;
-    app_.guard().run_if_free([&] { result = tqz::start_bulk_run(session(), confirm, check_link); });
+    context_.guard.run_if_free([&] { result = tqz::start_bulk_run(session(), confirm, check_link); });
     if (result != tqz::BulkStart::started)
         return result;
     bulk_plan_ = std::move(plan);
@@ -190,7 +261,7 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
 void SettingsDialog::bulk_tick()
 {
     // A tick that comes while other link work (or the previous tick) still runs is skipped.
-    app_.guard().run_if_free([this] {
+    context_.guard.run_if_free([this] {
         const tqz::BulkTickResult tick = tqz::bulk_run_tick(session(), bulk_plan_);
         if (percent_ && (tick.step != 0 || tick.progress_cleared))
             percent_->setText(QString::fromStdString(tick.percent_text));
@@ -213,6 +284,12 @@ void SettingsDialog::set_close_enabled(bool enabled)
 {
     if (close_)
         close_->setEnabled(enabled);
+}
+
+void SettingsDialog::done(int result)
+{
+    context_.reply_windows.give_back(this);
+    QDialog::done(result);
 }
 
 void SettingsDialog::reject()

@@ -1,24 +1,31 @@
-// What every settings dialog shares. On opening a dialog becomes the receiver of the TCP/IP
-// reply notifications, fills its combos itself, selects the stored values, fills the
-// slave-address combo and puts the selected TCP/IP client's address into its title. A change
-// of a control is stored at once; a Set button builds one command with a core builder and
-// hands it to tqz::send_command; the outcome is reported by the link, not by the dialog.
-// Dialogs that transfer many settings run a bulk run: one step per timer tick, a progress
-// bar and a percentage box, Close disabled until the run ends.
+// What every settings dialog shares. On opening a dialog takes the reply window (the TCP/IP
+// reply notifications) and gives it back when it ends, fills its combos itself, selects the
+// stored values, fills the slave-address combo and puts the selected TCP/IP client's address
+// into its title. A change of a control is stored at once; a Set button builds one command
+// with a core builder and hands it to tqz::send_command; the outcome is reported by the link,
+// not by the dialog. Dialogs that transfer many settings run a bulk run: one step per timer
+// tick, a progress bar and a percentage box, Close disabled until the run ends.
+//
+// A dialog sees the program only through its DialogContext. Most of a dialog is settings
+// rows (make_choice_row, make_text_row): a titled group box with one control bound to a
+// stored field and, usually, a "設定" button that sends through a core builder.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <type_traits>
 
 #include <QDialog>
 #include <QStringList>
 #include <QTimer>
 
+#include "dialogs/dialog_context.h"
 #include "link/bulk_run.h"
 #include "link/session.h"
 
-class Application;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
@@ -30,6 +37,42 @@ public:
     // never send (link dialogs, slave address) ignore the notification.
     enum class Replies { dispatched, ignored };
 
+    // Whether a row's field is one the settings file keeps: an operator's change of it then
+    // marks the data unsaved (DialogContext::mark_unsaved), so that exit, New and Open ask.
+    // The file keeps the page data, schedule, alarm, remote, display and Ethernet options; not
+    // the Ethernet addresses, the port, the device's MAC and version, the display page or the
+    // slave address: their rows say not_in_file.
+    enum class Kept { in_settings_file, not_in_file };
+
+    // What a Set button sends: a core builder of the stored value (`std::string
+    // builder(const tqz::ConfigImage&)`, sent with tqz::send_command), or a sender over the
+    // session (`void sender(tqz::Session&)`, for builders that check the value first or
+    // send more than one line). An empty one makes a row without a Set button.
+    class SetCommand {
+    public:
+        SetCommand() = default;
+        SetCommand(std::string (*builder)(const tqz::ConfigImage&));
+        SetCommand(void (*sender)(tqz::Session&));
+        template <class Sender, class = std::enable_if_t<std::is_invocable_v<Sender&, tqz::Session&>>>
+        SetCommand(Sender sender) : send_(std::move(sender))
+        {
+        }
+
+        explicit operator bool() const { return static_cast<bool>(send_); }
+        void operator()(tqz::Session& session) const { send_(session); }
+
+    private:
+        std::function<void(tqz::Session&)> send_;
+    };
+
+    // The parts of a settings row, for the dialog to lay out and to reach later.
+    struct SettingsRow {
+        QGroupBox* box = nullptr;      // titled; holds the control and the Set button
+        QComboBox* combo = nullptr;    // choice rows
+        QLineEdit* edit = nullptr;     // text rows
+        QPushButton* set = nullptr;    // null when the row has no Set command
+    };
+
     ~SettingsDialog() override;
 
     // The reply notification of the TCP/IP link: a reply waits in socket_rx.
@@ -40,26 +83,59 @@ public:
     QProgressBar* progress_bar() const { return progress_; }
     QLineEdit* percent_box() const { return percent_; }
 
+    // Ends the dialog and gives the reply window back to the dialog that had it before.
+    void done(int result) override;
     // Esc and the close box: ignored while a bulk run goes on, else the dialog ends (id 2).
     void reject() override;
 
     // The entries of the slave-address combo: "00".."31", then "Bloadcast" when asked for.
     static QStringList slave_address_entries(bool with_broadcast);
 
+    // Puts `entries` into `combo` in index order and selects `selected`, or nothing when
+    // `selected` is not an index of the new list. The combo's signals are blocked meanwhile,
+    // so a refill never stores anything and never marks the data unsaved.
+    static void refill(QComboBox* combo, const QStringList& entries, int selected);
+
 protected:
-    SettingsDialog(Application& app, const QString& template_caption, Replies replies,
+    SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                    QWidget* parent);
 
-    Application& app() { return app_; }
-    tqz::Session& session();
-    tqz::LinkState& link();
-    tqz::ConfigImage& image();
+    const DialogContext& context() const { return context_; }
+    tqz::Session& session() const { return context_.session; }
+    tqz::LinkState& link() const { return context_.session.link; }
+    tqz::ConfigImage& image() const { return context_.session.image; }
+
+    // A settings row of a choice: a group box titled `title` holding a combo (object name
+    // `name`, accessible name `title`) with `entries` in index order and `field` selected (no
+    // selection when it is not an index), and, when `set` is given, a "設定" button (object
+    // name "set_" + `name`) that sends `set` through the guard.
+    //
+    // Storing: a selection change stores the index in `field` at once (the operator's choice;
+    // also a test's or an accessibility tool's setCurrentIndex). A change to another value of
+    // a field the settings file keeps (`kept`) marks the data unsaved; putting back the value
+    // the field already holds (a refresh after a read from the device) marks nothing. Lists
+    // that change while the dialog is open (page lists that follow the page mode, lists that
+    // grow and shrink) are filled again only with refill(), which stores nothing.
+    SettingsRow make_choice_row(const QString& title, const QString& name, const QStringList& entries,
+                                std::int32_t& field, SetCommand set = {}, Kept kept = Kept::in_settings_file);
+    // A settings row of a text: an edit box limited to `max_length` characters showing
+    // `field` (Shift-JIS bytes), storing every change of its text at once with the same
+    // rule as choice rows (no check here: checks belong to the Set command).
+    SettingsRow make_text_row(const QString& title, const QString& name, std::string& field, int max_length,
+                              SetCommand set = {}, Kept kept = Kept::in_settings_file);
+
+    // A group box titled `title` with `control` (stretched; a combo or edit box gets `title`
+    // as its accessible name) and `button` (either may be null).
+    QGroupBox* make_group(const QString& title, QWidget* control, QWidget* button);
 
     // A combo with `entries` in index order and `selected` chosen (no selection when out of
-    // range); later selection changes go to `store`.
+    // range); later selection changes go to `store`. Marks nothing: a dialog that stores a
+    // settings-file field through it calls context().mark_unsaved() itself.
     static QComboBox* make_combo(const QString& name, const QStringList& entries, int selected,
                                  std::function<void(int)> store, QWidget* parent);
     static QPushButton* make_button(const QString& name, const QString& text, QWidget* parent);
+    // The "設定" button of a row: sends `set` when pressed.
+    QPushButton* make_set_button(const QString& name, SetCommand set);
 
     // Fills `combo` with the slave addresses. Enabled and selected at target_address only for
     // RS-485 over serial; otherwise disabled and without selection. A later selection stores
@@ -72,9 +148,9 @@ protected:
     void apply_client_title(const QString& title_text);
 
     // The hidden entry's click counter of the main window starts again.
-    void reset_corner_clicks();
+    void reset_corner_clicks() { context_.reset_corner_clicks(); }
 
-    // Set buttons: send one command now.
+    // Set buttons: send one command now (through the guard: queued while other link work runs).
     void send(const std::string& command);
     void send_with(const std::function<void(tqz::Session&)>& sender);
 
@@ -96,8 +172,9 @@ protected:
 private:
     void bulk_tick();
     void set_close_enabled(bool enabled);
+    void store_changed(Kept kept);
 
-    Application& app_;
+    DialogContext context_;
     Replies replies_;
     QPushButton* close_ = nullptr;
     QProgressBar* progress_ = nullptr;

@@ -2,8 +2,8 @@
 
 #include "model/preferences.h"
 
-ClientServerDialog::ClientServerDialog(Application& app, QWidget* parent)
-    : LinkChoiceDialog(app, QStringLiteral("クライアント/サーバー"), parent)
+ClientServerDialog::ClientServerDialog(const DialogContext& context, QWidget* parent)
+    : LinkChoiceDialog(context, QStringLiteral("クライアント/サーバー"), parent)
 {
     add_choice(QStringLiteral("選択"), QStringLiteral("client_server"),
                {QStringLiteral("Client"), QStringLiteral("Server")}, link().client_server, tqz::kKeyClientServer,

@@ -7,5 +7,5 @@
 class ClientServerDialog : public LinkChoiceDialog {
     Q_OBJECT
 public:
-    explicit ClientServerDialog(Application& app, QWidget* parent = nullptr);
+    explicit ClientServerDialog(const DialogContext& context, QWidget* parent = nullptr);
 };

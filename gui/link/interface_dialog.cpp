@@ -2,8 +2,8 @@
 
 #include "model/preferences.h"
 
-InterfaceDialog::InterfaceDialog(Application& app, QWidget* parent)
-    : LinkChoiceDialog(app, QStringLiteral("インターフェイスの設定"), parent)
+InterfaceDialog::InterfaceDialog(const DialogContext& context, QWidget* parent)
+    : LinkChoiceDialog(context, QStringLiteral("インターフェイスの設定"), parent)
 {
     add_choice(QStringLiteral("Interface"), QStringLiteral("interface"),
                {QStringLiteral("RS-232C/485"), QStringLiteral("TCP/IP")}, link().interface_kind, tqz::kKeyInterface,

@@ -7,5 +7,5 @@
 class InterfaceDialog : public LinkChoiceDialog {
     Q_OBJECT
 public:
-    explicit InterfaceDialog(Application& app, QWidget* parent = nullptr);
+    explicit InterfaceDialog(const DialogContext& context, QWidget* parent = nullptr);
 };

@@ -13,6 +13,7 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         auto* field = new QLineEdit(this);
         field->setObjectName(QStringLiteral("byte%1").arg(i));
+        field->setAccessibleName(QStringLiteral("IP %1").arg(i + 1));
         field->setMaxLength(3);
         field->setValidator(new QIntValidator(0, 255, field));
         field->setAlignment(Qt::AlignCenter);

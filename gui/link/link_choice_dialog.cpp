@@ -4,14 +4,11 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/application.h"
-
-LinkChoiceDialog::LinkChoiceDialog(Application& app, const QString& template_caption, QWidget* parent)
-    : SettingsDialog(app, template_caption, Replies::ignored, parent), layout_(new QVBoxLayout(this))
+LinkChoiceDialog::LinkChoiceDialog(const DialogContext& context, const QString& template_caption, QWidget* parent)
+    : SettingsDialog(context, template_caption, Replies::ignored, parent), layout_(new QVBoxLayout(this))
 {
     reset_corner_clicks();
 }
@@ -22,12 +19,10 @@ void LinkChoiceDialog::add_choice(const QString& group, const QString& name, con
     auto* combo = make_combo(name, entries, locked ? -1 : field,
                              [this, &field, key = std::string(key)](int index) {
                                  field = index;
-                                 app().write_preference(key, index);
+                                 context().preferences.write(key, index);
                              }, this);
     combo->setEnabled(!locked);
-    auto* box = new QGroupBox(group, this);
-    (new QHBoxLayout(box))->addWidget(combo);
-    layout_->addWidget(box);
+    layout_->addWidget(make_group(group, combo, nullptr));
 }
 
 void LinkChoiceDialog::add_set_button()

@@ -14,7 +14,7 @@ class QVBoxLayout;
 class LinkChoiceDialog : public SettingsDialog {
     Q_OBJECT
 protected:
-    LinkChoiceDialog(Application& app, const QString& template_caption, QWidget* parent);
+    LinkChoiceDialog(const DialogContext& context, const QString& template_caption, QWidget* parent);
 
     // A choice stored in `field` and written under `key`. A locked choice (the interface and
     // the role while a TCP/IP link is up) is disabled and shows no selection.

@@ -2,8 +2,8 @@
 
 #include "model/preferences.h"
 
-SerialPortDialog::SerialPortDialog(Application& app, QWidget* parent)
-    : LinkChoiceDialog(app, QStringLiteral("シリアル通信の設定"), parent)
+SerialPortDialog::SerialPortDialog(const DialogContext& context, QWidget* parent)
+    : LinkChoiceDialog(context, QStringLiteral("シリアル通信の設定"), parent)
 {
     QStringList ports;
     for (int port = 1; port <= 6; ++port)

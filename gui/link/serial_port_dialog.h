@@ -7,5 +7,5 @@
 class SerialPortDialog : public LinkChoiceDialog {
     Q_OBJECT
 public:
-    explicit SerialPortDialog(Application& app, QWidget* parent = nullptr);
+    explicit SerialPortDialog(const DialogContext& context, QWidget* parent = nullptr);
 };

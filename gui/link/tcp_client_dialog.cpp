@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/application.h"
+#include "link/tcp_link.h"
 #include "link/ip_address_edit.h"
 #include "model/preferences.h"
 
@@ -21,14 +21,16 @@ QString TcpClientDialog::host_entry_text(const tqz::Ipv4& address)
         .arg(address[3], 3, 10, QLatin1Char('0'));
 }
 
-TcpClientDialog::TcpClientDialog(Application& app, QWidget* parent)
-    : TcpLinkDialog(app, QStringLiteral("TCP/IPの設定（Client）"), parent)
+TcpClientDialog::TcpClientDialog(const DialogContext& context, QWidget* parent)
+    : TcpLinkDialog(context, QStringLiteral("TCP/IPの設定（Client）"), parent)
 {
     address_ = new IpAddressEdit(this);
     address_->setObjectName(QStringLiteral("host_address"));
+    address_->setAccessibleName(QStringLiteral("Host IP Address"));
     auto* add = make_button(QStringLiteral("add"), QStringLiteral("追加"), this);
     hosts_ = new QListWidget(this);
     hosts_->setObjectName(QStringLiteral("host_list"));
+    hosts_->setAccessibleName(QStringLiteral("Host List"));
     auto* remove = make_button(QStringLiteral("delete"), QStringLiteral("削除"), this);
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
     set->setDefault(true);
@@ -72,7 +74,7 @@ void TcpClientDialog::write_host_keys(int entry)
 {
     const tqz::Ipv4& host = link().host_list[static_cast<std::size_t>(entry)];
     for (int byte = 0; byte < 4; ++byte)
-        app().write_preference(tqz::host_key(entry, byte), host[static_cast<std::size_t>(byte)]);
+        context().preferences.write(tqz::host_key(entry, byte), host[static_cast<std::size_t>(byte)]);
 }
 
 void TcpClientDialog::add_host()
@@ -84,7 +86,7 @@ void TcpClientDialog::add_host()
     state.host_list[static_cast<std::size_t>(entry)] = address_->address();
     hosts_->insertItem(entry, host_entry_text(state.host_list[static_cast<std::size_t>(entry)]));
     state.list_count = entry + 1;
-    app().write_preference(tqz::kKeyListCount, state.list_count);
+    context().preferences.write(tqz::kKeyListCount, state.list_count);
     write_host_keys(entry);
 }
 
@@ -101,7 +103,7 @@ void TcpClientDialog::delete_host()
     hosts_->clearSelection();
     hosts_->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     state.list_count -= 1;
-    app().write_preference(tqz::kKeyListCount, state.list_count);
+    context().preferences.write(tqz::kKeyListCount, state.list_count);
     for (int entry = row; entry < state.list_count; ++entry) {
         state.host_list[static_cast<std::size_t>(entry)] = state.host_list[static_cast<std::size_t>(entry + 1)];
         write_host_keys(entry);
@@ -114,13 +116,13 @@ void TcpClientDialog::select_host(int row)
     if (state.list_count == 0 || row < 0)
         return;
     state.select_number = row;
-    app().write_preference(tqz::kKeySelectNumber, row);
+    context().preferences.write(tqz::kKeySelectNumber, row);
     address_->set_address(state.host_list[static_cast<std::size_t>(row)]);
 }
 
 void TcpClientDialog::connect_host()
 {
-    if (!app().tcp().tcp_connect(this))
+    if (!context().tcp.tcp_connect(this))
         link().tcp_connected = 0;
 }
 
@@ -136,7 +138,7 @@ void TcpClientDialog::disconnect_host()
 {
     if (link().tcp_connected == 0)
         return;
-    app().tcp().tcp_close_all();
+    context().tcp.tcp_close_all();
     link().tcp_connected = 0;
     tqz::show_success(session().prompter, "Socket 切断 OK");
     connect_->setEnabled(true);

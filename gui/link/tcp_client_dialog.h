@@ -12,7 +12,7 @@ class QListWidget;
 class TcpClientDialog : public TcpLinkDialog {
     Q_OBJECT
 public:
-    explicit TcpClientDialog(Application& app, QWidget* parent = nullptr);
+    explicit TcpClientDialog(const DialogContext& context, QWidget* parent = nullptr);
 
     // "192 .168 .001 .010" for 192.168.1.10.
     static QString host_entry_text(const tqz::Ipv4& address);

@@ -5,14 +5,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "app/application.h"
 #include "model/preferences.h"
 
-TcpLinkDialog::TcpLinkDialog(Application& app, const QString& template_caption, QWidget* parent)
-    : SettingsDialog(app, template_caption, Replies::ignored, parent)
+TcpLinkDialog::TcpLinkDialog(const DialogContext& context, const QString& template_caption, QWidget* parent)
+    : SettingsDialog(context, template_caption, Replies::ignored, parent)
 {
     port_ = new QLineEdit(this);
     port_->setObjectName(QStringLiteral("port"));
+    port_->setAccessibleName(QStringLiteral("Port Number"));
     connect_ = make_button(QStringLiteral("connect"), QStringLiteral("接続"), this);
     disconnect_ = make_button(QStringLiteral("disconnect"), QStringLiteral("切断"), this);
     connect(port_, &QLineEdit::textChanged, this,
@@ -38,6 +38,6 @@ void TcpLinkDialog::show_port_number()
 
 void TcpLinkDialog::done(int result)
 {
-    app().write_preference(tqz::kKeyPortNumber, image().port_number);
+    context().preferences.write(tqz::kKeyPortNumber, image().port_number);
     SettingsDialog::done(result);
 }

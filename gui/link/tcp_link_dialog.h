@@ -21,7 +21,7 @@ public:
     void done(int result) override;
 
 protected:
-    TcpLinkDialog(Application& app, const QString& template_caption, QWidget* parent);
+    TcpLinkDialog(const DialogContext& context, const QString& template_caption, QWidget* parent);
 
     // The port box with its two buttons.
     QGroupBox* make_port_group();

@@ -7,17 +7,19 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/application.h"
+#include "link/tcp_link.h"
 #include "model/preferences.h"
 
-TcpServerDialog::TcpServerDialog(Application& app, QWidget* parent)
-    : TcpLinkDialog(app, QStringLiteral("TCP/IPの設定（Server）"), parent)
+TcpServerDialog::TcpServerDialog(const DialogContext& context, QWidget* parent)
+    : TcpLinkDialog(context, QStringLiteral("TCP/IPの設定（Server）"), parent)
 {
     place_ = new QLineEdit(this);
     place_->setObjectName(QStringLiteral("transmission_place"));
+    place_->setAccessibleName(QStringLiteral("Transmission place"));
     place_->setReadOnly(true);
     clients_ = new QListWidget(this);
     clients_->setObjectName(QStringLiteral("client_list"));
+    clients_->setAccessibleName(QStringLiteral("Client List"));
     auto* close = make_close_button(this);
 
     auto* place_box = new QGroupBox(QStringLiteral("Transmission place"), this);
@@ -63,7 +65,7 @@ void TcpServerDialog::refresh_client_list()
 
 void TcpServerDialog::start_listening()
 {
-    if (app().tcp().tcp_listen(this)) {
+    if (context().tcp.tcp_listen(this)) {
         connect_->setEnabled(false);
         disconnect_->setEnabled(true);
     }
@@ -90,7 +92,7 @@ void TcpServerDialog::select_device(int row)
 
 void TcpServerDialog::stop()
 {
-    app().tcp().tcp_close_all();
+    context().tcp.tcp_close_all();
     connect_->setEnabled(true);
     disconnect_->setEnabled(false);
     place_->setText(QString(16, QLatin1Char(' ')));

@@ -11,7 +11,7 @@ class QListWidget;
 class TcpServerDialog : public TcpLinkDialog {
     Q_OBJECT
 public:
-    explicit TcpServerDialog(Application& app, QWidget* parent = nullptr);
+    explicit TcpServerDialog(const DialogContext& context, QWidget* parent = nullptr);
 
     void refresh_client_list() override;
 

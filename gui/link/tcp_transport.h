@@ -24,10 +24,11 @@
 #include "link/prompter.h"
 #include "model/config_image.h"
 #include "link/socket_window.h"
+#include "link/tcp_link.h"
 
 class ReentrancyGuard;
 
-class TcpTransport : public QObject {
+class TcpTransport : public QObject, public TcpLink {
     Q_OBJECT
 public:
     static constexpr int kReplyWaitMs = 3000;
@@ -37,14 +38,9 @@ public:
                  ReentrancyGuard& guard, QObject* parent = nullptr);
     ~TcpTransport() override;
 
-    // Client role: connects to host `select_number` of the host list at `port_number`. True
-    // while connecting (the outcome arrives as connect_completed or an error box), false
-    // after a failure box.
-    bool tcp_connect(SocketWindow* window);
-    // Server role: listens on `port_number`; true at once when already listening.
-    bool tcp_listen(SocketWindow* window);
-    // Closes every socket and resets the client table and tcp_connected.
-    void tcp_close_all();
+    bool tcp_connect(SocketWindow* window) override;
+    bool tcp_listen(SocketWindow* window) override;
+    void tcp_close_all() override;
 
     bool listening() const { return server_ != nullptr; }
     quint16 listening_port() const;

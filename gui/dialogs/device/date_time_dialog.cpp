@@ -3,11 +3,8 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include "app/application.h"
 
 namespace {
 
@@ -28,8 +25,8 @@ QStringList DateTimeDialog::date_range_entries()
             QStringLiteral("　　　時分秒"), QStringLiteral("　　　時分　")};
 }
 
-DateTimeDialog::DateTimeDialog(Application& app, QWidget* parent, const QDateTime& now)
-    : SettingsDialog(app, QStringLiteral("日付＆時刻の設定"), Replies::dispatched, parent)
+DateTimeDialog::DateTimeDialog(const DialogContext& context, QWidget* parent, const QDateTime& now)
+    : SettingsDialog(context, QStringLiteral("日付＆時刻の設定"), Replies::dispatched, parent)
 {
     const QDate date = now.date();
     const QTime time = now.time();
@@ -49,29 +46,20 @@ DateTimeDialog::DateTimeDialog(Application& app, QWidget* parent, const QDateTim
     grid->addWidget(clock_group(QStringLiteral("秒"), QStringLiteral("second"), tqz::ClockField::second, 0, 60,
                                 time.second()), 1, 2);
 
-    auto* range = make_combo(QStringLiteral("date_range"), date_range_entries(), settings.date_range,
-                             [this](int index) { image().date_range = index; }, this);
-    auto* set_range = make_button(QStringLiteral("set_date_range"), QStringLiteral("設定"), this);
-    connect(set_range, &QPushButton::clicked, this, [this] { send_with(tqz::send_date_range); });
-    grid->addWidget(group(QStringLiteral("表示範囲"), range, set_range), 2, 0);
-
-    auto* display = make_combo(QStringLiteral("date_display"), {QStringLiteral("OFF"), QStringLiteral("ON ")},
-                               settings.date_display, [this](int index) { image().date_display = index; }, this);
-    auto* set_display = make_button(QStringLiteral("set_date_display"), QStringLiteral("設定"), this);
-    connect(set_display, &QPushButton::clicked, this, [this] { send_with(tqz::send_date_display); });
-    grid->addWidget(group(QStringLiteral("表示"), display, set_display), 2, 1);
-
-    auto* size = make_combo(QStringLiteral("date_size"), {QStringLiteral("SMALL "), QStringLiteral("NORMAL")},
-                            settings.date_size, [this](int index) { image().date_size = index; }, this);
-    auto* set_size = make_button(QStringLiteral("set_date_size"), QStringLiteral("設定"), this);
-    connect(set_size, &QPushButton::clicked, this, [this] { send_with(tqz::send_date_size); });
-    grid->addWidget(group(QStringLiteral("表示サイズ"), size, set_size), 2, 2);
+    grid->addWidget(make_choice_row(QStringLiteral("表示範囲"), QStringLiteral("date_range"), date_range_entries(),
+                                    settings.date_range, tqz::date_range_command).box, 2, 0);
+    grid->addWidget(make_choice_row(QStringLiteral("表示"), QStringLiteral("date_display"),
+                                    {QStringLiteral("OFF"), QStringLiteral("ON ")}, settings.date_display,
+                                    tqz::date_display_command).box, 2, 1);
+    grid->addWidget(make_choice_row(QStringLiteral("表示サイズ"), QStringLiteral("date_size"),
+                                    {QStringLiteral("SMALL "), QStringLiteral("NORMAL")}, settings.date_size,
+                                    tqz::date_size_command).box, 2, 2);
 
     auto* correction = make_button(QStringLiteral("set_correction"), QStringLiteral("設定"), this);
     connect(correction, &QPushButton::clicked, this, [this] { send(tqz::thirty_second_correction_command()); });
-    grid->addWidget(group(QStringLiteral("30秒補正"), nullptr, correction), 3, 0);
+    grid->addWidget(make_group(QStringLiteral("30秒補正"), nullptr, correction), 3, 0);
 
-    grid->addWidget(group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 3, 1);
+    grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 3, 1);
 
     auto* close = make_close_button(this);
     close->setDefault(true);
@@ -89,30 +77,14 @@ DateTimeDialog::DateTimeDialog(Application& app, QWidget* parent, const QDateTim
 QGroupBox* DateTimeDialog::clock_group(const QString& title, const QString& name, tqz::ClockField field,
                                        int first, int count, int selected)
 {
-    // The clock combos store nothing: their Set button reads the selection when pressed.
+    // The clock is not part of the image: the combo stores nothing, and its Set button sends
+    // the selection at the moment of the press. Only the year can be without selection (a PC
+    // clock outside 2000..2099): then nothing is sent.
     auto* combo = make_combo(name, numbers(first, count), selected, nullptr, this);
     auto* button = make_button(QStringLiteral("set_") + name, QStringLiteral("設定"), this);
-    connect(button, &QPushButton::clicked, this, [this, field, combo] { send_clock(field, combo); });
-    return group(title, combo, button);
-}
-
-QGroupBox* DateTimeDialog::group(const QString& title, QWidget* control, QWidget* button)
-{
-    auto* box = new QGroupBox(title, this);
-    auto* layout = new QHBoxLayout(box);
-    if (control)
-        layout->addWidget(control, 1);
-    else
-        layout->addStretch(1);
-    if (button)
-        layout->addWidget(button);
-    return box;
-}
-
-void DateTimeDialog::send_clock(tqz::ClockField field, const QComboBox* combo)
-{
-    // Only the year can be without selection (a PC clock outside 2000..2099): nothing is sent.
-    if (combo->currentIndex() < 0)
-        return;
-    send(tqz::clock_command(field, combo->currentIndex()));
+    connect(button, &QPushButton::clicked, this, [this, field, combo] {
+        if (combo->currentIndex() >= 0)
+            send(tqz::clock_command(field, combo->currentIndex()));
+    });
+    return make_group(title, combo, button);
 }

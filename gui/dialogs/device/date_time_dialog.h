@@ -6,8 +6,8 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "link/commands.h"
 #include "dialogs/settings_dialog.h"
+#include "link/commands.h"
 
 class QComboBox;
 class QGroupBox;
@@ -15,7 +15,7 @@ class QGroupBox;
 class DateTimeDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    DateTimeDialog(Application& app, QWidget* parent = nullptr,
+    DateTimeDialog(const DialogContext& context, QWidget* parent = nullptr,
                    const QDateTime& now = QDateTime::currentDateTime());
 
     static QStringList date_range_entries();
@@ -23,6 +23,4 @@ public:
 private:
     QGroupBox* clock_group(const QString& title, const QString& name, tqz::ClockField field,
                            int first, int count, int selected);
-    QGroupBox* group(const QString& title, QWidget* control, QWidget* button);
-    void send_clock(tqz::ClockField field, const QComboBox* combo);
 };

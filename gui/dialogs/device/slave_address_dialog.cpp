@@ -2,21 +2,17 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/application.h"
 
-SlaveAddressDialog::SlaveAddressDialog(Application& app, QWidget* parent)
-    : SettingsDialog(app, QStringLiteral("スレーブアドレスの設定"), Replies::ignored, parent)
+SlaveAddressDialog::SlaveAddressDialog(const DialogContext& context, QWidget* parent)
+    : SettingsDialog(context, QStringLiteral("スレーブアドレスの設定"), Replies::ignored, parent)
 {
     // Unlike the other dialogs' slave-address combos this one is never disabled.
     auto* combo = make_combo(QStringLiteral("slave_address"), slave_address_entries(true), link().target_address,
                              [this](int index) { link().target_address = index; }, this);
-    auto* box = new QGroupBox(QStringLiteral("スレーブアドレス"), this);
-    auto* box_layout = new QHBoxLayout(box);
-    box_layout->addWidget(combo);
+    auto* box = make_group(QStringLiteral("スレーブアドレス"), combo, nullptr);
 
     // Only Close ends it: Enter does nothing here.
     auto* close = make_close_button(this);

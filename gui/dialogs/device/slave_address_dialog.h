@@ -7,5 +7,5 @@
 class SlaveAddressDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    explicit SlaveAddressDialog(Application& app, QWidget* parent = nullptr);
+    explicit SlaveAddressDialog(const DialogContext& context, QWidget* parent = nullptr);
 };

@@ -19,6 +19,7 @@
 
 #include "app/app_images.h"
 #include "app/command_ids.h"
+#include "app/dialog_commands.h"
 #include "app/main_window.h"
 #include "model/settings_file.h"
 #include "test_environment.h"
@@ -65,6 +66,7 @@ QString title_of_dialog_opened_by(MainWindow* window, int command, const std::fu
             dialog->done(2);
     });
     window->run_command(command);
+    QCoreApplication::processEvents();  // a command that opened nothing: the check runs now
     return title;
 }
 
@@ -86,6 +88,8 @@ private slots:
     void ten_right_clicks_in_the_corner_open_the_maintenance_entry();
     void commands_open_their_dialogs_data();
     void commands_open_their_dialogs();
+    void commands_without_a_dialog_open_nothing();
+    void a_dialog_edit_makes_new_ask_first();
     void client_server_dialog_retitles_the_window();
     void version_box();
     void protocol_is_refused_on_tcp();
@@ -264,6 +268,28 @@ void MainWindowTest::commands_open_their_dialogs()
     app_->link().client_server = client_server;
     app_->link().select_number = -1;  // the dialogs keep their template captions
     QCOMPARE(title_of_dialog_opened_by(window_, command), title);
+}
+
+void MainWindowTest::commands_without_a_dialog_open_nothing()
+{
+    // Their dialogs are not built yet; each will get its line in the dialog table.
+    for (const int id : {502, 503, 504, 505, 506, 507, 508, 509, 32781, 32782, 32783, 32787, 32788, 32789, 32790,
+                         32802, 32794, 32805, 32806, 32807, 32808, 32791, 32804}) {
+        QVERIFY(dialog_opener(id) == nullptr);
+        QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
+    }
+    QVERIFY(env_->ui->boxes.empty());
+}
+
+void MainWindowTest::a_dialog_edit_makes_new_ask_first()
+{
+    title_of_dialog_opened_by(window_, command::kDateTime, [](QWidget* dialog) {
+        dialog->findChild<QComboBox*>(QStringLiteral("date_range"))->setCurrentIndex(5);
+    });
+    env_->ui->answers = {false};
+    window_->run_command(command::kFileNew);
+    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"データを保存せずに新規作成しますか？"});
+    QCOMPARE(app_->image().date_range, 5);  // No: the edit is kept
 }
 
 void MainWindowTest::client_server_dialog_retitles_the_window()

@@ -31,7 +31,7 @@ int main(int argc, char* argv[])
     if (!window->grab().save(out + QStringLiteral("/main-window.png")))
         return 1;
 
-    DateTimeDialog dialog(*app, window, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 58)));
+    DateTimeDialog dialog(app->dialogs(), window, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 58)));
     dialog.show();
     if (!QTest::qWaitForWindowExposed(&dialog))
         return 1;

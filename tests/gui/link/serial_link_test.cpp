@@ -125,7 +125,7 @@ void SerialLinkTest::set_buttons_reach_the_device()
     QVERIFY(r->app->serial().is_open());
     r->app->link().target_address = 5;
 
-    DateTimeDialog dialog(*r->app, nullptr, kNow);
+    DateTimeDialog dialog(r->app->dialogs(), nullptr, kNow);
     dialog.show();
     auto* slave = dialog.findChild<QComboBox*>(QStringLiteral("slave_address"));
     QCOMPARE(slave->isEnabled(), rs_control == 1);
@@ -150,7 +150,7 @@ void SerialLinkTest::broadcast_expects_no_answer()
 {
     auto r = rig({QStringLiteral("--address"), QStringLiteral("5")}, 1);
     QVERIFY(r && r->app);
-    DateTimeDialog dialog(*r->app, nullptr, kNow);
+    DateTimeDialog dialog(r->app->dialogs(), nullptr, kNow);
     dialog.show();
     auto* slave = dialog.findChild<QComboBox*>(QStringLiteral("slave_address"));
     QCOMPARE(slave->count(), 33);
@@ -170,16 +170,16 @@ void SerialLinkTest::rs485_chosen_in_the_dialogs_takes_effect_at_once()
     auto r = rig({QStringLiteral("--address"), QStringLiteral("7")}, 0);
     QVERIFY(r && r->app);
     {
-        SerialPortDialog serial(*r->app);
+        SerialPortDialog serial(r->app->dialogs());
         serial.show();
         serial.findChild<QComboBox*>(QStringLiteral("rs_control"))->setCurrentIndex(1);
     }
     {
-        SlaveAddressDialog slave(*r->app);
+        SlaveAddressDialog slave(r->app->dialogs());
         slave.show();
         slave.findChild<QComboBox*>(QStringLiteral("slave_address"))->setCurrentIndex(7);
     }
-    DateTimeDialog dialog(*r->app, nullptr, kNow);
+    DateTimeDialog dialog(r->app->dialogs(), nullptr, kNow);
     dialog.show();
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->currentText(), QStringLiteral("07"));
     dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
@@ -191,7 +191,7 @@ void SerialLinkTest::unanswered_command_reports_no_connect()
 {
     auto r = rig({QStringLiteral("--silent")}, 0);
     QVERIFY(r && r->app);
-    DateTimeDialog dialog(*r->app, nullptr, kNow);
+    DateTimeDialog dialog(r->app->dialogs(), nullptr, kNow);
     dialog.show();
     QElapsedTimer clock;
     clock.start();
@@ -227,7 +227,7 @@ void SerialLinkTest::error_replies_show_their_box()
                  1);
     QVERIFY(r && r->app);
     r->app->link().target_address = 7;
-    DateTimeDialog dialog(*r->app, nullptr, kNow);
+    DateTimeDialog dialog(r->app->dialogs(), nullptr, kNow);
     dialog.show();
     dialog.findChild<QPushButton*>(QStringLiteral("set_date_size"))->click();
     QVERIFY(r->env.ui->wait_for(text.toStdString()));
@@ -312,7 +312,7 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
     auto r = rig({}, 0);
     QVERIFY(r && r->app);
     // Periods well above the simulator's answer time, so that each reply comes in its tick.
-    BulkTestDialog dialog(*r->app, 4, 800);
+    BulkTestDialog dialog(r->app->dialogs(), 4, 800);
     dialog.show();
     QCOMPARE(dialog.start(true, true), tqz::BulkStart::started);
     QCOMPARE(r->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
@@ -343,7 +343,7 @@ void SerialLinkTest::bulk_run_stops_at_an_error_reply()
     auto r = rig({QStringLiteral("--fail-at"), QStringLiteral("2"), QStringLiteral("--fail-with"), QStringLiteral("E3")},
                  0);
     QVERIFY(r && r->app);
-    BulkTestDialog dialog(*r->app, 5, 1000);
+    BulkTestDialog dialog(r->app->dialogs(), 5, 1000);
     dialog.show();
     QCOMPARE(dialog.start(false, false), tqz::BulkStart::started);
     QVERIFY(r->env.ui->wait_for("Command Error"));

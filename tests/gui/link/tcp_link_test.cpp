@@ -102,7 +102,7 @@ std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::connected_client(const QStr
     auto rig = started_client(sim_arguments);
     if (!rig)
         return nullptr;
-    TcpClientDialog dialog(*rig->app);
+    TcpClientDialog dialog(rig->app->dialogs());
     dialog.show();
     dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
     if (!rig->env.ui->wait_for("Socket 接続 OK"))
@@ -121,7 +121,7 @@ std::unique_ptr<TcpLinkTest::ServerRig> TcpLinkTest::listening_server()
     rig->app = rig->env.start_application();
     if (!rig->app)
         return rig;
-    rig->dialog = std::make_unique<TcpServerDialog>(*rig->app);
+    rig->dialog = std::make_unique<TcpServerDialog>(rig->app->dialogs());
     rig->dialog->show();
     rig->dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
     return rig;
@@ -139,7 +139,7 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
     QVERIFY(!app->serial().is_open());  // TCP/IP: no serial port at start-up
 
     {
-        TcpClientDialog dialog(*app);
+        TcpClientDialog dialog(app->dialogs());
         dialog.show();
         auto* hosts = dialog.findChild<QListWidget*>(QStringLiteral("host_list"));
         QCOMPARE(hosts->count(), 1);
@@ -160,7 +160,7 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
     QCOMPARE(tqz::read_preference(env.preferences_file(), tqz::kKeyPortNumber), std::to_string(port));
 
     {
-        DateTimeDialog dialog(*app, nullptr, kNow);
+        DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
         dialog.show();
         auto* slave = dialog.findChild<QComboBox*>(QStringLiteral("slave_address"));
         QVERIFY(!slave->isEnabled());
@@ -187,7 +187,7 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
     QCOMPARE(env.ui->find("TCP/IPを切断してください。")->icon, tqz::BoxIcon::error);
 
     {
-        TcpClientDialog dialog(*app);
+        TcpClientDialog dialog(app->dialogs());
         dialog.show();
         auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
         auto* disconnect = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
@@ -235,7 +235,7 @@ void TcpLinkTest::client_replies()
     QFETCH(int, reply_error);
     auto rig = connected_client(sim_arguments);
     QVERIFY(rig);
-    DateTimeDialog dialog(*rig->app, nullptr, kNow);
+    DateTimeDialog dialog(rig->app->dialogs(), nullptr, kNow);
     dialog.show();
     QElapsedTimer clock;
     clock.start();
@@ -266,7 +266,7 @@ void TcpLinkTest::client_connection_refused()
     set_host_list(env, free_tcp_port());
     auto app = env.start_application();
     QVERIFY(app);
-    TcpClientDialog dialog(*app);
+    TcpClientDialog dialog(app->dialogs());
     dialog.show();
     dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
     QVERIFY(QTest::qWaitFor([&] { return env.ui->find("ソケットイベントにエラーが発生しました。").has_value(); }, 10000));
@@ -275,7 +275,7 @@ void TcpLinkTest::client_connection_refused()
     QCOMPARE(env.ui->count("Socket 接続 OK"), 0);
 
     // Sending now finds no link.
-    DateTimeDialog date(*app, nullptr, kNow);
+    DateTimeDialog date(app->dialogs(), nullptr, kNow);
     date.show();
     date.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
     QVERIFY(env.ui->wait_for("Socket が接続されていません"));
@@ -292,7 +292,7 @@ void TcpLinkTest::server_accepts_selects_and_sends()
     QVERIFY(app);
     QCOMPARE(app->main_window()->windowTitle(), QStringLiteral("TQZ-470N Server Program"));
 
-    auto dialog = std::make_unique<TcpServerDialog>(*app);
+    auto dialog = std::make_unique<TcpServerDialog>(app->dialogs());
     dialog->show();
     auto* connect = dialog->findChild<QPushButton*>(QStringLiteral("connect"));
     auto* disconnect = dialog->findChild<QPushButton*>(QStringLiteral("disconnect"));
@@ -318,7 +318,7 @@ void TcpLinkTest::server_accepts_selects_and_sends()
     QCOMPARE(tqz::read_preference(env.preferences_file(), tqz::kKeyPortNumber), std::to_string(port));
 
     {
-        DateTimeDialog date(*app, nullptr, kNow);
+        DateTimeDialog date(app->dialogs(), nullptr, kNow);
         date.show();
         QCOMPARE(date.windowTitle(), QStringLiteral("日付，時刻の設定 127.0.0.1"));
         date.findChild<QComboBox*>(QStringLiteral("date_range"))->setCurrentIndex(7);
@@ -329,7 +329,7 @@ void TcpLinkTest::server_accepts_selects_and_sends()
     }
 
     // Reopened while a device is connected: listed, selected, listening locked.
-    TcpServerDialog again(*app);
+    TcpServerDialog again(app->dialogs());
     again.show();
     auto* again_list = again.findChild<QListWidget*>(QStringLiteral("client_list"));
     QCOMPARE(again_list->count(), 1);
@@ -414,7 +414,7 @@ void TcpLinkTest::replaced_connection_completes_nothing()
     QVERIFY(rig);
     TestEnvironment& env = rig->env;
     Application* app = rig->app.get();
-    TcpClientDialog dialog(*app);
+    TcpClientDialog dialog(app->dialogs());
     dialog.show();
     auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
     // Inside other link work the first completion waits; the second press replaces the

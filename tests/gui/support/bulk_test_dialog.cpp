@@ -7,8 +7,8 @@
 #include "link/command_link.h"
 #include "link/commands.h"
 
-BulkTestDialog::BulkTestDialog(Application& app, int steps, int period_ms)
-    : SettingsDialog(app, QStringLiteral("bulk"), Replies::dispatched, nullptr), steps_(steps), period_ms_(period_ms)
+BulkTestDialog::BulkTestDialog(const DialogContext& context, int steps, int period_ms)
+    : SettingsDialog(context, QStringLiteral("bulk"), Replies::dispatched, nullptr), steps_(steps), period_ms_(period_ms)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(make_progress_group(this));

@@ -9,7 +9,7 @@
 class BulkTestDialog : public SettingsDialog {
     Q_OBJECT
 public:
-    BulkTestDialog(Application& app, int steps, int period_ms);
+    BulkTestDialog(const DialogContext& context, int steps, int period_ms);
 
     tqz::BulkStart start(bool confirm, bool check_link);
 

@@ -1,0 +1,85 @@
+#include "app/dialog_commands.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/command_ids.h"
+#include "app/version_dialog.h"
+#include "dialogs/device/date_time_dialog.h"
+#include "dialogs/device/slave_address_dialog.h"
+#include "dialogs/dialog_context.h"
+#include "link/prompter.h"
+#include "ui/user_interface.h"
+#include "link/client_server_dialog.h"
+#include "link/interface_dialog.h"
+#include "link/serial_port_dialog.h"
+#include "link/tcp_client_dialog.h"
+#include "link/tcp_server_dialog.h"
+
+namespace {
+
+// Every dialog takes (const DialogContext&, QWidget* parent) and is shown modally.
+template <class Dialog>
+void open(const DialogContext& context, QWidget* parent)
+{
+    Dialog dialog(context, parent);
+    dialog.exec();
+}
+
+void open_version(const DialogContext&, QWidget* parent)
+{
+    VersionDialog dialog(parent);
+    dialog.exec();
+}
+
+// "TCP/IPの設定": the dialog of the role chosen in "クライアント/サーバー".
+void open_tcp_ip(const DialogContext& context, QWidget* parent)
+{
+    if (tqz::is_server(context.link()))
+        open<TcpServerDialog>(context, parent);
+    else
+        open<TcpClientDialog>(context, parent);
+}
+
+// "プロトコルの設定": the device's Ethernet settings are reached over the serial line only.
+void open_protocol(const DialogContext& context, QWidget*)
+{
+    if (tqz::is_tcp(context.link()))
+        tqz::show_error(context.ui, "インターフェースをRS-232Cにしてください。");
+    // Otherwise the Ethernet settings dialog opens here once it is built.
+}
+
+struct DialogCommand {
+    int id;            // the menu item
+    DialogOpener open;
+    int tool_id = 0;   // its toolbar button, when it has one
+};
+
+// To add a dialog: write it on SettingsDialog with the constructor
+// `Dialog(const DialogContext& context, QWidget* parent = nullptr)`, put its files in the
+// folder of its kind (dialogs/device, dialogs/pages, glyphs, link), include its header above
+// and add one line here: `{command::kTheMenuItem, open<TheDialog>}`, or
+// `{command::kTheMenuItem, open<TheDialog>, command::kToolTheButton}` when a toolbar button
+// opens it too. Checks that come before the dialog opens (the protocol
+// item's refusal over TCP/IP) go into a small opener function like open_protocol. Ids absent
+// from the table do nothing yet (titles, title position, auto switching, schedule, alarm,
+// remote, other settings, display page, glyph insertion and lists, send all, read settings).
+constexpr std::array kDialogCommands{
+    DialogCommand{command::kVersion, open_version},
+    DialogCommand{command::kDateTime, open<DateTimeDialog>, command::kToolDateTime},
+    DialogCommand{command::kSlaveAddress, open<SlaveAddressDialog>},
+    DialogCommand{command::kInterface, open<InterfaceDialog>},
+    DialogCommand{command::kSerialPort, open<SerialPortDialog>},
+    DialogCommand{command::kClientServer, open<ClientServerDialog>},
+    DialogCommand{command::kTcpIp, open_tcp_ip},
+    DialogCommand{command::kProtocol, open_protocol},
+};
+
+}  // namespace
+
+DialogOpener dialog_opener(int id)
+{
+    const auto found = std::find_if(kDialogCommands.begin(), kDialogCommands.end(),
+                                    [id](const DialogCommand& entry) { return entry.id == id || entry.tool_id == id; });
+    return found == kDialogCommands.end() ? nullptr : found->open;
+}

@@ -1,0 +1,40 @@
+#include "dialogs/reply_windows.h"
+
+#include <algorithm>
+
+#include "dialogs/settings_dialog.h"
+#include "link/reentrancy_guard.h"
+
+void ReplyWindows::take(SettingsDialog* dialog)
+{
+    if (current() == dialog)
+        return;
+    stack_.emplace_back(dialog);
+}
+
+void ReplyWindows::give_back(SettingsDialog* dialog)
+{
+    std::erase_if(stack_, [dialog](const QPointer<SettingsDialog>& entry) { return !entry || entry == dialog; });
+}
+
+SettingsDialog* ReplyWindows::current() const
+{
+    const auto live = std::find_if(stack_.rbegin(), stack_.rend(),
+                                   [](const QPointer<SettingsDialog>& entry) { return !entry.isNull(); });
+    return live == stack_.rend() ? nullptr : live->data();
+}
+
+void ReplyWindows::notify() const
+{
+    SettingsDialog* target = current();
+    if (!target)
+        return;
+    const QPointer<SettingsDialog> dialog(target);
+    ReentrancyGuard& guard = guard_;
+    QMetaObject::invokeMethod(target, [&guard, dialog] {
+        guard.run_or_defer([dialog] {
+            if (dialog)
+                dialog->reply_notification();
+        });
+    }, Qt::QueuedConnection);
+}

@@ -1,0 +1,51 @@
+#include "dialog_fixture.h"
+
+#include "link/link_state.h"
+#include "model/config_image.h"
+#include "model/preferences.h"
+
+bool RecordingTcpLink::tcp_connect(SocketWindow* window)
+{
+    ++connects;
+    last_window = window;
+    return connect_result;
+}
+
+bool RecordingTcpLink::tcp_listen(SocketWindow* window)
+{
+    ++listens;
+    last_window = window;
+    return listen_result;
+}
+
+void RecordingTcpLink::tcp_close_all()
+{
+    ++close_alls;
+}
+
+void DialogLinkIo::post_reply_notification(int select_number)
+{
+    FakeLinkIo::post_reply_notification(select_number);
+    windows_.notify();
+}
+
+DialogFixture::DialogFixture() : preferences(std::filesystem::path(dir.path().toStdString()) / std::string(tqz::kPreferencesFileName))
+{
+    tqz::reset_link_state(link);
+    tqz::reset_config_image(image, link);
+    use_serial(0);
+}
+
+void DialogFixture::use_serial(int rs_control, int target_address)
+{
+    link.interface_kind = 0;
+    link.rs_control = rs_control;
+    link.target_address = target_address;
+}
+
+void DialogFixture::use_tcp()
+{
+    link.interface_kind = 1;
+    link.client_server = 0;
+    link.tcp_connected = 1;
+}

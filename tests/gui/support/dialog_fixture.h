@@ -1,0 +1,76 @@
+// Dialogs in process, without a device: a DialogContext on the core's fake link, a recording
+// user interface, a recording TCP/IP link and a preferences file in a temporary folder. The
+// link starts on RS-232C over serial, so a Set button's command is the last entry of
+// io.serial_frames. Reply notifications go to the reply window as in the program (a queued
+// call): script io.tcp_replies and let events run.
+//
+//     DialogFixture f;
+//     DateTimeDialog dialog(f.context);
+//     dialog.findChild<QPushButton*>("set_date_range")->click();
+//     QCOMPARE(f.io.serial_frames.back(), "TSDR1\r\n");
+//
+// End-to-end tests of the links stay against the simulator (TestEnvironment, SimRunner).
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <QTemporaryDir>
+
+#include "app/preferences_writer.h"
+#include "dialogs/dialog_context.h"
+#include "dialogs/reply_windows.h"
+#include "link/reentrancy_guard.h"
+#include "link/tcp_link.h"
+#include "recording_ui.h"
+#include "support/fake_link_io.h"
+
+// Records what the TCP/IP dialogs ask of the link; answers with the results set here.
+class RecordingTcpLink : public TcpLink {
+public:
+    bool tcp_connect(SocketWindow* window) override;
+    bool tcp_listen(SocketWindow* window) override;
+    void tcp_close_all() override;
+
+    int connects = 0;
+    int listens = 0;
+    int close_alls = 0;
+    SocketWindow* last_window = nullptr;
+    bool connect_result = true;
+    bool listen_result = true;
+};
+
+// The core's fake transport, whose reply notifications go to the reply window.
+class DialogLinkIo : public tqz::test::FakeLinkIo {
+public:
+    explicit DialogLinkIo(ReplyWindows& windows) : windows_(windows) {}
+    void post_reply_notification(int select_number) override;
+
+private:
+    ReplyWindows& windows_;
+};
+
+struct DialogFixture {
+    DialogFixture();
+
+    // Serial link, RS-232C (0) or RS-485 (1) with `target_address`.
+    void use_serial(int rs_control, int target_address = 0);
+    // TCP/IP client link, connected: commands go to io.tcp_commands, replies come from
+    // io.tcp_replies.
+    void use_tcp();
+
+    std::filesystem::path preferences_file() const { return preferences.file(); }
+
+    QTemporaryDir dir;
+    tqz::ConfigImage image;
+    tqz::LinkState link;
+    RecordingUserInterface ui;
+    ReentrancyGuard guard;
+    ReplyWindows reply_windows{guard};
+    DialogLinkIo io{reply_windows};
+    RecordingTcpLink tcp;
+    PreferencesWriter preferences;
+    tqz::Session session{image, link, io, ui};
+    DialogContext context{session, guard, reply_windows, preferences, tcp, ui};
+};
