@@ -30,21 +30,27 @@ bool RecordingUserInterface::ask(std::string_view caption, std::string_view text
 std::optional<QString> RecordingUserInterface::choose_open_file(const QString& title, const QString& filters)
 {
     file_dialogs.push_back({false, title, filters});
-    if (file_answers.empty())
-        return std::nullopt;
-    auto answer = file_answers.front();
-    file_answers.pop_front();
-    return answer;
+    return next_file_answer();
 }
 
 std::optional<QString> RecordingUserInterface::choose_save_file(const QString& title, const QString& filters)
 {
     file_dialogs.push_back({true, title, filters});
-    if (file_answers.empty())
+    return next_file_answer();
+}
+
+std::optional<QString> RecordingUserInterface::next_file_answer()
+{
+    // Only a chosen name is moved out, as a QString: copying the queued std::optional itself
+    // makes GCC 12 at -O2 warn that the payload of a cancelled answer may be uninitialized.
+    if (file_answers.empty() || !file_answers.front()) {
+        if (!file_answers.empty())
+            file_answers.pop_front();
         return std::nullopt;
-    auto answer = file_answers.front();
+    }
+    QString name = std::move(*file_answers.front());
     file_answers.pop_front();
-    return answer;
+    return name;
 }
 
 std::vector<std::string> RecordingUserInterface::texts() const

@@ -53,4 +53,8 @@ public:
     // How deeply boxes were nested: 1 unless a box opened while another was open.
     int depth = 0;
     int max_depth = 0;
+
+private:
+    // The next queued file dialog answer, taken off the queue; cancelled when none is left.
+    std::optional<QString> next_file_answer();
 };
