@@ -2,7 +2,8 @@
 
 #include <array>
 
-#include <QFont>
+#include <QDir>
+#include <QDirIterator>
 #include <QPainter>
 
 QColor toolbar_image_colour(int image)
@@ -25,22 +26,11 @@ QPixmap toolbar_image(int image)
 
 QIcon program_icon()
 {
+    // The sizes rendered from resources/tqz470nrv.svg at build time, the same files that
+    // are installed in the icon theme.
     QIcon icon;
-    for (const int size : {16, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(QColor(0x00, 0x00, 0x80));
-        painter.setPen(Qt::NoPen);
-        painter.drawRoundedRect(QRectF(0, 0, size, size), size / 6.0, size / 6.0);
-        // Three colour bars, as on a character superimposer's screen.
-        const std::array<int, 3> bars{0, 1, 8};
-        for (std::size_t i = 0; i < bars.size(); ++i)
-            painter.fillRect(QRectF(size * 0.15, size * (0.22 + 0.22 * static_cast<double>(i)), size * 0.7, size * 0.13),
-                             toolbar_image_colour(bars[i]));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
+    QDirIterator sizes(QStringLiteral(":/icons"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (sizes.hasNext())
+        icon.addFile(sizes.next() + QStringLiteral("/tqz470nrv.png"));
     return icon;
 }

@@ -1,5 +1,6 @@
-// The pictures of the program, drawn at run time: the toolbar's strip of twelve colour fields
-// (59 x 20 pixels, each with a one-pixel white frame) and the program icon.
+// The pictures of the program: the toolbar's strip of twelve colour fields (59 x 20 pixels,
+// each with a one-pixel white frame), drawn at run time, and the program icon, from the
+// program's resources.
 #pragma once
 
 #include <QColor>

@@ -1,10 +1,10 @@
 #include "cli_options.h"
 
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <string_view>
 
+#include "command_line.h"
 #include "glyphs/glyph_transfer.h"
 #include "link/bulk_steps.h"
 #include "link/link_state.h"
@@ -74,106 +74,79 @@ ParseResult fail(std::string error)
     return {std::nullopt, std::move(error)};
 }
 
-bool takes_value(std::string_view name)
+QList<QCommandLineOption> option_table()
 {
-    static constexpr std::array<std::string_view, 6> kWithValue{
-        "--tcp", "--listen", "--serial", "--rs485", "--period", "--timeout"};
-    return std::find(kWithValue.begin(), kWithValue.end(), name) != kWithValue.end();
+    const auto with_value = [](const char* name, const char* value) {
+        return QCommandLineOption(QString::fromLatin1(name), QString(), QString::fromLatin1(value));
+    };
+    return {QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
+            QCommandLineOption(QStringLiteral("version")),
+            QCommandLineOption(QStringLiteral("dry-run")),
+            with_value("tcp", "HOST:PORT"),
+            with_value("listen", "[ADDR:]PORT"),
+            with_value("serial", "DEVICE"),
+            with_value("rs485", "ADDR"),
+            with_value("period", "MS"),
+            with_value("timeout", "MS")};
 }
 
-}  // namespace
-
-ParseResult parse_arguments(const std::vector<std::string>& arguments)
+// One option, taken in the order they were typed; "" when it is right, else what is wrong.
+std::string read_option(const tools::FoundOption& found, Options& options, int& links)
 {
-    Options options;
-    std::vector<std::string> words;
-    int links = 0;
-    bool options_end = false;
-
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (options_end || argument.size() < 2 || argument[0] != '-') {
-            words.push_back(argument);
-            continue;
-        }
-        if (argument == "--") {
-            options_end = true;
-            continue;
-        }
-        if (argument == "--help" || argument == "-h") {
-            options.help = true;
-            continue;
-        }
-        if (argument == "--version") {
-            options.version = true;
-            continue;
-        }
-        if (argument == "--dry-run") {
-            options.link = LinkKind::dry_run;
-            ++links;
-            continue;
-        }
-        // "--name VALUE" or "--name=VALUE".
-        std::string name = argument;
-        std::optional<std::string> value;
-        if (const std::size_t equals = argument.find('='); equals != std::string::npos) {
-            name = argument.substr(0, equals);
-            value = argument.substr(equals + 1);
-        }
-        if (!takes_value(name))
-            return fail("unknown option " + name);
-        if (!value) {
-            if (i + 1 >= arguments.size())
-                return fail(name + " needs a value");
-            value = arguments[++i];
-        }
-        if (name == "--tcp") {
-            if (!parse_endpoint(*value, false, 1, options.host, options.port))
-                return fail("--tcp wants HOST:PORT, not \"" + *value + "\"");
-            options.link = LinkKind::tcp_client;
-            ++links;
-        } else if (name == "--listen") {
-            if (!parse_endpoint(*value, true, 0, options.host, options.port))
-                return fail("--listen wants PORT or ADDRESS:PORT, not \"" + *value + "\"");
-            options.link = LinkKind::tcp_server;
-            ++links;
-        } else if (name == "--serial") {
-            if (value->empty())
-                return fail("--serial wants a device path");
-            options.serial_device = *value;
-            options.link = LinkKind::serial;
-            ++links;
-        } else if (name == "--rs485") {
-            if (options.rs485_address)
-                return fail("--rs485 given twice");
-            if (*value == "broadcast")
-                options.rs485_address = kBroadcastAddress;
-            else if (const auto address = parse_number(*value, 0, kBroadcastAddress - 1))
-                options.rs485_address = *address;
-            else
-                return fail("--rs485 wants an address 0..31 or \"broadcast\", not \"" + *value + "\"");
-        } else if (name == "--period") {
-            if (options.period_ms)
-                return fail("--period given twice");
-            options.period_ms = parse_number(*value, 0, kMaxMilliseconds);
-            if (!options.period_ms)
-                return fail("--period wants milliseconds 0.." + std::to_string(kMaxMilliseconds));
-        } else if (name == "--timeout") {
-            if (options.timeout_ms)
-                return fail("--timeout given twice");
-            options.timeout_ms = parse_number(*value, 1, kMaxMilliseconds);
-            if (!options.timeout_ms)
-                return fail("--timeout wants milliseconds 1.." + std::to_string(kMaxMilliseconds));
-        }
+    const std::string& value = found.value;
+    if (found.name == "h" || found.name == "help") {
+        options.help = true;
+    } else if (found.name == "version") {
+        options.version = true;
+    } else if (found.name == "dry-run") {
+        options.link = LinkKind::dry_run;
+        ++links;
+    } else if (found.name == "tcp") {
+        if (!parse_endpoint(value, false, 1, options.host, options.port))
+            return "--tcp wants HOST:PORT, not \"" + value + "\"";
+        options.link = LinkKind::tcp_client;
+        ++links;
+    } else if (found.name == "listen") {
+        if (!parse_endpoint(value, true, 0, options.host, options.port))
+            return "--listen wants PORT or ADDRESS:PORT, not \"" + value + "\"";
+        options.link = LinkKind::tcp_server;
+        ++links;
+    } else if (found.name == "serial") {
+        if (value.empty())
+            return "--serial wants a device path";
+        options.serial_device = value;
+        options.link = LinkKind::serial;
+        ++links;
+    } else if (found.name == "rs485") {
+        if (options.rs485_address)
+            return "--rs485 given twice";
+        if (value == "broadcast")
+            options.rs485_address = kBroadcastAddress;
+        else if (const auto address = parse_number(value, 0, kBroadcastAddress - 1))
+            options.rs485_address = *address;
+        else
+            return "--rs485 wants an address 0..31 or \"broadcast\", not \"" + value + "\"";
+    } else if (found.name == "period") {
+        if (options.period_ms)
+            return "--period given twice";
+        options.period_ms = parse_number(value, 0, kMaxMilliseconds);
+        if (!options.period_ms)
+            return "--period wants milliseconds 0.." + std::to_string(kMaxMilliseconds);
+    } else if (found.name == "timeout") {
+        if (options.timeout_ms)
+            return "--timeout given twice";
+        options.timeout_ms = parse_number(value, 1, kMaxMilliseconds);
+        if (!options.timeout_ms)
+            return "--timeout wants milliseconds 1.." + std::to_string(kMaxMilliseconds);
     }
+    return {};
+}
 
-    if (options.help || options.version)
-        return {options, {}};
-    if (words.empty())
-        return fail(links != 1 ? "choose exactly one link: --tcp, --listen, --serial or --dry-run"
-                               : "no command given");
-
+// The command and its arguments; "" when they are right, else what is wrong.
+std::string read_command(const std::vector<std::string>& words, Options& options)
+{
     const std::string& command = words[0];
+    // "usage: FORM" unless there are `count` words.
     const auto want = [&](std::size_t count, const char* form) -> std::optional<std::string> {
         if (words.size() != count)
             return std::string("usage: ") + form;
@@ -181,57 +154,84 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
     };
     if (command == "send-all" || command == "read-all") {
         if (auto error = want(2, command == "send-all" ? "send-all FILE.dat" : "read-all OUT.dat"))
-            return fail(*error);
+            return *error;
         options.command = command == "send-all" ? CommandKind::send_all : CommandKind::read_all;
         options.file = words[1];
         if (options.file.empty())
-            return fail(command + " needs a file name");
+            return command + " needs a file name";
     } else if (command == "send") {
         if (auto error = want(2, "send LINE"))
-            return fail(*error);
+            return *error;
         options.command = CommandKind::send_line;
         options.line = words[1];
         if (options.line.empty())
-            return fail("send: LINE must not be empty");
+            return "send: LINE must not be empty";
         if (options.line.find_first_of("\r\n") != std::string::npos)
-            return fail("send: LINE must not hold CR or LF (they are appended)");
+            return "send: LINE must not hold CR or LF (they are appended)";
     } else if (command == "glyphs" && words.size() >= 2 && words[1] == "convert") {
         if (auto error = want(4, "glyphs convert IN OUT"))
-            return fail(*error);
+            return *error;
         options.command = CommandKind::glyphs_convert;
         options.file = words[2];
         options.output = words[3];
     } else if (command == "glyphs" && words.size() >= 2 && words[1] == "bmp") {
         if (auto error = want(5, "glyphs bmp FILE NUMBER OUT.bmp"))
-            return fail(*error);
+            return *error;
         options.command = CommandKind::glyphs_bmp;
         options.file = words[2];
         const std::optional<int> number = parse_number(words[3], 1, 256);
         if (!number)
-            return fail("glyphs bmp: NUMBER is a registration number from 1, not \"" + words[3] + "\"");
+            return "glyphs bmp: NUMBER is a registration number from 1, not \"" + words[3] + "\"";
         options.glyph_number = *number;
         options.output = words[4];
     } else if (command == "glyphs") {
         if (words.size() < 2 || (words[1] != "read" && words[1] != "register"))
-            return fail("usage: glyphs read SIZE OUT | glyphs register SIZE FILE | "
-                        "glyphs convert IN OUT | glyphs bmp FILE NUMBER OUT.bmp");
+            return "usage: glyphs read SIZE OUT | glyphs register SIZE FILE | "
+               "glyphs convert IN OUT | glyphs bmp FILE NUMBER OUT.bmp";
         if (auto error = want(4, words[1] == "read" ? "glyphs read SIZE OUT" : "glyphs register SIZE FILE"))
-            return fail(*error);
+            return *error;
         const std::optional<GlyphSize> size = parse_size(words[2]);
         if (!size)
-            return fail("glyph size must be large, medium or small, not \"" + words[2] + "\"");
+            return "glyph size must be large, medium or small, not \"" + words[2] + "\"";
         options.command = words[1] == "read" ? CommandKind::glyphs_read : CommandKind::glyphs_register;
         options.glyph_size = *size;
         options.file = words[3];
         if (options.file.empty())
-            return fail("glyphs " + words[1] + " needs a file name");
+            return "glyphs " + words[1] + " needs a file name";
     } else {
-        return fail("unknown command \"" + command + "\"");
+        return "unknown command \"" + command + "\"";
     }
+    return {};
+}
+
+}  // namespace
+
+ParseResult parse_arguments(const std::vector<std::string>& arguments)
+{
+    tools::CommandLine command_line(option_table(), true);
+    const std::optional<tools::CommandLineFault> fault = command_line.parse(arguments);
+    Options options;
+    int links = 0;
+    for (const tools::FoundOption& found : command_line.options()) {
+        if (std::string error = read_option(found, options, links); !error.empty())
+            return fail(std::move(error));
+    }
+    if (fault)
+        return fail(fault->kind == tools::CommandLineFault::Kind::missing_value ? fault->option + " needs a value"
+                                                                                : "unknown option " + fault->option);
+    if (options.help || options.version)
+        return {options, {}};
+
+    const std::vector<std::string> words = command_line.positional();
+    if (words.empty())
+        return fail(links != 1 ? "choose exactly one link: --tcp, --listen, --serial or --dry-run"
+                               : "no command given");
+    if (std::string error = read_command(words, options); !error.empty())
+        return fail(std::move(error));
 
     if (!needs_link(options.command)) {
         if (links != 0 || options.rs485_address || options.period_ms || options.timeout_ms)
-            return fail(command + " " + words[1] + " works on files alone: give no link options");
+            return fail(words[0] + " " + words[1] + " works on files alone: give no link options");
         return {options, {}};
     }
     if (links != 1)

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "command_line.h"
 #include "device_model.h"
 
 namespace tqz::sim {
@@ -35,150 +36,149 @@ bool is_firmware_version(std::string_view text)
     return true;
 }
 
-struct Parser {
-    const std::vector<std::string>& arguments;
-    std::size_t next = 0;
-    std::string error;
-    // The value of an option written "--name=value"; empty when it had none.
-    std::optional<std::string> inline_value;
+QList<QCommandLineOption> option_table()
+{
+    QList<QCommandLineOption> table{QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
+                                    QCommandLineOption(QStringLiteral("silent")),
+                                    QCommandLineOption(QStringLiteral("split"))};
+    for (const char* name : {"tcp-listen", "bind", "tcp-connect", "count", "reconnect", "pty", "address",
+                             "load", "log", "mac", "firmware", "delay", "split-pause", "fail-at",
+                             "fail-with"})
+        table.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE")));
+    return table;
+}
 
+// Fills the options from the command line's options, in the order they were typed; the
+// first wrong one makes `error`.
+class Reader {
+public:
+    explicit Reader(SimOptions& options) : o_(options) {}
+
+    bool read(const tools::FoundOption& found)
+    {
+        name_ = "--" + found.name;
+        value_ = &found.value;
+        const std::string& n = found.name;
+        if (n == "h" || n == "help") {
+            o_.help = true;
+            return true;
+        }
+        if (n == "tcp-listen")
+            return transport(Transport::tcp_listen) && integer(0, 65535, o_.listen_port);
+        if (n == "bind") {
+            bind_given = true;
+            return text(o_.bind_address);
+        }
+        if (n == "tcp-connect") {
+            std::string target;
+            return transport(Transport::tcp_connect) && text(target) && host_port(target);
+        }
+        if (n == "count") {
+            count_given = true;
+            return integer(1, kMaxDevices, o_.count);
+        }
+        if (n == "reconnect") {
+            reconnect_given = true;
+            return integer(1, 3'600'000, o_.reconnect_ms);
+        }
+        if (n == "pty")
+            return transport(Transport::pty) && text(o_.pty_path);
+        if (n == "address") {
+            int address = 0;
+            if (!integer(0, 31, address))
+                return false;
+            o_.address = address;
+            return true;
+        }
+        if (n == "load")
+            return text(o_.load_file);
+        if (n == "log")
+            return text(o_.log_file);
+        if (n == "mac")
+            return text(o_.mac) &&
+                   (is_mac_address(o_.mac) || fail("--mac: '" + o_.mac + "' is not XX-XX-XX-XX-XX-XX"));
+        if (n == "firmware")
+            return text(o_.firmware) && (is_firmware_version(o_.firmware) ||
+                                         fail("--firmware: '" + o_.firmware + "' is not 4 printable characters"));
+        if (n == "silent") {
+            o_.silent = true;
+            return true;
+        }
+        if (n == "delay")
+            return integer(0, 600'000, o_.delay_ms);
+        if (n == "split") {
+            o_.split = true;
+            return true;
+        }
+        if (n == "split-pause")
+            return integer(1, 60'000, o_.split_pause_ms);
+        if (n == "fail-at")
+            return integer(1, 1'000'000'000, o_.fail_at);
+        if (n == "fail-with") {
+            fail_with_given = true;
+            return text(o_.fail_with) &&
+                   (is_fail_reply(o_.fail_with) ||
+                    fail("--fail-with: '" + o_.fail_with + "' is not E0, E1, E2, E3, GN or MENU"));
+        }
+        return fail("unknown option '" + name_ + "'");
+    }
+
+    std::string error;
+    bool count_given = false;
+    bool fail_with_given = false;
+    bool bind_given = false;
+    bool reconnect_given = false;
+
+private:
     bool fail(std::string text)
     {
-        if (error.empty())
-            error = std::move(text);
+        error = std::move(text);
         return false;
     }
 
-    std::optional<std::string> value(std::string_view name)
+    bool integer(int lo, int hi, int& field)
     {
-        if (inline_value) {
-            std::string text = std::move(*inline_value);
-            inline_value.reset();
-            return text;
-        }
-        if (next >= arguments.size()) {
-            fail(std::string(name) + " needs a value");
-            return std::nullopt;
-        }
-        return arguments[next++];
-    }
-
-    bool integer(std::string_view name, int lo, int hi, int& field)
-    {
-        const std::optional<std::string> text = value(name);
-        if (!text)
-            return false;
-        const std::optional<int> number = parse_int(*text, lo, hi);
+        const std::optional<int> number = parse_int(*value_, lo, hi);
         if (!number)
-            return fail(std::string(name) + ": '" + *text + "' is not a number from " +
-                        std::to_string(lo) + " to " + std::to_string(hi));
+            return fail(name_ + ": '" + *value_ + "' is not a number from " + std::to_string(lo) + " to " +
+                        std::to_string(hi));
         field = *number;
         return true;
     }
 
-    bool text(std::string_view name, std::string& field)
+    bool text(std::string& field)
     {
-        const std::optional<std::string> v = value(name);
-        if (!v)
-            return false;
-        if (v->empty())
-            return fail(std::string(name) + " needs a value");
-        field = *v;
+        if (value_->empty())
+            return fail(name_ + " needs a value");
+        field = *value_;
         return true;
     }
+
+    bool transport(Transport transport)
+    {
+        if (o_.transport != Transport::none)
+            return fail("give only one of --tcp-listen, --tcp-connect and --pty");
+        o_.transport = transport;
+        return true;
+    }
+
+    bool host_port(const std::string& text)
+    {
+        const std::size_t colon = text.rfind(':');
+        if (colon == std::string::npos || colon == 0)
+            return fail("--tcp-connect: '" + text + "' is not HOST:PORT");
+        const std::optional<int> port = parse_int(std::string_view(text).substr(colon + 1), 1, 65535);
+        if (!port)
+            return fail("--tcp-connect: '" + text + "' has no port from 1 to 65535");
+        o_.connect_host = text.substr(0, colon);
+        o_.connect_port = *port;
+        return true;
+    }
+
+    SimOptions& o_;
+    std::string name_;                         // the option being read, with its dashes
+    const std::string* value_ = nullptr;       // and its value
 };
-
-bool set_transport(Parser& p, SimOptions& o, Transport transport)
-{
-    if (o.transport != Transport::none)
-        return p.fail("give only one of --tcp-listen, --tcp-connect and --pty");
-    o.transport = transport;
-    return true;
-}
-
-bool parse_host_port(Parser& p, SimOptions& o, const std::string& text)
-{
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0)
-        return p.fail("--tcp-connect: '" + text + "' is not HOST:PORT");
-    const std::optional<int> port = parse_int(std::string_view(text).substr(colon + 1), 1, 65535);
-    if (!port)
-        return p.fail("--tcp-connect: '" + text + "' has no port from 1 to 65535");
-    o.connect_host = text.substr(0, colon);
-    o.connect_port = *port;
-    return true;
-}
-
-bool parse_one(Parser& p, SimOptions& o, std::string_view name, bool& count_given,
-               bool& fail_with_given)
-{
-    if (name == "--help" || name == "-h") {
-        o.help = true;
-        return true;
-    }
-    if (name == "--tcp-listen")
-        return set_transport(p, o, Transport::tcp_listen) &&
-               p.integer(name, 0, 65535, o.listen_port);
-    if (name == "--bind")
-        return p.text(name, o.bind_address);
-    if (name == "--tcp-connect") {
-        std::string target;
-        return set_transport(p, o, Transport::tcp_connect) && p.text(name, target) &&
-               parse_host_port(p, o, target);
-    }
-    if (name == "--count") {
-        count_given = true;
-        return p.integer(name, 1, kMaxDevices, o.count);
-    }
-    if (name == "--reconnect")
-        return p.integer(name, 1, 3'600'000, o.reconnect_ms);
-    if (name == "--pty")
-        return set_transport(p, o, Transport::pty) && p.text(name, o.pty_path);
-    if (name == "--address") {
-        int address = 0;
-        if (!p.integer(name, 0, 31, address))
-            return false;
-        o.address = address;
-        return true;
-    }
-    if (name == "--load")
-        return p.text(name, o.load_file);
-    if (name == "--log")
-        return p.text(name, o.log_file);
-    if (name == "--mac") {
-        if (!p.text(name, o.mac))
-            return false;
-        return is_mac_address(o.mac) || p.fail("--mac: '" + o.mac + "' is not XX-XX-XX-XX-XX-XX");
-    }
-    if (name == "--firmware") {
-        if (!p.text(name, o.firmware))
-            return false;
-        return is_firmware_version(o.firmware) ||
-               p.fail("--firmware: '" + o.firmware + "' is not 4 printable characters");
-    }
-    if (name == "--silent") {
-        o.silent = true;
-        return true;
-    }
-    if (name == "--delay")
-        return p.integer(name, 0, 600'000, o.delay_ms);
-    if (name == "--split") {
-        o.split = true;
-        return true;
-    }
-    if (name == "--split-pause")
-        return p.integer(name, 1, 60'000, o.split_pause_ms);
-    if (name == "--fail-at")
-        return p.integer(name, 1, 1'000'000'000, o.fail_at);
-    if (name == "--fail-with") {
-        fail_with_given = true;
-        if (!p.text(name, o.fail_with))
-            return false;
-        return is_fail_reply(o.fail_with) ||
-               p.fail("--fail-with: '" + o.fail_with + "' is not E0, E1, E2, E3, GN or MENU");
-    }
-    return p.fail("unknown option '" + std::string(name) + "'");
-}
 
 }  // namespace
 
@@ -195,39 +195,36 @@ bool is_mac_address(std::string_view text)
 
 ParsedOptions parse_sim_options(const std::vector<std::string>& arguments)
 {
-    Parser p{arguments, 0, {}, std::nullopt};
+    tools::CommandLine command_line(option_table(), false);
+    const std::optional<tools::CommandLineFault> fault = command_line.parse(arguments);
     SimOptions o;
-    bool count_given = false;
-    bool fail_with_given = false;
-    bool bind_given = false;
-    bool reconnect_given = false;
-    while (p.next < arguments.size()) {
-        std::string_view name = arguments[p.next++];
-        const std::size_t equals = name.find('=');
-        if (name.starts_with("--") && equals != std::string_view::npos) {
-            p.inline_value = std::string(name.substr(equals + 1));
-            name = name.substr(0, equals);
+    Reader reader(o);
+    for (const tools::FoundOption& found : command_line.options()) {
+        if (!reader.read(found))
+            return {std::nullopt, reader.error};
+    }
+    if (fault) {
+        switch (fault->kind) {
+        case tools::CommandLineFault::Kind::missing_value:
+            return {std::nullopt, fault->option + " needs a value"};
+        case tools::CommandLineFault::Kind::unexpected_value:
+            return {std::nullopt, fault->option + " takes no value"};
+        case tools::CommandLineFault::Kind::unknown_option:
+            break;
         }
-        bind_given = bind_given || name == "--bind";
-        reconnect_given = reconnect_given || name == "--reconnect";
-        const bool takes_value = !(name == "--help" || name == "-h" || name == "--silent" ||
-                                   name == "--split");
-        if (!takes_value && p.inline_value)
-            p.fail(std::string(name) + " takes no value");
-        if (!parse_one(p, o, name, count_given, fail_with_given) || !p.error.empty())
-            return {std::nullopt, p.error};
+        return {std::nullopt, "unknown option '" + fault->option + "'"};
     }
     if (o.help)
         return {o, {}};
     if (o.transport == Transport::none)
         return {std::nullopt, "give one of --tcp-listen, --tcp-connect and --pty"};
-    if (count_given && o.transport != Transport::tcp_connect)
+    if (reader.count_given && o.transport != Transport::tcp_connect)
         return {std::nullopt, "--count goes with --tcp-connect"};
-    if (reconnect_given && o.transport != Transport::tcp_connect)
+    if (reader.reconnect_given && o.transport != Transport::tcp_connect)
         return {std::nullopt, "--reconnect goes with --tcp-connect"};
-    if (bind_given && o.transport != Transport::tcp_listen)
+    if (reader.bind_given && o.transport != Transport::tcp_listen)
         return {std::nullopt, "--bind goes with --tcp-listen"};
-    if (fail_with_given && o.fail_at == 0)
+    if (reader.fail_with_given && o.fail_at == 0)
         return {std::nullopt, "--fail-with goes with --fail-at"};
     return {o, {}};
 }

@@ -175,5 +175,27 @@ TEST(SimOptions, RefusesWrongCommandLines)
     EXPECT_TRUE(parse_sim_options({"--help"}).options->help);
 }
 
+TEST(SimOptions, KeepValueBytesAndRefuseWhatTheParserAloneWouldTake)
+{
+    // Values that are not UTF-8 (a Shift-JIS file name) come back byte for byte.
+    const ParsedOptions parsed = parse_sim_options({"--pty", "/tmp/\x83\x65", "--log=\xff.txt"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->pty_path, "/tmp/\x83\x65");
+    EXPECT_EQ(parsed.options->log_file, "\xff.txt");
+
+    const std::vector<std::pair<std::vector<std::string>, std::string>> wrong{
+        {{"--pty", "/tmp/x", "--"}, "unknown option '--'"},
+        {{"--pty", "/tmp/x", "--h"}, "unknown option '--h'"},
+        {{"--pty", "/tmp/x", "-hh"}, "unknown option '-hh'"},
+        {{"--pty", "/tmp/x", "extra"}, "unknown option 'extra'"},
+        {{"--pty", "/tmp/x", "--delay"}, "--delay needs a value"},
+        {{"--pty", "/tmp/x", "--split=1"}, "--split takes no value"},
+        // The first wrong argument is the one named.
+        {{"--delay", "soon", "--bogus"}, "--delay: 'soon' is not a number from 0 to 600000"},
+    };
+    for (const auto& [arguments, error] : wrong)
+        EXPECT_EQ(parse_sim_options(arguments).error, error) << arguments.back();
+}
+
 }  // namespace
 }  // namespace tqz::sim

@@ -1,0 +1,26 @@
+# The Debian package: `cpack -G DEB` in a build folder makes tqz470nrv_VERSION_ARCH.deb from
+# what `cmake --install` puts under /usr.
+set(CPACK_PACKAGE_NAME tqz470nrv)
+set(CPACK_PACKAGE_VENDOR "TQZ-470NRV configuration program")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration program for the TQZ-470NRV video character superimposer")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Edits every setting of a TQZ-470NRV video character superimposer, sends it over RS-232C, "
+    "RS-485 or TCP/IP, reads the whole configuration back, keeps configurations in settings "
+    "files and draws user-defined characters in three sizes. With a device simulator "
+    "(tqz470nrv-sim) and a command-line tool for scripted transfers (tqz470nrv-cli).")
+string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
+set(CPACK_PACKAGE_CONTACT "TQZ-470NRV program maintainers <maintainers@tqz470nrv.invalid>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
+# The shared libraries the programs link (Qt, the C and C++ runtimes) are found by
+# dpkg-shlibdeps; what they load at run time is named here: the X11 and other platform
+# plugins, and the Japanese font the program uses.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+# Native windows on a Wayland desktop; without it the program runs through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
+include(CPack)
