@@ -3,8 +3,12 @@
 # Usage: scripts/setup.sh [build-folder] [extra cmake arguments...]
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev libgtest-dev libbenchmark-dev
-          xvfb xauth x11-utils fonts-ipafont-gothic)
+# Building: the compiler, Qt and librsvg2-bin (renders the icon). Testing: GoogleTest, Google
+# Benchmark, Xvfb and xwininfo (x11-utils), groff-base (manual pages), desktop-file-utils,
+# dpkg-dev and file (CPack's Debian package). Running: the Japanese font.
+packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev librsvg2-bin
+          libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base desktop-file-utils dpkg-dev file
+          fonts-ipafont-gothic)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
 # Sets the project up, builds it and runs every test: once as built, once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# AddressSanitizer and UndefinedBehaviorSanitizer. Then makes the run command's build (with
+# warnings as errors), checks that its program starts and shows its main window, and
+# installs and packages it and checks what a user gets.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-jobs=$(nproc)
+source "$top/scripts/run_build.sh"
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
-"$top/scripts/setup.sh" "$top/build-test" -DCMAKE_BUILD_TYPE=Debug
+"$top/scripts/setup.sh" "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTQZ_WERROR=ON
 ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
 
-"$top/scripts/setup.sh" "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTQZ_SANITIZE=ON -DTQZ_BUILD_BENCH=OFF
+"$top/scripts/setup.sh" "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTQZ_WERROR=ON -DTQZ_SANITIZE=ON \
+    -DTQZ_BUILD_BENCH=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "$top/build-sanitize" --output-on-failure -j "$jobs"
+
+"$top/scripts/setup.sh" "$top/build-release" "${run_build_options[@]}" -DTQZ_WERROR=ON
+"$top/scripts/check_startup.sh" "$top/build-release/gui/tqz470nrv"
+"$top/scripts/check_package.sh" "$top/build-release"

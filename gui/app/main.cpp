@@ -13,6 +13,7 @@ int main(int argc, char* argv[])
 {
     QApplication qt(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tqz470nrv"));
+    QApplication::setDesktopFileName(QStringLiteral("tqz470nrv"));  // the installed desktop entry
     QApplication::setWindowIcon(program_icon());
     // The program ends through its exit path only, never because a box was the last window.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -176,8 +176,8 @@ private:
     }
 
     SimOptions& o_;
-    std::string name_;                         // the option being read, with its dashes
-    const std::string* value_ = nullptr;       // and its value
+    std::string name_;                    // the option being read, with its dashes
+    const std::string* value_ = nullptr;  // and its value
 };
 
 }  // namespace

@@ -92,6 +92,7 @@ private slots:
     void a_dialog_edit_makes_new_ask_first();
     void client_server_dialog_retitles_the_window();
     void version_box();
+    void window_icon_has_every_installed_size();
     void protocol_is_refused_on_tcp();
     void file_menu_saves_and_opens();
     void file_menu_refusals();
@@ -318,6 +319,14 @@ void MainWindowTest::version_box()
     QCOMPARE(text, QStringLiteral("TQZ470NRV Version 1.32"));
     QCOMPARE(result, VersionDialog::kOk);
     QCOMPARE(title_of_dialog_opened_by(window_, command::kVersion), QStringLiteral("TQZ470NRVのﾊﾞｰｼﾞｮﾝ情報"));
+}
+
+void MainWindowTest::window_icon_has_every_installed_size()
+{
+    // The sizes rendered from resources/tqz470nrv.svg: the same files go into the icon theme.
+    const QList<QSize> sizes = window_->windowIcon().availableSizes();
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
 void MainWindowTest::protocol_is_refused_on_tcp()
