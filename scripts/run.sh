@@ -10,10 +10,10 @@ fail() {
     exit 1
 }
 
-"$top/scripts/setup.sh" "$top/build" "${run_build_options[@]}" || fail "the build failed (see above)"
-[ -x "$program" ] || fail "the build made no $program"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     fail "no display to show the program on (neither DISPLAY nor WAYLAND_DISPLAY is set):" \
          "start it from a desktop session, or on a virtual one with: xvfb-run -a $0"
 fi
+"$top/scripts/setup.sh" "$top/build" "${run_build_options[@]}" || fail "the build failed (see above)"
+[ -x "$program" ] || fail "the build made no $program"
 exec "$program" "$@"
