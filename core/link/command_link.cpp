@@ -42,7 +42,10 @@ void serial_send(Session& session, std::string_view command)
     link.expect_reply = 1;
     if (is_rs485(link) && targets_broadcast(link))
         link.expect_reply = 0;  // a broadcast gets no answer
-    session.io.serial_write(frame_command(link, command));
+    const std::string frame = frame_command(link, command);
+    if (session.trace)
+        session.trace->record(link, TraceDirection::sent, frame);
+    session.io.serial_write(frame);
 }
 
 void tcp_send(Session& session, std::string_view command)
@@ -52,6 +55,8 @@ void tcp_send(Session& session, std::string_view command)
         show_warning(session.prompter, "Socket が接続されていません");
         return;
     }
+    if (session.trace)
+        session.trace->record(link, TraceDirection::sent, command);
     if (!session.io.tcp_write(link, command)) {
         raise_reply_error(link);
         show_warning(session.prompter, "Socket 送信");
@@ -71,6 +76,9 @@ void await_tcp_reply(Session& session)
         show_warning(session.prompter, "Answer が､きません");
         return;
     }
+    if (session.trace && received > 0)
+        session.trace->record(link, TraceDirection::received,
+                              std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
     session.io.post_reply_notification(link.select_number);
 }
 

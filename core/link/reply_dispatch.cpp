@@ -183,6 +183,8 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
 DispatchResult dispatch_serial_reply(Session& s, std::string_view line)
 {
     LinkState& link = s.link;
+    if (s.trace)
+        s.trace->record(link, TraceDirection::received, line);
     link.reply_timeout_ticks = 0;
     link.expect_reply = 0;
     if (is_rs485(link))
@@ -199,6 +201,8 @@ DispatchResult discard_overlong_serial_reply(Session& s)
     link.reply_timeout_ticks = 0;
     link.expect_reply = 0;
     link.glyph_transfer_busy = 0;
+    if (s.trace)
+        s.trace->record(link, TraceDirection::received, "(a reply longer than 599 characters, dropped)");
     report_malformed(s, {}, "reply longer than 599 characters");
     return {ReplyKind::too_long, {}, std::nullopt};
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "link/link_io.h"
+#include "link/link_trace.h"
 #include "link/link_state.h"
 #include "link/prompter.h"
 #include "model/config_image.h"
@@ -14,6 +15,8 @@ struct Session {
     LinkState& link;
     LinkIo& io;
     Prompter& prompter;
+    // Where every frame sent and every reply received is recorded; none when null.
+    LinkTrace* trace = nullptr;
 };
 
 }  // namespace tqz

@@ -40,6 +40,7 @@ void Console::line(std::string_view text)
     clear_bar();
     std::string out(kToolName);
     out += ": ";
+    out += prefix_;
     out += text;
     out += '\n';
     write_stderr(out);

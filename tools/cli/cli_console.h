@@ -28,12 +28,16 @@ public:
 
     bool shows_progress() const { return show_progress_; }
 
+    // Put in front of every further line (the device a push is working on); "" for none.
+    void set_prefix(std::string prefix) { prefix_ = std::move(prefix); }
+
 private:
     void clear_bar();
 
     bool show_progress_;
     bool bar_on_screen_ = false;
     std::string last_bar_;
+    std::string prefix_;
 };
 
 // True when standard error is a terminal.

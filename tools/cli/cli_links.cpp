@@ -1,5 +1,6 @@
 #include "cli_links.h"
 
+#include <QElapsedTimer>
 #include <QHostAddress>
 #include <QSerialPort>
 #include <QTcpServer>
@@ -300,6 +301,49 @@ OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int
     OpenResult result;
     result.link = std::make_unique<TcpLink>(std::move(server), socket, timeout_ms);
     return result;
+}
+
+ServerDevices open_tcp_server_devices(const std::string& host, int port, int count, int accept_ms,
+                                      int timeout_ms, Console& console)
+{
+    ServerDevices devices;
+    QTcpServer server;
+    const QHostAddress address = host.empty() ? QHostAddress(QHostAddress::Any)
+                                              : QHostAddress(QString::fromStdString(host));
+    if (address.isNull()) {
+        devices.error = "--listen: \"" + host + "\" is not an IP address";
+        devices.exit_status = 2;
+        return devices;
+    }
+    server.setMaxPendingConnections(count);
+    if (!server.listen(address, static_cast<quint16>(port))) {
+        devices.error = "cannot listen on port " + std::to_string(port) + ": " + text_of(server.errorString());
+        devices.exit_status = 2;
+        return devices;
+    }
+    if (port == 0)
+        console.line("listening on port " + std::to_string(server.serverPort()));
+    QElapsedTimer clock;
+    clock.start();
+    while (static_cast<int>(devices.links.size()) < count) {
+        const qint64 left = accept_ms - clock.elapsed();
+        if (!server.hasPendingConnections() &&
+            (left <= 0 || !server.waitForNewConnection(static_cast<int>(left)))) {
+            devices.error = std::to_string(devices.links.size()) + " of " + std::to_string(count) +
+                            " devices connected within " + std::to_string(accept_ms / 1000) + " s";
+            devices.exit_status = 1;
+            break;
+        }
+        while (static_cast<int>(devices.links.size()) < count && server.hasPendingConnections()) {
+            QTcpSocket* socket = server.nextPendingConnection();
+            socket->setParent(nullptr);  // the link owns it; the server goes before it
+            devices.peers.push_back(text_of(socket->peerAddress().toString()) + ":" +
+                                    std::to_string(socket->peerPort()));
+            devices.links.push_back(std::make_unique<TcpLink>(nullptr, socket, timeout_ms));
+        }
+    }
+    server.close();  // later devices are refused
+    return devices;
 }
 
 OpenResult open_serial(const std::string& device, int timeout_ms)

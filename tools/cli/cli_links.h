@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/link_io.h"
 
@@ -75,6 +76,16 @@ OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms);
 // within `accept_ms`; then stops listening. With port 0 the port taken goes to the console.
 OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms,
                            Console& console);
+// The devices of a push: every connection taken within `accept_ms`, up to `count`, in the
+// order they came, each with the peer's address ("ADDRESS:PORT").
+struct ServerDevices {
+    std::vector<std::unique_ptr<CliLink>> links;
+    std::vector<std::string> peers;
+    std::string error;  // when fewer than `count` came (the links that came are kept)
+    int exit_status = 0;
+};
+ServerDevices open_tcp_server_devices(const std::string& host, int port, int count, int accept_ms,
+                                      int timeout_ms, Console& console);
 // Opens the serial line and sets it up as the program does (tqz::set_serial_line_settings);
 // the first setting the line refuses is the error. A pseudo-terminal takes no parity and has
 // no modem lines: that is taken as what it is.

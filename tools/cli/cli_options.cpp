@@ -87,7 +87,10 @@ QList<QCommandLineOption> option_table()
             with_value("serial", "DEVICE"),
             with_value("rs485", "ADDR"),
             with_value("period", "MS"),
-            with_value("timeout", "MS")};
+            with_value("timeout", "MS"),
+            QCommandLineOption(QStringLiteral("verify")),
+            with_value("trace", "FILE"),
+            with_value("devices", "N")};
 }
 
 // One option, taken in the order they were typed; "" when it is right, else what is wrong.
@@ -132,6 +135,21 @@ std::string read_option(const tools::FoundOption& found, Options& options, int& 
         options.period_ms = parse_number(value, 0, kMaxMilliseconds);
         if (!options.period_ms)
             return "--period wants milliseconds 0.." + std::to_string(kMaxMilliseconds);
+    } else if (found.name == "verify") {
+        options.verify = true;
+    } else if (found.name == "trace") {
+        if (!options.trace_file.empty())
+            return "--trace given twice";
+        if (value.empty())
+            return "--trace wants a file name";
+        options.trace_file = value;
+    } else if (found.name == "devices") {
+        if (options.devices != 0)
+            return "--devices given twice";
+        const std::optional<int> count = parse_number(value, 1, kMaxServerDevices);
+        if (!count)
+            return "--devices wants a count 1.." + std::to_string(kMaxServerDevices) + ", not \"" + value + "\"";
+        options.devices = *count;
     } else if (found.name == "timeout") {
         if (options.timeout_ms)
             return "--timeout given twice";
@@ -159,6 +177,13 @@ std::string read_command(const std::vector<std::string>& words, Options& options
         options.file = words[1];
         if (options.file.empty())
             return command + " needs a file name";
+    } else if (command == "diff") {
+        if (words.size() != 2 && words.size() != 3)
+            return "usage: diff FILE.dat (with a link) | diff A.dat B.dat";
+        options.command = words.size() == 2 ? CommandKind::diff_device : CommandKind::diff_files;
+        options.file = words[1];
+        if (words.size() == 3)
+            options.output = words[2];
     } else if (command == "send") {
         if (auto error = want(2, "send LINE"))
             return *error;
@@ -229,9 +254,17 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
     if (std::string error = read_command(words, options); !error.empty())
         return fail(std::move(error));
 
+    const bool push = options.devices != 0;
+    if (options.verify && options.command != CommandKind::send_all)
+        return fail("--verify goes with send-all");
+    if (push && (options.link != LinkKind::tcp_server || options.command != CommandKind::send_all))
+        return fail("--devices goes with --listen and send-all");
     if (!needs_link(options.command)) {
-        if (links != 0 || options.rs485_address || options.period_ms || options.timeout_ms)
-            return fail(words[0] + " " + words[1] + " works on files alone: give no link options");
+        const std::string what = options.command == CommandKind::diff_files ? "diff A.dat B.dat"
+                                                                            : words[0] + " " + words[1];
+        if (links != 0 || options.rs485_address || options.period_ms || options.timeout_ms ||
+            !options.trace_file.empty())
+            return fail(what + " works on files alone: give no link options");
         return {options, {}};
     }
     if (links != 1)
@@ -244,7 +277,8 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
 
 bool needs_link(CommandKind command)
 {
-    return command != CommandKind::glyphs_convert && command != CommandKind::glyphs_bmp;
+    return command != CommandKind::glyphs_convert && command != CommandKind::glyphs_bmp &&
+           command != CommandKind::diff_files;
 }
 
 int effective_period_ms(const Options& options)
@@ -257,6 +291,7 @@ int effective_period_ms(const Options& options)
     case CommandKind::send_all:
         return kSendAllPeriodMs;
     case CommandKind::read_all:
+    case CommandKind::diff_device:
         return kReadAllPeriodMs;
     case CommandKind::glyphs_register:
         return kGlyphRegisterPeriodMs;
@@ -265,6 +300,7 @@ int effective_period_ms(const Options& options)
     case CommandKind::send_line:
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
+    case CommandKind::diff_files:
     case CommandKind::none:
         break;
     }
@@ -284,6 +320,7 @@ std::string usage_text()
     return R"(Usage: tqz470nrv-cli LINK [OPTIONS] COMMAND [ARGS]
        tqz470nrv-cli glyphs convert IN OUT
        tqz470nrv-cli glyphs bmp FILE NUMBER OUT.bmp
+       tqz470nrv-cli diff A.dat B.dat
 
 Transfers settings and user-defined characters to and from a TQZ-470NRV.
 
@@ -291,6 +328,9 @@ LINK, exactly one of:
   --tcp HOST:PORT        connect to the device (client role)
   --listen [ADDR:]PORT   wait up to 60 s for a device to connect and use the first one
                          (server role; with port 0 the port taken is printed on stderr)
+  --devices N            with --listen and send-all: wait up to 60 s for N devices (1..96)
+                         and send the settings to each in turn; one line of result per
+                         device on standard output ("done" or where it stopped)
   --serial DEVICE        serial line: 38400 baud, 8 data bits, even parity, 1 stop bit,
                          hardware and XON/XOFF flow control (a pseudo-terminal is used
                          as it is: it has no parity and no modem lines)
@@ -304,6 +344,12 @@ OPTIONS:
                          (send-all and read-all 300, glyphs register 2000, glyphs read 300;
                          0 on a dry run). 0: the next step goes as soon as the previous
                          reply has been handled or has timed out
+  --verify               send-all: afterwards run the read-all steps and compare what the
+                         device holds with the file; each difference is one line on
+                         standard output, as diff prints it
+  --trace FILE           write every frame sent and every reply received to FILE, one
+                         line each: time, ">" or "<", the link, the bytes (\r, \n, \t,
+                         \\ and \xNN escaped), and a title also as text
   --timeout MS           reply wait. Default 2700 on serial (27 ticks of 100 ms; other
                          values keep 27 ticks), 3000 on TCP/IP
   -h, --help             this text
@@ -314,6 +360,9 @@ COMMANDS:
   read-all OUT.dat       the 306-step read-all run; writes OUT.dat (fields the run does
                          not read keep their defaults; the file is written only when the
                          whole run succeeded, and an old file is replaced only then)
+  diff FILE.dat          runs the read-all steps and compares the device with FILE.dat:
+                         one line per setting that differs, "NAME: FILE -> DEVICE";
+                         exit 0 when they agree, 1 when they differ, 2 on an error
   send LINE              one command (CR LF is appended); prints the reply line
                          (without CR LF and without the RS-485 address)
   glyphs read SIZE OUT   reads all user-defined characters of SIZE into the list file OUT
@@ -322,6 +371,8 @@ COMMANDS:
                          SIZE: large (.tll), medium (.tlm) or small (.tls)
 
 COMMANDS that need no link:
+  diff A.dat B.dat       compares two settings files, every setting they hold: one line
+                         per difference, "NAME: A -> B"; exit 0, 1 or 2 as above
   glyphs convert IN OUT  derives the list file OUT, of the size its extension names, from
                          the list file IN with the program's "create the other sizes" rules,
                          registration by registration (a registration IN lacks stays empty)

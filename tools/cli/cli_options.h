@@ -12,7 +12,8 @@ namespace tqz::cli {
 enum class LinkKind { none, tcp_client, tcp_server, serial, dry_run };
 enum class CommandKind {
     none, send_all, read_all, send_line, glyphs_read, glyphs_register,
-    glyphs_convert, glyphs_bmp,  // these two need no link
+    diff_device,  // diff FILE.dat: the device against a settings file
+    glyphs_convert, glyphs_bmp, diff_files,  // these three need no link
 };
 
 // Commands that work on files alone.
@@ -27,12 +28,15 @@ struct Options {
     std::optional<int> rs485_address;  // 0..31, or kBroadcastAddress
     std::optional<int> period_ms;
     std::optional<int> timeout_ms;
+    bool verify = false;  // send-all: read everything back afterwards and compare
+    std::string trace_file;  // --trace: every frame and reply, one line each
+    int devices = 0;         // --listen with --devices N: push send-all to N devices
 
     CommandKind command = CommandKind::none;
     std::string file;  // send-all FILE, read-all OUT, glyphs ... FILE/OUT
     std::string line;  // send LINE, without CR LF
     GlyphSize glyph_size = GlyphSize::large;
-    std::string output;    // glyphs convert IN OUT, glyphs bmp FILE NUMBER OUT
+    std::string output;    // glyphs convert IN OUT, glyphs bmp FILE NUMBER OUT, diff A B: B
     int glyph_number = 0;  // glyphs bmp: the registration number, from 1
 
     bool help = false;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <utility>
 
+#include "cli_compare.h"
 #include "cli_glyph_files.h"
 #include "cli_links.h"
 #include "cli_prompter.h"
@@ -23,7 +24,9 @@
 #include "glyphs/glyph_transfer.h"
 #include "link/bulk_run.h"
 #include "link/bulk_steps.h"
+#include "cp932_text.h"
 #include "link/command_link.h"
+#include "link/link_trace.h"
 #include "link/reply_dispatch.h"
 #include "link/serial_line.h"
 #include "model/field_encoding.h"
@@ -126,18 +129,37 @@ std::optional<std::string> output_problem(const std::string& file)
     return std::nullopt;
 }
 
+// A device a push has connected already: its link, the server slot it is shown in and its
+// address.
+struct PushedDevice {
+    std::unique_ptr<CliLink> link;
+    int slot = 1;
+    std::string peer;
+};
+
 class Driver {
 public:
-    Driver(const Options& options, Console& console)
+    Driver(const Options& options, Console& console, LinkTrace* trace, PushedDevice device = {})
         : options_(options),
           console_(console),
           period_ms_(effective_period_ms(options)),
           timeout_ms_(effective_timeout_ms(options)),
-          tick_(std::max(1, (timeout_ms_ + kTimeoutTicks / 2) / kTimeoutTicks))
+          tick_(std::max(1, (timeout_ms_ + kTimeoutTicks / 2) / kTimeoutTicks)),
+          trace_(trace),
+          io_(std::move(device.link)),
+          slot_(device.slot),
+          peer_(std::move(device.peer))
     {
     }
 
     int run();
+
+    // The first failure reported ("step 5 (CA005): Socket Command"), empty when none.
+    const std::string& first_failure() const { return first_failure_; }
+    // Settings the verification found different on the device.
+    std::size_t differences() const { return differences_; }
+    // Where the differences go, each line after this (a push names the device).
+    void set_difference_prefix(std::string prefix) { difference_prefix_ = std::move(prefix); }
 
 private:
     // Files.
@@ -151,6 +173,9 @@ private:
     // The commands.
     int run_send_line();
     bool run_settings(bool send_all);
+    bool read_into_scratch();
+    int run_diff();
+    bool verify();
     bool run_glyphs(GlyphBulkMode mode);
     bool run_paced(const PacedRun& paced);
 
@@ -181,6 +206,7 @@ private:
     const int period_ms_;
     const int timeout_ms_;
     const std::chrono::milliseconds tick_;
+    LinkTrace* trace_;
 
     // The program's one image and one link state.
     std::unique_ptr<ConfigImage> image_ = std::make_unique<ConfigImage>();
@@ -188,6 +214,13 @@ private:
     CliPrompter prompter_;
     std::unique_ptr<CliLink> io_;
     std::unique_ptr<Session> session_;
+    int slot_;          // the server role: the slot the device is in
+    std::string peer_;  // ... and its address
+    std::unique_ptr<ConfigImage> scratch_;  // what the device holds, read for a comparison
+    std::string run_label_;                 // in front of a step in reports ("verify ")
+    std::string first_failure_;
+    std::size_t differences_ = 0;
+    std::string difference_prefix_;
 
     SerialLineAssembler assembler_;
     Clock::time_point next_timeout_tick_{};
@@ -217,8 +250,12 @@ int Driver::run()
     switch (options_.command) {
     case CommandKind::send_line:
         return run_send_line();
+    case CommandKind::diff_device:
+        return run_diff();
     case CommandKind::send_all:
         completed = run_settings(true);
+        if (completed && !stop_ && options_.verify && !dry_run())
+            completed = verify();
         break;
     case CommandKind::read_all:
         completed = run_settings(false);
@@ -231,6 +268,7 @@ int Driver::run()
         break;
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
+    case CommandKind::diff_files:
     case CommandKind::none:
         return kExitUsage;
     }
@@ -241,7 +279,61 @@ int Driver::run()
         if (const int status = write_output(); status != kExitOk)
             return status;
     }
-    return failures_ == 0 && completed && !prompter_.problem_seen() ? kExitOk : kExitFailed;
+    return failures_ == 0 && differences_ == 0 && completed && !prompter_.problem_seen() ? kExitOk
+                                                                                          : kExitFailed;
+}
+
+// ---------------------------------------------------------------------------------------
+// Comparing with the device
+
+// The read-all run into a scratch image, leaving the image read from the file untouched.
+bool Driver::read_into_scratch()
+{
+    scratch_ = std::make_unique<ConfigImage>();
+    LinkState unused;
+    reset_config_image(*scratch_, unused);
+    session_ = std::unique_ptr<Session>(new Session{*scratch_, link_, *io_, prompter_, trace_});
+    const bool completed = run_settings(false);
+    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_});
+    return completed && !stop_ && failures_ == 0;
+}
+
+int Driver::run_diff()
+{
+    const bool read = read_into_scratch();
+    console_.end_progress();
+    if (output_failed_ || !read || prompter_.problem_seen())
+        return kExitUsage;
+    if (dry_run())
+        return kExitOk;  // nothing was read
+    const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_, ComparedSettings::read_back);
+    differences_ = found.size();
+    if (!print_differences(found, stdout, difference_prefix_)) {
+        console_.line("cannot write standard output");
+        return kExitUsage;
+    }
+    return found.empty() ? kExitOk : kExitFailed;
+}
+
+// After a send-all run: what the device holds now, compared with what was sent.
+bool Driver::verify()
+{
+    run_label_ = "verify ";
+    const bool read = read_into_scratch();
+    run_label_.clear();
+    if (!read)
+        return false;
+    const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_, ComparedSettings::read_back);
+    differences_ = found.size();
+    if (!print_differences(found, stdout, difference_prefix_)) {
+        console_.line("cannot write standard output");
+        output_failed_ = true;
+        return false;
+    }
+    if (!found.empty())
+        console_.line("verify: " + std::to_string(found.size()) +
+                      " setting(s) differ on the device from what was sent");
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -251,7 +343,8 @@ int Driver::load_input()
 {
     ConfigImage& image = *image_;
     switch (options_.command) {
-    case CommandKind::send_all: {
+    case CommandKind::send_all:
+    case CommandKind::diff_device: {
         const SettingsReadResult read = read_settings_file(image, options_.file);
         if (!read.ok) {
             console_.line(read.error_line != 0 ? options_.file + ": " + read.error : read.error);
@@ -273,6 +366,7 @@ int Driver::load_input()
     case CommandKind::send_line:
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
+    case CommandKind::diff_files:
     case CommandKind::none:
         break;
     }
@@ -313,6 +407,11 @@ int Driver::write_output()
 
 int Driver::open_link()
 {
+    if (io_) {  // a device of a push
+        session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_});
+        set_up_link_state();
+        return kExitOk;
+    }
     OpenResult opened;
     switch (options_.link) {
     case LinkKind::tcp_client:
@@ -335,7 +434,11 @@ int Driver::open_link()
         return opened.exit_status;
     }
     io_ = std::move(opened.link);
-    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_});
+    if (trace_) {
+        trace_->set_serial_name("serial " + (dry_run() ? std::string("(dry run)") : options_.serial_device));
+        trace_->set_tcp_peer(options_.host + ":" + std::to_string(options_.port));
+    }
+    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_});
     set_up_link_state();
     return kExitOk;
 }
@@ -349,10 +452,13 @@ void Driver::set_up_link_state()
         link_.interface_kind = 1;
         const bool server = options_.link == LinkKind::tcp_server;
         link_.client_server = server ? 1 : 0;
-        // The server role's device sits in slot 1; the client role uses host 0.
-        link_.select_number = server ? 1 : 0;
-        if (server)
-            link_.clients[1].in_use = true;
+        // The server role's device sits in its slot (1 unless a push has many); the client
+        // role uses host 0.
+        link_.select_number = server ? slot_ : 0;
+        if (server) {
+            link_.clients[static_cast<std::size_t>(slot_)].in_use = true;
+            link_.clients[static_cast<std::size_t>(slot_)].address = peer_;
+        }
         link_.tcp_connected = 1;
     } else {
         link_.interface_kind = 0;
@@ -366,11 +472,13 @@ std::string Driver::where(const Owed& owed) const
 {
     if (!in_run_)
         return owed.command;
-    return "step " + std::to_string(owed.step) + " (" + owed.command + ")";
+    return run_label_ + "step " + std::to_string(owed.step) + " (" + owed.command + ")";
 }
 
 void Driver::report(const Owed& owed, const std::string& text)
 {
+    if (first_failure_.empty())
+        first_failure_ = where(owed) + ": " + text;
     console_.line(where(owed) + ": " + text);
     ++failures_;
 }
@@ -812,12 +920,77 @@ bool Driver::run_paced(const PacedRun& paced)
     return finished && !stop_;
 }
 
+// send-all to every device that connects, one after the other; one line of result each.
+int run_push(const Options& options, Console& console, LinkTrace* trace)
+{
+    ServerDevices devices = open_tcp_server_devices(options.host, options.port, options.devices, kAcceptWaitMs,
+                                                    effective_timeout_ms(options), console);
+    if (!devices.error.empty())
+        console.line(devices.error);
+    if (devices.links.empty())
+        return devices.exit_status == 0 ? kExitFailed : devices.exit_status;
+    bool all_done = devices.exit_status == 0;
+    for (std::size_t i = 0; i < devices.links.size(); ++i) {
+        const int slot = static_cast<int>(i) + 1;
+        const std::string name = "device " + std::to_string(slot) + " " + devices.peers[i];
+        console.set_prefix(name + ": ");
+        Driver driver(options, console, trace, {std::move(devices.links[i]), slot, devices.peers[i]});
+        driver.set_difference_prefix(name + ": ");
+        const int status = driver.run();
+        console.set_prefix({});
+        std::string result = "done";
+        if (status == kExitUsage && driver.first_failure().empty())
+            return status;  // the file or the output: the same for every device
+        if (!driver.first_failure().empty())
+            result = "stopped at " + driver.first_failure();
+        else if (driver.differences() != 0)
+            result = "verified: " + std::to_string(driver.differences()) + " setting(s) differ";
+        else if (status != kExitOk)
+            result = "failed";
+        all_done = all_done && status == kExitOk;
+        const std::string line = name + ": " + result + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+            console.line("cannot write standard output");
+            return kExitUsage;
+        }
+    }
+    return all_done ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 int run_tool(const Options& options, Console& console)
 {
-    Driver driver(options, console);
-    return driver.run();
+    std::unique_ptr<LinkTrace> trace;
+    std::FILE* trace_file = nullptr;
+    if (!options.trace_file.empty()) {
+        trace_file = std::fopen(options.trace_file.c_str(), "wb");
+        if (trace_file == nullptr) {
+            console.line("cannot write " + options.trace_file + ": " + std::strerror(errno));
+            return kExitUsage;
+        }
+        trace = std::make_unique<LinkTrace>();
+        trace->set_title_text(tools::cp932_to_utf8);
+        trace->set_on_line([trace_file](const std::string& line) {
+            std::fwrite(line.data(), 1, line.size(), trace_file);
+            std::fputc('\n', trace_file);
+        });
+    }
+    int status = kExitOk;
+    if (options.devices > 0) {
+        status = run_push(options, console, trace.get());
+    } else {
+        Driver driver(options, console, trace.get());
+        status = driver.run();
+    }
+    if (trace_file != nullptr) {
+        const bool failed = std::ferror(trace_file) != 0;
+        if (std::fclose(trace_file) != 0 || failed) {
+            console.line("cannot write " + options.trace_file);
+            return kExitUsage;
+        }
+    }
+    return status;
 }
 
 }  // namespace tqz::cli

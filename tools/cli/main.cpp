@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 
+#include "cli_compare.h"
 #include "cli_console.h"
 #include "cli_glyph_files.h"
 #include "cli_options.h"
@@ -38,6 +39,8 @@ int main(int argc, char** argv)
 
     if (!needs_link(options.command)) {
         Console console(false);
+        if (options.command == CommandKind::diff_files)
+            return run_diff_files(options, console);
         return options.command == CommandKind::glyphs_convert ? run_glyphs_convert(options, console)
                                                               : run_glyphs_bmp(options, console);
     }

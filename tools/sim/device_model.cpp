@@ -671,6 +671,9 @@ std::string DeviceModel::handle_frame(std::string_view frame)
     if (faults_.fail_at != 0 && commands_received_ == faults_.fail_at)
         return answers ? framed(faults_.fail_with + std::string(kEnd)) : std::string();
 
+    if (!faults_.ignore_set.empty() && command.starts_with(faults_.ignore_set))
+        return answers ? framed(acknowledged()) : std::string();
+
     std::optional<std::string> reply;
     if (command.size() >= kEnd.size() && command.substr(command.size() - kEnd.size()) == kEnd)
         reply = execute_command(state_, command.substr(0, command.size() - kEnd.size()));

@@ -57,6 +57,9 @@ struct AnswerFaults {
     // broadcasts included) is not applied and is answered with `fail_with`. 0: never.
     int fail_at = 0;
     std::string fail_with = "E3";  // "E0".."E3", "GN" or "MENU", without CR LF
+    // Commands that begin with this (after the address) are answered "GO" but not applied:
+    // the device takes the command and keeps its old value. Empty: never.
+    std::string ignore_set = {};
 };
 
 // True for the words `fail_with` may hold.

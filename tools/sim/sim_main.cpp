@@ -98,6 +98,7 @@ int main(int argc, char** argv)
     faults.silent = options.silent;
     faults.fail_at = options.fail_at;
     faults.fail_with = options.fail_with;
+    faults.ignore_set = options.ignore_set;
     prototype.set_faults(faults);
     if (!options.firmware.empty())
         prototype.image().firmware_version = options.firmware;

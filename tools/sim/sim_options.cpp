@@ -43,7 +43,7 @@ QList<QCommandLineOption> option_table()
                                     QCommandLineOption(QStringLiteral("split"))};
     for (const char* name : {"tcp-listen", "bind", "tcp-connect", "count", "reconnect", "pty", "address",
                              "load", "log", "mac", "firmware", "delay", "split-pause", "fail-at",
-                             "fail-with"})
+                             "fail-with", "ignore-set"})
         table.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE")));
     return table;
 }
@@ -120,6 +120,8 @@ public:
                    (is_fail_reply(o_.fail_with) ||
                     fail("--fail-with: '" + o_.fail_with + "' is not E0, E1, E2, E3, GN or MENU"));
         }
+        if (n == "ignore-set")
+            return text(o_.ignore_set);
         return fail("unknown option '" + name_ + "'");
     }
 
@@ -288,6 +290,10 @@ Faults, for testing the program:
                          addressed to this device, broadcasts included) and answer it
                          with the reply of --fail-with instead.
   --fail-with WORD       E0, E1, E2, E3 (default), GN or MENU.
+  --ignore-set PREFIX    Answer every command that begins with PREFIX (after the
+                         RS-485 address) with "GO" but do not apply it: the device
+                         takes the setting and keeps its old value (e.g. CA005 for the
+                         title of line 5, AP for the alarm polarity).
 
 Device behaviour worth knowing:
   - A line may be at most 1024 bytes with its CR LF; a longer one is dropped and

@@ -37,6 +37,7 @@ struct SimOptions {
     int split_pause_ms = 50;  // --split-pause MS
     int fail_at = 0;          // --fail-at N
     std::string fail_with = "E3";  // --fail-with WORD
+    std::string ignore_set;        // --ignore-set PREFIX
 
     bool help = false;
 };

@@ -1,0 +1,146 @@
+#include "link/link_trace.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+
+#include "link/link_state.h"
+#include "model/config_image.h"
+#include "model/field_encoding.h"
+
+namespace tqz {
+
+namespace {
+
+constexpr std::size_t kTitleCommandLength = 5 + 112;  // "CA" nnn + 28 codes, without CR LF
+
+std::int64_t system_now_ms()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+std::string escape_trace_bytes(std::string_view bytes)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(bytes.size() + 8);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\r':
+            text += "\\r";
+            break;
+        case '\n':
+            text += "\\n";
+            break;
+        case '\t':
+            text += "\\t";
+            break;
+        case '\\':
+            text += "\\\\";
+            break;
+        default:
+            if (c < 0x20 || c > 0x7E) {
+                text += "\\x";
+                text += kHex[c >> 4];
+                text += kHex[c & 0xF];
+            } else {
+                text += ch;
+            }
+        }
+    }
+    return text;
+}
+
+std::string trace_timestamp(std::int64_t unix_ms)
+{
+    const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
+    const int millis = static_cast<int>(unix_ms % 1000);
+    std::tm local{};
+    if (const std::tm* converted = std::localtime(&seconds))
+        local = *converted;
+    char text[96];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
+    return text;
+}
+
+LinkTrace::LinkTrace(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}
+
+LinkTrace::~LinkTrace() = default;
+
+std::string LinkTrace::link_name(const LinkState& link) const
+{
+    if (is_serial(link)) {
+        if (!is_rs485(link))
+            return serial_name_;
+        return serial_name_ + " RS-485 " + (targets_broadcast(link) ? "FF" : two_digits(link.target_address));
+    }
+    if (is_server(link)) {
+        const int slot = link.select_number;
+        std::string name = "tcp slot " + std::to_string(slot);
+        if (slot > 0 && slot < kClientSlots)
+            name += " " + link.clients[static_cast<std::size_t>(slot)].address;
+        return name;
+    }
+    return tcp_peer_.empty() ? std::string("tcp") : "tcp " + tcp_peer_;
+}
+
+std::string LinkTrace::title_of(std::string_view command)
+{
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+        command.remove_suffix(1);
+    if (command.size() != kTitleCommandLength || command.substr(0, 2) != "CA")
+        return {};
+    if (!scratch_)
+        scratch_ = std::make_unique<ConfigImage>();
+    if (!decode_title_reply(*scratch_, command))
+        return {};
+    const auto line = static_cast<std::size_t>(*parse_decimal_field(command, 2, 3) - 1);
+    const std::string& sjis = scratch_->page_title[line];
+    return "「" + (title_text_ ? title_text_(sjis) : escape_trace_bytes(sjis)) + "」";
+}
+
+std::string LinkTrace::format(std::int64_t unix_ms, const LinkState& link, TraceDirection direction,
+                              std::string_view bytes)
+{
+    std::string line = trace_timestamp(unix_ms);
+    line += direction == TraceDirection::sent ? "\t>\t" : "\t<\t";
+    line += link_name(link);
+    line += '\t';
+    line += escape_trace_bytes(bytes);
+    std::string_view command = bytes;
+    if (uses_slave_address(link))
+        command.remove_prefix(std::min<std::size_t>(2, command.size()));
+    if (const std::string title = title_of(command); !title.empty()) {
+        line += '\t';
+        line += title;
+    }
+    return line;
+}
+
+void LinkTrace::record(const LinkState& link, TraceDirection direction, std::string_view bytes)
+{
+    std::string line = format(now_ms_ ? now_ms_() : system_now_ms(), link, direction, bytes);
+    while (lines_.size() >= capacity_)
+        lines_.pop_front();
+    lines_.push_back(std::move(line));
+    if (on_line_)
+        on_line_(lines_.back());
+}
+
+std::string LinkTrace::text() const
+{
+    std::string all;
+    for (const std::string& line : lines_) {
+        all += line;
+        all += '\n';
+    }
+    return all;
+}
+
+}  // namespace tqz

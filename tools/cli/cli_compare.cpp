@@ -1,0 +1,49 @@
+#include "cli_compare.h"
+
+#include <memory>
+
+#include "cli_runs.h"
+#include "cp932_text.h"
+#include "link/link_state.h"
+#include "model/settings_file.h"
+
+namespace tqz::cli {
+
+bool print_differences(const std::vector<SettingDifference>& differences, std::FILE* out,
+                       const std::string& prefix)
+{
+    for (SettingDifference shown : differences) {
+        if (shown.is_title) {
+            shown.program_value = tools::cp932_to_utf8(shown.program_value);
+            shown.device_value = tools::cp932_to_utf8(shown.device_value);
+        }
+        const std::string line = prefix + difference_line(shown) + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
+            return false;
+    }
+    return std::fflush(out) == 0;
+}
+
+int run_diff_files(const Options& options, Console& console)
+{
+    const auto load = [&](const std::string& file, ConfigImage& image) {
+        LinkState unused;
+        reset_config_image(image, unused);
+        const SettingsReadResult read = read_settings_file(image, file);
+        if (!read.ok)
+            console.line(read.error_line != 0 ? file + ": " + read.error : read.error);
+        return read.ok;
+    };
+    const auto a = std::make_unique<ConfigImage>();
+    const auto b = std::make_unique<ConfigImage>();
+    if (!load(options.file, *a) || !load(options.output, *b))
+        return kExitUsage;
+    const std::vector<SettingDifference> differences = compare_settings(*a, *b, ComparedSettings::settings_file);
+    if (!print_differences(differences, stdout)) {
+        console.line("cannot write standard output");
+        return kExitUsage;
+    }
+    return differences.empty() ? kExitOk : kExitFailed;
+}
+
+}  // namespace tqz::cli
