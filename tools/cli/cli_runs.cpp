@@ -244,7 +244,7 @@ int Driver::run()
     if (const int status = load_input(); status != kExitOk)
         return status;
     if (const int status = open_link(); status != kExitOk)
-        return status;
+        return options_.command == CommandKind::diff_device ? kExitUsage : status;  // diff: 1 is "differ"
 
     bool completed = false;
     switch (options_.command) {
@@ -477,8 +477,13 @@ std::string Driver::where(const Owed& owed) const
 
 void Driver::report(const Owed& owed, const std::string& text)
 {
-    if (first_failure_.empty())
-        first_failure_ = where(owed) + ": " + text;
+    if (first_failure_.empty()) {
+        // For the one line of a push: a long command (a title) by its start.
+        Owed shortened = owed;
+        if (shortened.command.size() > 16)
+            shortened.command = shortened.command.substr(0, 5) + "...";
+        first_failure_ = where(shortened) + ": " + text;
+    }
     console_.line(where(owed) + ": " + text);
     ++failures_;
 }

@@ -422,6 +422,18 @@ TEST_F(AddressedDevice, FailAtCountsBroadcastsButNotOtherUnitsLines)
     EXPECT_EQ(device.handle_frame("05RAD\r\n"), "05ADOF\r\n");
 }
 
+TEST_F(AddressedDevice, IgnoredSetCommandsAreAcknowledgedAndNotApplied)
+{
+    AnswerFaults faults;
+    faults.ignore_set = "ADO";
+    device.set_faults(faults);
+    EXPECT_EQ(device.handle_frame("05ADOF\r\n"), "05GO\r\n");
+    EXPECT_EQ(device.handle_frame("05AROF\r\n"), "05GO\r\n");
+    EXPECT_EQ(device.handle_frame("05RAD\r\n"), "05ADON\r\n");  // kept
+    EXPECT_EQ(device.handle_frame("05RAR\r\n"), "05AROF\r\n");  // applied
+    EXPECT_EQ(device.handle_frame("06ADOF\r\n"), "");
+}
+
 TEST_F(Device, ASilentDeviceAppliesCommandsAndAnswersNothing)
 {
     device.set_faults({true, 0, "E3"});
