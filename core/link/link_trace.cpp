@@ -58,15 +58,29 @@ std::string escape_trace_bytes(std::string_view bytes)
 
 std::string trace_timestamp(std::int64_t unix_ms)
 {
-    const std::time_t seconds = static_cast<std::time_t>(unix_ms / 1000);
-    const int millis = static_cast<int>(unix_ms % 1000);
-    std::tm local{};
-    if (const std::tm* converted = std::localtime(&seconds))
-        local = *converted;
-    char text[96];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", local.tm_year + 1900,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, millis);
-    return text;
+    // The local time of the second is worked out once per second: converting it means
+    // consulting the time zone, which costs more than the rest of a trace line.
+    static std::int64_t cached_second = -1;
+    static std::string cached_text;
+    const std::int64_t second = unix_ms >= 0 ? unix_ms / 1000 : (unix_ms - 999) / 1000;
+    if (second != cached_second) {
+        const auto seconds = static_cast<std::time_t>(second);
+        std::tm local{};
+        if (const std::tm* converted = std::localtime(&seconds))
+            local = *converted;
+        char text[96];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        cached_text = text;
+        cached_second = second;
+    }
+    const int millis = static_cast<int>(unix_ms - second * 1000);
+    std::string stamp = cached_text;
+    stamp += '.';
+    stamp += static_cast<char>('0' + millis / 100);
+    stamp += static_cast<char>('0' + millis / 10 % 10);
+    stamp += static_cast<char>('0' + millis % 10);
+    return stamp;
 }
 
 LinkTrace::LinkTrace(std::size_t capacity) : capacity_(capacity == 0 ? 1 : capacity) {}

@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Figures of the comparison, verification, push and trace of tqz470nrv-cli against the
+# simulator over loopback TCP, with fast runs (--period 0):
+#   - diff FILE.dat of a full device (the 306 read-all steps and the comparison);
+#   - send-all --verify (306 commands, then the 306 reads and the comparison);
+#   - send-all pushed to 96 simulated devices (tqz470nrv-sim --tcp-connect ... --count 96):
+#     wall-clock time in all and the tool's peak memory;
+#   - what --trace FILE adds to a fast send-all run.
+# Builds nothing: give it a build folder that holds tools/sim and tools/cli.
+#
+#   bench/cli_compare_push.sh build-release [RUNS]
+set -euo pipefail
+
+if [ $# -lt 1 ] || [ ! -d "$1" ]; then
+    echo "usage: $0 BUILD_FOLDER [RUNS]" >&2
+    exit 2
+fi
+build=$(cd "$1" && pwd)
+runs=${2:-5}
+sim="$build/tools/sim/tqz470nrv-sim"
+cli="$build/tools/cli/tqz470nrv-cli"
+for program in "$sim" "$cli" /usr/bin/time; do
+    [ -x "$program" ] || { echo "$0: $program is missing" >&2; exit 2; }
+done
+
+work=$(mktemp -d)
+sims=()
+cleanup() {
+    for pid in "${sims[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Starts a simulator with --tcp-listen 0 and the given options; sets $port.
+start_sim() {
+    local out="$work/sim.$RANDOM.out"
+    "$sim" --tcp-listen 0 "$@" >"$out" 2>&1 &
+    sims+=($!)
+    port=""
+    for _ in $(seq 1 200); do
+        port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$out")
+        [ -n "$port" ] && return 0
+        sleep 0.05
+    done
+    echo "$0: the simulator did not start: $(cat "$out")" >&2
+    exit 1
+}
+
+now_ns() { date +%s%N; }
+
+# Runs the tool $runs times (any exit status); prints "min median" in milliseconds.
+time_runs() {
+    local times=()
+    for _ in $(seq 1 "$runs"); do
+        local start end
+        start=$(now_ns)
+        "$cli" "$@" >/dev/null 2>&1 || true
+        end=$(now_ns)
+        times+=($(( (end - start) / 1000 )))
+    done
+    printf '%s\n' "${times[@]}" | sort -n | awk '
+        { t[NR] = $1 }
+        END { printf "%.1f %.1f\n", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
+}
+
+start_sim
+device="127.0.0.1:$port"
+settings="$work/settings.dat"
+"$cli" --tcp "$device" --period 0 read-all "$settings"  # a complete file
+
+read -r diff_min diff_median < <(time_runs --tcp "$device" --period 0 diff "$settings")
+read -r verify_min verify_median < <(time_runs --tcp "$device" --period 0 --verify send-all "$settings")
+read -r plain_min plain_median < <(time_runs --tcp "$device" --period 0 send-all "$settings")
+read -r trace_min trace_median < <(time_runs --tcp "$device" --period 0 --trace "$work/trace.txt" send-all "$settings")
+
+# Push: the tool listens, the simulator's 96 devices connect; the time runs from the start
+# of the tool until its last result line, the connections included.
+free_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+start=$(now_ns)
+/usr/bin/time -f '%M' -o "$work/push.rss" \
+    "$cli" --listen "127.0.0.1:$free_port" --devices 96 --period 0 send-all "$settings" >"$work/push.out" 2>"$work/push.err" &
+push=$!
+sleep 0.2
+"$sim" --tcp-connect "127.0.0.1:$free_port" --count 96 >"$work/push_sim.out" 2>&1 &
+sims+=($!)
+push_status=0
+wait "$push" || push_status=$?
+end=$(now_ns)
+push_ms=$(( (end - start) / 1000000 ))
+push_done=$(grep -c ': done$' "$work/push.out" || true)
+push_rss_mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/push.rss")
+
+echo "tqz470nrv-cli over loopback TCP, --period 0, $runs runs each (min / median, whole process):"
+printf '  diff of a full device (306 reads)      : %8.1f ms / %8.1f ms  (target 500 ms)\n' "$diff_min" "$diff_median"
+printf '  send-all --verify (306 + 306)          : %8.1f ms / %8.1f ms  (target 1000 ms)\n' "$verify_min" "$verify_median"
+printf '  send-all                               : %8.1f ms / %8.1f ms\n' "$plain_min" "$plain_median"
+printf '  send-all --trace FILE                  : %8.1f ms / %8.1f ms  (%+.1f %% on the median; target under 10 %%)\n' \
+    "$trace_min" "$trace_median" "$(awk -v t="$trace_median" -v p="$plain_median" 'BEGIN { print 100 * (t - p) / p }')"
+printf '  push send-all to 96 devices            : %8d ms in all, %s of 96 done, exit %d, peak %s MB  (targets 10 s, 60 MB)\n' \
+    "$push_ms" "$push_done" "$push_status" "$push_rss_mb"
