@@ -18,6 +18,16 @@ void end_run(LinkState& link)
 
 }  // namespace
 
+bool paces_by_replies(const LinkState& link, bool fast)
+{
+    return fast && !(uses_slave_address(link) && targets_broadcast(link));
+}
+
+int bulk_period_ms(const LinkState& link, int period_ms, bool fast)
+{
+    return paces_by_replies(link, fast) ? kFastRunTickMs : period_ms;
+}
+
 BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
 {
     if (confirm && !ask_confirm_not_auto_switching(s.prompter))
@@ -43,6 +53,8 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
         result.status = BulkTickStatus::stopped;
         return result;
     }
+    if (plan.paced_by_replies && link.expect_reply == 1)
+        return result;  // the reply of the last step is still owed
     const int step = link.bulk_busy;
     result.step = step;
     if (plan.perform_step)

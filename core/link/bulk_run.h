@@ -26,7 +26,18 @@ struct BulkRunPlan {
     // The title run: a run stopped by its own step (a refused title, an error while it sent)
     // clears its progress as a finished run does.
     bool clear_progress_when_step_fails = false;
+    // A fast run: a tick performs its step only when no reply of the serial link is owed
+    // (expect_reply clear: the reply came and was handled, or the reply time-out gave up on
+    // it). Over TCP/IP every send has taken its reply in already. See bulk_period_ms.
+    bool paced_by_replies = false;
 };
+
+// The period of the timer of a run: `period_ms` normally; a fast run ticks every
+// kFastRunTickMs and waits for the replies. A broadcast gets no replies, so it keeps the
+// period. The run's plan gets paced_by_replies = paces_by_replies(...).
+inline constexpr int kFastRunTickMs = 1;
+bool paces_by_replies(const LinkState& link, bool fast);
+int bulk_period_ms(const LinkState& link, int period_ms, bool fast);
 
 // How a tick leaves the run. `finished`: every step done, the dialog may close. `stopped`: an
 // error ended the run, the dialog stays open with the error shown.
@@ -39,7 +50,8 @@ struct BulkTickResult {
     bool progress_cleared = false;  // the progress bar goes back to 0
 };
 
-// One tick. An error since the run started (bulk_error, or reply_error) stops the run before
+// One tick. A fast run waiting for a reply returns `running` with step 0 and changes nothing.
+// An error since the run started (bulk_error, or reply_error) stops the run before
 // the step. Otherwise it performs step `bulk_busy`, shows its percentage and moves on; an error
 // raised while the step ran stops the run in this tick; after the last step the run finishes.
 // On `stopped` and `finished` the caller stops its timer and enables Close; bulk_busy,

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "link/command_link.h"
 #include "link/commands.h"
 #include "link/reply_dispatch.h"
 #include "model/field_encoding.h"
@@ -218,6 +219,36 @@ TEST_F(BulkRuns, BroadcastSendAllExpectsNoReplies)
     for (const std::string& frame : io.serial_frames)
         ASSERT_EQ(frame.substr(0, 2), "FF");
     EXPECT_EQ(link.expect_reply, 0);
+}
+
+// A fast run sends its next step only once the reply of the last one came or timed out.
+TEST_F(BulkRuns, FastRunWaitsForEachReplyOverTheSerialLink)
+{
+    BulkRunPlan plan = read_all_plan();
+    plan.paced_by_replies = paces_by_replies(link, true);
+    ASSERT_TRUE(plan.paced_by_replies);
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    EXPECT_EQ(bulk_run_tick(session, plan).step, 1);
+    const BulkTickResult waiting = bulk_run_tick(session, plan);
+    EXPECT_EQ(waiting.status, BulkTickStatus::running);
+    EXPECT_EQ(waiting.step, 0);
+    EXPECT_EQ(io.serial_frames.size(), 1u);
+    dispatch_serial_reply(session, "GO\r\n");
+    EXPECT_EQ(bulk_run_tick(session, plan).step, 2);
+    for (int tick = 0; tick < kReplyTimeoutTicks + 2; ++tick)  // no answer: the time-out gives up
+        check_reply_timeout(session);
+    EXPECT_EQ(bulk_run_tick(session, plan).step, 3);
+    EXPECT_EQ(io.serial_frames.size(), 3u);
+}
+
+TEST_F(BulkRuns, BroadcastKeepsThePeriodOfAFastRun)
+{
+    EXPECT_EQ(bulk_period_ms(link, kReadAllPeriodMs, true), kFastRunTickMs);
+    EXPECT_EQ(bulk_period_ms(link, kReadAllPeriodMs, false), kReadAllPeriodMs);
+    link.rs_control = 1;
+    link.target_address = kBroadcastAddress;
+    EXPECT_FALSE(paces_by_replies(link, true));
+    EXPECT_EQ(bulk_period_ms(link, kSendAllPeriodMs, true), kSendAllPeriodMs);
 }
 
 }  // namespace
