@@ -129,4 +129,15 @@ BulkRunPlan all_schedule_days_plan()
     return plan;
 }
 
+BulkRunPlan pc_clock_plan(const ClockTime& time)
+{
+    BulkRunPlan plan;
+    const std::vector<std::string> commands = clock_commands(time);
+    plan.step_count = static_cast<int>(commands.size());
+    plan.perform_step = [commands](Session& s, int step) {
+        send_command(s, commands[static_cast<std::size_t>(step - 1)]);
+    };
+    return plan;
+}
+
 }  // namespace tqz

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "link/bulk_run.h"
+#include "link/commands.h"
 #include "link/session.h"
 
 namespace tqz {
@@ -35,5 +36,9 @@ BulkRunPlan read_all_plan();
 BulkRunPlan all_titles_plan();
 // The schedule's "全設定": 31 days, percentage of 32.
 BulkRunPlan all_schedule_days_plan();
+// "PCの時刻を送信": the six clock commands of `time`, one a step; no steps when clock_commands
+// refuses the time.
+BulkRunPlan pc_clock_plan(const ClockTime& time);
+inline constexpr int kClockRunPeriodMs = 300;
 
 }  // namespace tqz

@@ -44,6 +44,17 @@ char font_letter(int size)
 
 }  // namespace
 
+std::vector<std::string> clock_commands(const ClockTime& t)
+{
+    const auto in = [](int value, int lo, int hi) { return value >= lo && value <= hi; };
+    if (!in(t.year, 2000, 2099) || !in(t.month, 1, 12) || !in(t.day, 1, 31) || !in(t.hour, 0, 23) ||
+        !in(t.minute, 0, 59) || !in(t.second, 0, 59))
+        return {};
+    return {clock_command(ClockField::year, t.year - 2000), clock_command(ClockField::month, t.month - 1),
+            clock_command(ClockField::day, t.day - 1),      clock_command(ClockField::hour, t.hour),
+            clock_command(ClockField::minute, t.minute),    clock_command(ClockField::second, t.second)};
+}
+
 std::string clock_command(ClockField field, int combo_index)
 {
     switch (field) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "link/session.h"
 
@@ -15,6 +16,18 @@ enum class ClockField { year, month, day, hour, minute, second };
 // The clock combos' index: year - 2000 ("DSY"), month - 1 ("DSM"), day - 1 ("DSD"), hour
 // ("TSH"), minute ("TSM"), second ("TSS").
 std::string clock_command(ClockField field, int combo_index);
+// A moment of the calendar clock, as the PC's clock gives it.
+struct ClockTime {
+    int year = 2000;  // 2000..2099
+    int month = 1;
+    int day = 1;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+};
+// The six clock commands of `time`, year to second; empty when the year lies outside
+// 2000..2099 or a field is out of its combo's range.
+std::vector<std::string> clock_commands(const ClockTime& time);
 std::string date_range_command(const ConfigImage& image);    // "TSDR" '1'..'8'
 std::string date_display_command(const ConfigImage& image);  // "TSDOF" / "TSDON"
 std::string date_size_command(const ConfigImage& image);     // "TSDSS" / "TSDSN"

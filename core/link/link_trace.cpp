@@ -90,9 +90,11 @@ LinkTrace::~LinkTrace() = default;
 std::string LinkTrace::link_name(const LinkState& link) const
 {
     if (is_serial(link)) {
+        const std::string name =
+            serial_name_.empty() ? "serial COM" + std::to_string(link.com_port + 1) : serial_name_;
         if (!is_rs485(link))
-            return serial_name_;
-        return serial_name_ + " RS-485 " + (targets_broadcast(link) ? "FF" : two_digits(link.target_address));
+            return name;
+        return name + " RS-485 " + (targets_broadcast(link) ? "FF" : two_digits(link.target_address));
     }
     if (is_server(link)) {
         const int slot = link.select_number;
@@ -101,7 +103,14 @@ std::string LinkTrace::link_name(const LinkState& link) const
             name += " " + link.clients[static_cast<std::size_t>(slot)].address;
         return name;
     }
-    return tcp_peer_.empty() ? std::string("tcp") : "tcp " + tcp_peer_;
+    if (!tcp_peer_.empty())
+        return "tcp " + tcp_peer_;
+    const int host = link.select_number;
+    if (host < 0 || host >= link.list_count || host >= kMaxHosts)
+        return "tcp";
+    const Ipv4& address = link.host_list[static_cast<std::size_t>(host)];
+    return "tcp " + std::to_string(address[0]) + "." + std::to_string(address[1]) + "." +
+           std::to_string(address[2]) + "." + std::to_string(address[3]);
 }
 
 std::string LinkTrace::title_of(std::string_view command)

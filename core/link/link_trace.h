@@ -48,7 +48,8 @@ public:
 
     void set_title_text(TitleText title_text) { title_text_ = std::move(title_text); }
     // What the link is called in the trace: the serial device and the TCP/IP peer of the
-    // client role. The server role names its slot and the device's address from the link state.
+    // client role. Without them: "serial COMn" by com_port and the selected host's address.
+    // The server role names its slot and the device's address from the link state.
     void set_serial_name(std::string name) { serial_name_ = std::move(name); }
     void set_tcp_peer(std::string peer) { tcp_peer_ = std::move(peer); }
     // Called with each new line (the trace window appends it; the tool writes it).
@@ -77,7 +78,7 @@ private:
     std::size_t capacity_;
     std::deque<std::string> lines_;
     TitleText title_text_;
-    std::string serial_name_ = "serial";
+    std::string serial_name_;
     std::string tcp_peer_;
     std::function<void(const std::string&)> on_line_;
     std::function<std::int64_t()> now_ms_;

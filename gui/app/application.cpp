@@ -5,6 +5,7 @@
 #include "model/preferences.h"
 #include "app/preferences_location.h"
 #include "link/serial_device.h"
+#include "text/cp932_codec.h"
 
 Application::Application(std::unique_ptr<UserInterface> ui)
     : ui_(std::move(ui)),
@@ -15,10 +16,11 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       serial_(session_, guard_),
       tcp_(*link_, *image_, *ui_, guard_),
       io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }),
-      session_{*image_, *link_, io_, *ui_},
+      session_{*image_, *link_, io_, *ui_, &trace_},
       files_(*image_, *link_, *ui_),
       dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, *ui_}
 {
+    trace_.set_title_text([](std::string_view sjis) { return from_cp932(sjis).toUtf8().toStdString(); });
 }
 
 Application::~Application()

@@ -18,6 +18,7 @@
 #include "link/link_state.h"
 #include "link/reentrancy_guard.h"
 #include "link/serial_transport.h"
+#include "link/link_trace.h"
 #include "link/session.h"
 #include "link/tcp_transport.h"
 #include "model/config_image.h"
@@ -52,6 +53,8 @@ public:
     tqz::ConfigImage& image() { return *image_; }
     tqz::LinkState& link() { return *link_; }
     tqz::Session& session() { return session_; }
+    // Every frame sent and every reply received (the trace window shows it).
+    tqz::LinkTrace& trace() { return trace_; }
     UserInterface& ui() { return *ui_; }
     ReentrancyGuard& guard() { return guard_; }
     SerialTransport& serial() { return serial_; }
@@ -71,6 +74,7 @@ private:
     SerialTransport serial_;
     TcpTransport tcp_;
     LinkIoRouter io_;
+    tqz::LinkTrace trace_;
     tqz::Session session_;
     FileCommands files_;
     SingleInstance instance_;

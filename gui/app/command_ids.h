@@ -44,5 +44,8 @@ inline constexpr int kGlyphListLarge = 32805;
 inline constexpr int kGlyphListMedium = 32806;
 inline constexpr int kGlyphListSmall = 32807;
 inline constexpr int kAboutGlyphs = 32808;
+// Items of this program's own.
+inline constexpr int kCompare = 32820;  // "機器と比較"
+inline constexpr int kTrace = 32821;    // "通信ログ"
 
 }  // namespace command

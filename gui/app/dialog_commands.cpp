@@ -5,6 +5,7 @@
 
 #include "app/command_ids.h"
 #include "app/version_dialog.h"
+#include "dialogs/device/compare_dialog.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "dialogs/dialog_context.h"
@@ -68,6 +69,7 @@ constexpr std::array kDialogCommands{
     DialogCommand{command::kVersion, open_version},
     DialogCommand{command::kDateTime, open<DateTimeDialog>, command::kToolDateTime},
     DialogCommand{command::kSlaveAddress, open<SlaveAddressDialog>},
+    DialogCommand{command::kCompare, open<CompareDialog>},
     DialogCommand{command::kInterface, open<InterfaceDialog>},
     DialogCommand{command::kSerialPort, open<SerialPortDialog>},
     DialogCommand{command::kClientServer, open<ClientServerDialog>},

@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include "link/trace_window.h"
+
 #include <array>
 
 #include <QAction>
@@ -111,6 +113,7 @@ void MainWindow::build_menus()
     add_item(glyph_lists, command::kGlyphListLarge, QStringLiteral("外字大文字"));
     settings->addSeparator();
     add_item(settings, command::kSendAll, QStringLiteral("全項目の設定"));
+    add_item(settings, command::kCompare, QStringLiteral("機器と比較"));
     add_item(settings, command::kSlaveAddress, QStringLiteral("機器のスレーブアドレス"));
     QMenu* maintenance = settings->addMenu(QStringLiteral("メンテナンス"));
     add_item(maintenance, command::kReadSettings, QStringLiteral("設定項目の読み込み"));
@@ -127,6 +130,7 @@ void MainWindow::build_menus()
     QMenu* information = bar->addMenu(QStringLiteral("情報"));
     add_item(information, command::kVersion, QStringLiteral("TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報."));
     add_item(information, command::kAboutGlyphs, QStringLiteral("外字について"));
+    add_item(information, command::kTrace, QStringLiteral("通信ログ"));
 
     // The enabling follows the interface whenever a menu opens.
     for (QMenu* menu : {file, settings, glyph_lists, maintenance, interface, protocol, information})
@@ -240,6 +244,9 @@ void MainWindow::run_command(int id)
     case command::kFileSaveAs:
         app_.files().save_as();
         return;
+    case command::kTrace:
+        show_trace_window();
+        return;
     default:
         break;
     }
@@ -249,6 +256,15 @@ void MainWindow::run_command(int id)
         // The role may have changed in "クライアント/サーバー".
         update_title();
     }
+}
+
+void MainWindow::show_trace_window()
+{
+    if (!trace_window_)
+        trace_window_ = std::make_unique<TraceWindow>(app_.trace(), app_.ui(), this);
+    trace_window_->show();
+    trace_window_->raise();
+    trace_window_->activateWindow();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

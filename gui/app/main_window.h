@@ -6,6 +6,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 
 #include <QMainWindow>
 #include <QTimer>
@@ -15,6 +16,8 @@ class QAction;
 class QLabel;
 class QMenu;
 class QToolBar;
+
+class TraceWindow;
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -44,6 +47,10 @@ public:
     // The timer's work: the link's reply time-out, then the clock.
     void tick();
 
+    // "情報" → "通信ログ": the trace window, made on first use, shown and raised.
+    void show_trace_window();
+    TraceWindow* trace_window() const { return trace_window_.get(); }
+
 signals:
     // The exit was accepted: the program ends.
     void exit_accepted();
@@ -68,4 +75,5 @@ private:
     QLabel* date_ = nullptr;
     QLabel* time_ = nullptr;
     QTimer timer_;
+    std::unique_ptr<TraceWindow> trace_window_;
 };

@@ -277,6 +277,8 @@ void SettingsDialog::bulk_tick()
         set_close_enabled(true);
         if (tick.status == tqz::BulkTickStatus::finished)
             bulk_finished();
+        else
+            bulk_stopped();
     });
 }
 

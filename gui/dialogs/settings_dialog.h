@@ -166,6 +166,8 @@ protected:
     // at 0 by then): the send-all and read-all dialogs close. A run stopped by an error never
     // comes here; the dialog stays open with Close enabled.
     virtual void bulk_finished() {}
+    // What the dialog does when an error stopped its run (the error is shown by the link).
+    virtual void bulk_stopped() {}
 
     void closeEvent(QCloseEvent* event) override;
 

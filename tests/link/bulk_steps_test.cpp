@@ -251,5 +251,16 @@ TEST_F(BulkRuns, BroadcastKeepsThePeriodOfAFastRun)
     EXPECT_EQ(bulk_period_ms(link, kSendAllPeriodMs, true), kSendAllPeriodMs);
 }
 
+TEST_F(BulkRuns, PcClockRunSendsTheSixFieldsOfTheMoment)
+{
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    BulkTickStatus end{};
+    run(pc_clock_plan({2026, 12, 31, 23, 59, 7}), end);
+    EXPECT_EQ(end, BulkTickStatus::finished);
+    EXPECT_EQ(io.serial_frames, (std::vector<std::string>{"DSY26\r\n", "DSM12\r\n", "DSD31\r\n", "TSH23\r\n",
+                                                          "TSM59\r\n", "TSS07\r\n"}));
+    EXPECT_EQ(pc_clock_plan({2100, 1, 1, 0, 0, 0}).step_count, 0);
+}
+
 }  // namespace
 }  // namespace tqz

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "link/bulk_steps.h"
+
 namespace {
 
 QStringList numbers(int first, int count)
@@ -59,6 +61,10 @@ DateTimeDialog::DateTimeDialog(const DialogContext& context, QWidget* parent, co
     connect(correction, &QPushButton::clicked, this, [this] { send(tqz::thirty_second_correction_command()); });
     grid->addWidget(make_group(QStringLiteral("30秒補正"), nullptr, correction), 3, 0);
 
+    auto* pc_clock = make_button(QStringLiteral("send_pc_clock"), QStringLiteral("PCの時刻を送信"), this);
+    connect(pc_clock, &QPushButton::clicked, this, &DateTimeDialog::send_pc_clock);
+    grid->addWidget(pc_clock, 4, 0);
+
     grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 3, 1);
 
     auto* close = make_close_button(this);
@@ -66,12 +72,28 @@ DateTimeDialog::DateTimeDialog(const DialogContext& context, QWidget* parent, co
     auto* close_row = new QVBoxLayout;
     close_row->addStretch(1);
     close_row->addWidget(close, 0, Qt::AlignRight);
-    grid->addLayout(close_row, 3, 2);
+    grid->addLayout(close_row, 4, 2);
 
     for (int column = 0; column < 3; ++column)
         grid->setColumnStretch(column, 1);
     setLayout(grid);
     apply_client_title(QStringLiteral("日付，時刻の設定 "));
+}
+
+void DateTimeDialog::send_pc_clock()
+{
+    if (bulk_running())
+        return;
+    const QDateTime now = clock_();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    tqz::BulkRunPlan plan = tqz::pc_clock_plan(
+        {date.year(), date.month(), date.day(), time.hour(), time.minute(), time.second()});
+    if (plan.step_count == 0)
+        return;  // a PC clock outside 2000..2099: nothing to send, as with the year combo
+    // The six commands go one after the other, each after the reply of the one before.
+    plan.paced_by_replies = tqz::paces_by_replies(link(), true);
+    start_bulk(std::move(plan), tqz::bulk_period_ms(link(), tqz::kClockRunPeriodMs, true), false, true);
 }
 
 QGroupBox* DateTimeDialog::clock_group(const QString& title, const QString& name, tqz::ClockField field,

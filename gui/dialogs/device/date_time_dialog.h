@@ -1,7 +1,10 @@
 // The date and time dialog: sets the device clock one field at a time from combos preset
 // with the PC's local time (read once, when the dialog opens), the date display range, the
-// display on/off and its size, and triggers the 30-second correction.
+// display on/off and its size, and triggers the 30-second correction. "PCの時刻を送信" sends
+// the six clock fields of the PC clock at the moment of the press, in one short run.
 #pragma once
+
+#include <functional>
 
 #include <QDateTime>
 #include <QStringList>
@@ -20,7 +23,13 @@ public:
 
     static QStringList date_range_entries();
 
+    // The PC clock "PCの時刻を送信" reads (tests give a fixed one).
+    void set_clock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+
 private:
     QGroupBox* clock_group(const QString& title, const QString& name, tqz::ClockField field,
                            int first, int count, int selected);
+    void send_pc_clock();
+
+    std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
 };

@@ -1,0 +1,149 @@
+#include "dialogs/device/compare_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "link/bulk_steps.h"
+#include "text/cp932_codec.h"
+
+namespace {
+
+QString text_of(const tqz::SettingDifference& difference, const std::string& value)
+{
+    return difference.is_title ? from_cp932(value) : QString::fromStdString(value);
+}
+
+}  // namespace
+
+CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
+    : SettingsDialog(context, QStringLiteral("機器と比較"), Replies::dispatched, parent)
+{
+    auto* layout = new QVBoxLayout(this);
+
+    auto* top = new QHBoxLayout;
+    auto* compare = make_button(QStringLiteral("compare"), QStringLiteral("比較"), this);
+    connect(compare, &QPushButton::clicked, this, &CompareDialog::start);
+    top->addWidget(compare);
+    fast_ = new QCheckBox(QStringLiteral("高速"), this);
+    fast_->setObjectName(QStringLiteral("fast"));
+    fast_->setAccessibleName(QStringLiteral("高速"));
+    top->addWidget(fast_);
+    top->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr));
+    top->addWidget(make_progress_group(this), 1);
+    layout->addLayout(top);
+
+    summary_ = new QLabel(QStringLiteral("「比較」で機器の設定を読み込み、プログラムの設定と比べます。"), this);
+    summary_->setObjectName(QStringLiteral("summary"));
+    layout->addWidget(summary_);
+
+    table_ = new QTableWidget(0, 3, this);
+    table_->setObjectName(QStringLiteral("differences"));
+    table_->setAccessibleName(QStringLiteral("相違点"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("項目"), QStringLiteral("プログラム"), QStringLiteral("機器")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setMinimumSize(640, 320);
+    layout->addWidget(table_, 1);
+
+    auto* bottom = new QHBoxLayout;
+    take_ = make_button(QStringLiteral("take_device_values"), QStringLiteral("機器の値を取り込む"), this);
+    take_->setEnabled(false);
+    connect(take_, &QPushButton::clicked, this, &CompareDialog::take_device_values);
+    bottom->addWidget(take_);
+    bottom->addStretch(1);
+    bottom->addWidget(make_close_button(this));
+    layout->addLayout(bottom);
+
+    apply_client_title(QStringLiteral("機器と比較 "));
+}
+
+CompareDialog::~CompareDialog()
+{
+    restore_program_image();
+}
+
+void CompareDialog::start()
+{
+    if (bulk_running())
+        return;
+    // The run reads into a fresh image in place of the program's: a reply is decoded into the
+    // session's image, whichever way it comes in.
+    auto saved = std::make_unique<tqz::ConfigImage>();
+    tqz::LinkState unused;
+    tqz::reset_config_image(*saved, unused);
+    std::swap(*saved, image());
+    program_ = std::move(saved);
+    tqz::BulkRunPlan plan = tqz::read_all_plan();
+    const bool fast = fast_->isChecked();
+    plan.paced_by_replies = tqz::paces_by_replies(link(), fast);
+    const int period = tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast);
+    if (start_bulk(std::move(plan), period, true, true) != tqz::BulkStart::started) {
+        restore_program_image();
+        return;
+    }
+    take_->setEnabled(false);
+    summary_->setText(QStringLiteral("機器の設定を読み込んでいます…"));
+}
+
+void CompareDialog::restore_program_image()
+{
+    if (!program_)
+        return;
+    device_ = std::make_unique<tqz::ConfigImage>(std::move(image()));
+    image() = std::move(*program_);
+    program_.reset();
+}
+
+void CompareDialog::bulk_finished()
+{
+    restore_program_image();
+    differences_ = tqz::compare_settings(image(), *device_, tqz::ComparedSettings::read_back);
+    show_differences();
+}
+
+void CompareDialog::bulk_stopped()
+{
+    restore_program_image();
+    device_.reset();
+    differences_.clear();
+    show_differences();
+    summary_->setText(QStringLiteral("機器の設定を読み込めませんでした。"));
+}
+
+void CompareDialog::show_differences()
+{
+    table_->setRowCount(static_cast<int>(differences_.size()));
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        const tqz::SettingDifference& d = differences_[static_cast<std::size_t>(row)];
+        table_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(d.setting)));
+        table_->setItem(row, 1, new QTableWidgetItem(text_of(d, d.program_value)));
+        table_->setItem(row, 2, new QTableWidgetItem(text_of(d, d.device_value)));
+    }
+    take_->setEnabled(device_ && !differences_.empty());
+    if (!device_)
+        return;
+    summary_->setText(differences_.empty()
+                          ? QStringLiteral("プログラムと機器の設定は同じです。")
+                          : QStringLiteral("%1 項目が異なります。").arg(differences_.size()));
+}
+
+void CompareDialog::take_device_values()
+{
+    if (!device_ || bulk_running())
+        return;
+    tqz::take_settings(image(), *device_, tqz::ComparedSettings::read_back);
+    context().mark_unsaved();
+    differences_ = tqz::compare_settings(image(), *device_, tqz::ComparedSettings::read_back);
+    show_differences();
+    summary_->setText(QStringLiteral("機器の値を取り込みました。"));
+}

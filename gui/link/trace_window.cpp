@@ -1,0 +1,81 @@
+#include "link/trace_window.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "model/atomic_file.h"
+#include "ui/user_interface.h"
+
+TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* parent)
+    : QWidget(parent, Qt::Window), trace_(trace), ui_(ui)
+{
+    setObjectName(QStringLiteral("trace_window"));
+    setWindowTitle(QStringLiteral("通信ログ"));
+    auto* layout = new QVBoxLayout(this);
+    view_ = new QPlainTextEdit(this);
+    view_->setObjectName(QStringLiteral("trace"));
+    view_->setAccessibleName(QStringLiteral("通信ログ"));
+    view_->setReadOnly(true);
+    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view_->setMaximumBlockCount(static_cast<int>(trace_.capacity()));
+    view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    view_->setTabStopDistance(view_->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
+    layout->addWidget(view_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto* save_button = new QPushButton(QStringLiteral("保存"), this);
+    save_button->setObjectName(QStringLiteral("save"));
+    auto* clear_button = new QPushButton(QStringLiteral("クリア"), this);
+    clear_button->setObjectName(QStringLiteral("clear"));
+    auto* close_button = new QPushButton(QStringLiteral("閉じる"), this);
+    close_button->setObjectName(QStringLiteral("close"));
+    connect(save_button, &QPushButton::clicked, this, &TraceWindow::save);
+    connect(clear_button, &QPushButton::clicked, this, &TraceWindow::clear);
+    connect(close_button, &QPushButton::clicked, this, &QWidget::close);
+    buttons->addWidget(save_button);
+    buttons->addWidget(clear_button);
+    buttons->addStretch(1);
+    buttons->addWidget(close_button);
+    layout->addLayout(buttons);
+    resize(900, 420);
+
+    QStringList lines;
+    for (const std::string& line : trace_.lines())
+        lines << QString::fromStdString(line);
+    view_->setPlainText(lines.join(QLatin1Char('\n')));
+    trace_.set_on_line([this](const std::string& line) { append(line); });
+}
+
+TraceWindow::~TraceWindow()
+{
+    trace_.set_on_line(nullptr);
+}
+
+void TraceWindow::append(const std::string& line)
+{
+    QScrollBar* bar = view_->verticalScrollBar();
+    const bool at_end = bar->value() == bar->maximum();
+    view_->appendPlainText(QString::fromStdString(line));
+    if (at_end)
+        bar->setValue(bar->maximum());
+}
+
+void TraceWindow::save()
+{
+    const std::optional<QString> file =
+        ui_.choose_save_file(QStringLiteral("通信ログの保存"), QStringLiteral("テキスト(*.txt);;すべて(*.*)"));
+    if (!file)
+        return;
+    if (const auto error = tqz::write_file_atomically(file->toStdString(), trace_.text()))
+        tqz::show_warning(ui_, "Can't file open");
+}
+
+void TraceWindow::clear()
+{
+    trace_.clear();
+    view_->clear();
+}

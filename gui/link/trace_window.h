@@ -1,0 +1,32 @@
+// "通信ログ": the communication trace in a window of its own, next to the main window and
+// the dialogs: every frame sent and every reply received, as the link records them (the last
+// 10,000 lines), with "保存" (to a text file) and "クリア".
+#pragma once
+
+#include <QWidget>
+
+#include "link/link_trace.h"
+
+class QPlainTextEdit;
+class UserInterface;
+
+class TraceWindow : public QWidget {
+    Q_OBJECT
+public:
+    TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* parent = nullptr);
+    ~TraceWindow() override;
+
+    QPlainTextEdit* view() const { return view_; }
+
+    // "保存": the lines to a text file the operator chooses (UTF-8, one line each).
+    void save();
+    // "クリア": the trace starts again empty.
+    void clear();
+
+private:
+    void append(const std::string& line);
+
+    tqz::LinkTrace& trace_;
+    UserInterface& ui_;
+    QPlainTextEdit* view_ = nullptr;
+};
