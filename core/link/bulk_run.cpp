@@ -25,7 +25,9 @@ bool paces_by_replies(const LinkState& link, bool fast)
 
 int bulk_period_ms(const LinkState& link, int period_ms, bool fast)
 {
-    return paces_by_replies(link, fast) ? kFastRunTickMs : period_ms;
+    if (!paces_by_replies(link, fast))
+        return period_ms;
+    return is_tcp(link) ? 0 : kFastRunTickMs;
 }
 
 BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
@@ -40,6 +42,7 @@ BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
         return BulkStart::busy;
     s.link.reply_error = 0;
     s.link.bulk_error = 0;
+    s.link.tcp_reply_posted = 0;
     s.link.bulk_busy = 1;
     return BulkStart::started;
 }
@@ -53,8 +56,8 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
         result.status = BulkTickStatus::stopped;
         return result;
     }
-    if (plan.paced_by_replies && link.expect_reply == 1)
-        return result;  // the reply of the last step is still owed
+    if (plan.paced_by_replies && (link.expect_reply == 1 || link.tcp_reply_posted == 1))
+        return result;  // the reply of the last step is still owed or not yet handled
     const int step = link.bulk_busy;
     result.step = step;
     if (plan.perform_step)

@@ -28,13 +28,16 @@ struct BulkRunPlan {
     bool clear_progress_when_step_fails = false;
     // A fast run: a tick performs its step only when no reply of the serial link is owed
     // (expect_reply clear: the reply came and was handled, or the reply time-out gave up on
-    // it). Over TCP/IP every send has taken its reply in already. See bulk_period_ms.
+    // it) and the TCP reply taken in by the last send has been dispatched (tcp_reply_posted
+    // clear). See bulk_period_ms.
     bool paced_by_replies = false;
 };
 
-// The period of the timer of a run: `period_ms` normally; a fast run ticks every
-// kFastRunTickMs and waits for the replies. A broadcast gets no replies, so it keeps the
-// period. The run's plan gets paced_by_replies = paces_by_replies(...).
+// The period of the timer of a run: `period_ms` normally. A fast run waits for the replies:
+// over TCP/IP every send waits in the kernel for its reply, so its timer ticks as soon as the
+// event loop is free (0); over the serial link the reply comes later, and the timer ticks
+// every kFastRunTickMs meanwhile instead of spinning. A broadcast gets no replies, so it
+// keeps the period. The run's plan gets paced_by_replies = paces_by_replies(...).
 inline constexpr int kFastRunTickMs = 1;
 bool paces_by_replies(const LinkState& link, bool fast);
 int bulk_period_ms(const LinkState& link, int period_ms, bool fast);

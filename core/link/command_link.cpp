@@ -79,6 +79,7 @@ void await_tcp_reply(Session& session)
     if (session.trace && received > 0)
         session.trace->record(link, TraceDirection::received,
                               std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
+    link.tcp_reply_posted = 1;
     session.io.post_reply_notification(link.select_number);
 }
 

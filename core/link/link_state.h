@@ -58,6 +58,9 @@ struct LinkState {
     long socket_rx_len = 0;
     std::string socket_line;
     std::int32_t socket_line_pending = 0;
+    // A TCP reply waits in socket_rx for the open dialog's dispatch (its notification is on
+    // the way); a fast run sends its next step only after that dispatch.
+    std::int32_t tcp_reply_posted = 0;
 
     ClientTable clients{};
 };

@@ -210,6 +210,7 @@ DispatchResult discard_overlong_serial_reply(Session& s)
 DispatchResult dispatch_socket_reply(Session& s)
 {
     LinkState& link = s.link;
+    link.tcp_reply_posted = 0;
     const long received = std::clamp<long>(link.socket_rx_len, 0, static_cast<long>(link.socket_rx.size()));
     const auto begin = link.socket_rx.data();
     const auto count = static_cast<std::size_t>(received);

@@ -254,6 +254,9 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
         progress_->setValue(0);
     }
     set_close_enabled(false);
+    // A fast run ticks every millisecond while it waits for replies; a coarse timer would
+    // round that up to several.
+    bulk_timer_.setTimerType(period_ms < 20 ? Qt::PreciseTimer : Qt::CoarseTimer);
     bulk_timer_.start(period_ms);
     return result;
 }

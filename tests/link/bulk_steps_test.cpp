@@ -241,10 +241,28 @@ TEST_F(BulkRuns, FastRunWaitsForEachReplyOverTheSerialLink)
     EXPECT_EQ(io.serial_frames.size(), 3u);
 }
 
+TEST_F(BulkRuns, FastRunOverTcpWaitsUntilTheReplyIsDispatched)
+{
+    link.interface_kind = 1;
+    link.tcp_connected = 1;
+    io.tcp_replies = {"GO\r\n", "GO\r\n"};
+    BulkRunPlan plan = read_all_plan();
+    plan.paced_by_replies = paces_by_replies(link, true);
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    EXPECT_EQ(bulk_run_tick(session, plan).step, 1);
+    EXPECT_EQ(bulk_run_tick(session, plan).step, 0);  // the notification has not been handled
+    dispatch_socket_reply(session);
+    EXPECT_EQ(bulk_run_tick(session, plan).step, 2);
+    EXPECT_EQ(io.tcp_commands.size(), 2u);
+}
+
 TEST_F(BulkRuns, BroadcastKeepsThePeriodOfAFastRun)
 {
     EXPECT_EQ(bulk_period_ms(link, kReadAllPeriodMs, true), kFastRunTickMs);
     EXPECT_EQ(bulk_period_ms(link, kReadAllPeriodMs, false), kReadAllPeriodMs);
+    link.interface_kind = 1;
+    EXPECT_EQ(bulk_period_ms(link, kReadAllPeriodMs, true), 0);
+    link.interface_kind = 0;
     link.rs_control = 1;
     link.target_address = kBroadcastAddress;
     EXPECT_FALSE(paces_by_replies(link, true));

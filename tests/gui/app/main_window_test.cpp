@@ -24,6 +24,8 @@
 #include "model/settings_file.h"
 #include "test_environment.h"
 #include "app/version_dialog.h"
+#include "link/trace_window.h"
+#include <QPlainTextEdit>
 
 namespace {
 
@@ -92,6 +94,7 @@ private slots:
     void a_dialog_edit_makes_new_ask_first();
     void client_server_dialog_retitles_the_window();
     void version_box();
+    void trace_window_shows_saves_and_clears_the_trace();
     void window_icon_has_every_installed_size();
     void protocol_is_refused_on_tcp();
     void file_menu_saves_and_opens();
@@ -130,11 +133,11 @@ void MainWindowTest::menu_bar_holds_every_item()
         "設定/スケジュール#32787", "設定/アラーム#32788", "設定/リモート#32789", "設定/その他#32790",
         "設定/表示ページ#32802", "設定/-", "設定/外字挿入#32794", "設定/外字一覧/外字小文字#32807",
         "設定/外字一覧/外字中文字#32806", "設定/外字一覧/外字大文字#32805", "設定/-", "設定/全項目の設定#32791",
-        "設定/機器のスレーブアドレス#32792", "設定/メンテナンス/設定項目の読み込み#32804",
+        "設定/機器と比較#32820", "設定/機器のスレーブアドレス#32792", "設定/メンテナンス/設定項目の読み込み#32804",
         "インターフェイス/インターフェイスの設定#32798", "インターフェイス/RS-232C/485の設定#32799",
         "インターフェイス/クライアント/サーバー#32803", "インターフェイス/TCP/IPの設定#32800",
         "プロトコル/プロトコルの設定#32801",
-        "情報/TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報.#120", "情報/外字について#32808"};
+        "情報/TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報.#120", "情報/外字について#32808", "情報/通信ログ#32821"};
     QCOMPARE(items, expected);
 }
 
@@ -254,6 +257,7 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::newRow("toolbar date and time") << 501 << 0 << "日付＆時刻の設定";
     QTest::newRow("menu date and time") << 32780 << 0 << "日付＆時刻の設定";
     QTest::newRow("slave address") << 32792 << 0 << "スレーブアドレスの設定";
+    QTest::newRow("compare with the device") << 32820 << 0 << "機器と比較";
     QTest::newRow("interface") << 32798 << 0 << "インターフェイスの設定";
     QTest::newRow("serial port") << 32799 << 0 << "シリアル通信の設定";
     QTest::newRow("client/server") << 32803 << 0 << "クライアント/サーバー";
@@ -450,6 +454,38 @@ void MainWindowTest::file_menu_refusals()
     QCOMPARE(ui.file_dialogs.size(), dialogs);
     QCOMPARE(app_->image().date_range, 4);
     app_->link().bulk_busy = 0;
+}
+
+void MainWindowTest::trace_window_shows_saves_and_clears_the_trace()
+{
+    app_->trace().record(app_->link(), tqz::TraceDirection::sent, "RVN\r\n");
+    window_->run_command(command::kTrace);
+    TraceWindow* trace = window_->trace_window();
+    QVERIFY(trace && trace->isVisible());
+    QCOMPARE(trace->windowTitle(), QStringLiteral("通信ログ"));
+    app_->trace().record(app_->link(), tqz::TraceDirection::received, "VN1.00\r\n");
+    const QStringList shown = trace->view()->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(shown.size(), 2);
+    QVERIFY(shown[0].endsWith(QStringLiteral("\t>\ttcp\tRVN\\r\\n")));
+    QVERIFY(shown[1].endsWith(QStringLiteral("\t<\ttcp\tVN1.00\\r\\n")));
+
+    const QString file = QString::fromStdString((env_->dir() / "trace.txt").string());
+    env_->ui->file_answers.push_back(file);
+    trace->findChild<QPushButton*>(QStringLiteral("save"))->click();
+    QFile saved(file);
+    QVERIFY(saved.open(QIODevice::ReadOnly));
+    QCOMPARE(saved.readAll().toStdString(), app_->trace().text());
+
+    trace->findChild<QPushButton*>(QStringLiteral("clear"))->click();
+    QVERIFY(app_->trace().lines().empty());
+    QCOMPARE(trace->view()->toPlainText(), QString());
+    // The window is made once: the menu item shows it again with the lines since.
+    trace->close();
+    app_->trace().record(app_->link(), tqz::TraceDirection::sent, "RVN\r\n");
+    window_->run_command(command::kTrace);
+    QCOMPARE(window_->trace_window(), trace);
+    QCOMPARE(trace->view()->toPlainText().count(QLatin1Char('\n')), 0);
+    QVERIFY(!trace->view()->toPlainText().isEmpty());
 }
 
 QTEST_MAIN(MainWindowTest)

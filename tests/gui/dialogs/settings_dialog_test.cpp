@@ -15,6 +15,7 @@
 
 #include "bulk_test_dialog.h"
 #include "dialog_fixture.h"
+#include "dialogs/device/compare_dialog.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "link/command_link.h"
@@ -84,6 +85,8 @@ std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogCon
         return std::make_unique<DateTimeDialog>(context, nullptr, kNow);
     if (name == QLatin1String("slave_address"))
         return std::make_unique<SlaveAddressDialog>(context);
+    if (name == QLatin1String("compare"))
+        return std::make_unique<CompareDialog>(context);
     if (name == QLatin1String("interface"))
         return std::make_unique<InterfaceDialog>(context);
     if (name == QLatin1String("serial"))
@@ -216,7 +219,8 @@ void SettingsDialogTest::enter_presses_only_a_default_button()
 void SettingsDialogTest::every_control_has_an_accessible_name_data()
 {
     QTest::addColumn<QString>("dialog");
-    for (const char* name : {"date_time", "slave_address", "interface", "serial", "client_server", "client", "server"})
+    for (const char* name : {"date_time", "slave_address", "compare", "interface", "serial", "client_server", "client",
+                             "server"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

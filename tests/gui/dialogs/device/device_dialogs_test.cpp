@@ -7,6 +7,7 @@
 #include "dialog_fixture.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
+#include "link/reply_dispatch.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ private slots:
     void date_time_edits_mark_the_data_unsaved();
     void date_time_set_buttons_data();
     void date_time_set_buttons();
+    void pc_clock_sends_the_six_fields_of_the_press();
     void slave_address_dialog();
 };
 
@@ -171,6 +173,29 @@ void DeviceDialogsTest::date_time_set_buttons()
     f.use_serial(1, 7);
     dialog.findChild<QPushButton*>(button)->click();
     QCOMPARE(f.io.serial_frames.back(), "07" + frame.toStdString());
+    QVERIFY(f.ui.boxes.empty());
+}
+
+void DeviceDialogsTest::pc_clock_sends_the_six_fields_of_the_press()
+{
+    // Opened at kNow; pressed a minute later: the press's moment counts, on RS-485 each after
+    // the reply of the one before. Only the last reply, after the run, is announced
+    // ("Success" once for the press, not six times).
+    DialogFixture f;
+    f.use_serial(1, 3);
+    DateTimeDialog dialog(f.context, nullptr, kNow);
+    dialog.set_clock([] { return QDateTime(QDate(2024, 3, 5), QTime(9, 8, 59)); });
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("send_pc_clock"))->click();
+    QVERIFY(dialog.bulk_running());
+    for (int answered = 1; answered <= 6; ++answered) {
+        QTRY_COMPARE(f.io.serial_frames.size(), std::size_t(answered));
+        tqz::dispatch_serial_reply(f.session, "03GO\r\n");
+    }
+    QTRY_VERIFY(!dialog.bulk_running());
+    QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"03DSY24\r\n", "03DSM03\r\n", "03DSD05\r\n", "03TSH09\r\n",
+                                                          "03TSM08\r\n", "03TSS59\r\n"}));
+    QCOMPARE(f.link.ack_received, 1);
     QVERIFY(f.ui.boxes.empty());
 }
 

@@ -1,0 +1,118 @@
+// "機器と比較" in process on a fake TCP/IP link whose device answers every read from an
+// image of its own: the table lists the differences, the program's image and unsaved mark
+// stay as they were, and the take button makes the program equal to the device.
+#include <QCheckBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include <map>
+
+#include "dialog_fixture.h"
+#include "dialogs/device/compare_dialog.h"
+#include "link/bulk_steps.h"
+#include "link/commands.h"
+#include "model/field_encoding.h"
+
+namespace {
+
+// The device's answer to a read of the read-all run, built from its image.
+std::string answer(const tqz::ConfigImage& device, const std::string& command)
+{
+    using Builder = std::string (*)(const tqz::ConfigImage&);
+    static const std::map<std::string, Builder> kSingles{
+        {"RACA", tqz::alarm_connectors_command},   {"RAD", tqz::alarm_display_command},
+        {"RAM", tqz::alarm_mode_command},          {"RAP", tqz::alarm_polarity_command},
+        {"RAR", tqz::alarm_return_command},        {"RCFST", tqz::font_size_top_command},
+        {"RCFSB", tqz::font_size_bottom_command},  {"RCI", tqz::connector_input_command},
+        {"RIDOB", tqz::offset_bottom_command},     {"RIDOT", tqz::offset_top_command},
+        {"RIDP", tqz::all_title_positions_command}, {"RIDPM", tqz::page_mode_command},
+        {"RPAST", [](const tqz::ConfigImage& i) { return tqz::auto_switch_times_command(i, 256); }},
+        {"RPOSP", tqz::power_on_page_command},     {"RRM", tqz::remote_mode_command},
+        {"RTSD", tqz::date_display_command},       {"RTSDR", tqz::date_range_command},
+        {"RTSDS", tqz::date_size_command},
+    };
+    const std::string name = command.substr(0, command.size() - 2);
+    if (name.starts_with("RCA"))
+        return *tqz::encode_title_command(device, std::stoi(name.substr(3)) - 1);
+    if (name.starts_with("RSD"))
+        return *tqz::schedule_day_command(device, std::stoi(name.substr(3)) - 1);
+    if (name == "RADT")
+        return *tqz::alarm_hold_time_command(device);
+    return kSingles.at(name)(device);
+}
+
+}  // namespace
+
+class CompareDialogTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void lists_the_differences_and_takes_the_device_values();
+    void a_stopped_run_leaves_the_program_image_alone();
+};
+
+void CompareDialogTest::lists_the_differences_and_takes_the_device_values()
+{
+    DialogFixture f;
+    f.use_tcp();
+    tqz::LinkState unused;
+    tqz::reset_config_image(f.image, unused);
+    f.image.page_title[2] = "\x92\xA9";  // 朝
+    f.image.data_present = 0;
+    tqz::ConfigImage device = f.image;
+    device.page_title[2] = "\x96\xE9";  // 夜
+    device.alarm_polarity = 1;
+    for (int step = 1; step <= tqz::kReadAllSteps; ++step)
+        f.io.tcp_replies.push_back(answer(device, tqz::read_all_command(step)));
+    const tqz::ConfigImage before = f.image;
+
+    CompareDialog dialog(f.context);
+    dialog.show();
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    f.ui.answers.push_back(true);  // 本機の確認
+    dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.bulk_running(), 20000);
+    QCOMPARE(f.io.tcp_commands.size(), std::size_t(tqz::kReadAllSteps));
+
+    QTableWidget* table = dialog.table();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("タイトルの設定 003"));
+    QCOMPARE(table->item(0, 1)->text(), QStringLiteral("朝"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("夜"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("アラームの設定 入力極性"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Break"));
+    QCOMPARE(f.image.page_title, before.page_title);
+    QCOMPARE(f.image.alarm_polarity, 0);
+    QCOMPARE(f.image.data_present, 0);
+
+    dialog.findChild<QPushButton*>(QStringLiteral("take_device_values"))->click();
+    QCOMPARE(f.image.page_title[2], device.page_title[2]);
+    QCOMPARE(f.image.alarm_polarity, 1);
+    QCOMPARE(f.image.data_present, 1);
+    QCOMPARE(table->rowCount(), 0);
+}
+
+void CompareDialogTest::a_stopped_run_leaves_the_program_image_alone()
+{
+    DialogFixture f;
+    f.use_tcp();
+    f.image.page_title[0] = "AB";
+    f.image.data_present = 1;
+    f.io.tcp_replies.push_back("E3\r\n");
+    CompareDialog dialog(f.context);
+    dialog.show();
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    f.ui.answers.push_back(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.bulk_running(), 20000);
+    QCOMPARE(f.io.tcp_commands.size(), std::size_t(1));
+    QCOMPARE(f.image.page_title[0], std::string("AB"));
+    QCOMPARE(f.image.data_present, 1);
+    QCOMPARE(dialog.table()->rowCount(), 0);
+    QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("take_device_values"))->isEnabled());
+}
+
+QTEST_MAIN(CompareDialogTest)
+#include "compare_dialog_test.moc"
