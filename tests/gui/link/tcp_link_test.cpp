@@ -11,7 +11,12 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <QCheckBox>
+#include <QTableWidget>
+
+#include "dialogs/device/compare_dialog.h"
 #include "dialogs/device/date_time_dialog.h"
+#include "model/settings_file.h"
 #include "app/main_window.h"
 #include "model/preferences.h"
 #include "sim_runner.h"
@@ -47,6 +52,7 @@ private slots:
     void server_closes_the_97th_device();
     void server_frees_the_slot_of_a_device_that_leaves();
     void replaced_connection_completes_nothing();
+    void compare_with_the_device_and_its_trace();
 
 private:
     struct ClientRig {
@@ -429,6 +435,51 @@ void TcpLinkTest::replaced_connection_completes_nothing()
     QCOMPARE(env.ui->count("Socket 接続 OK"), 1);
     QCOMPARE(app->link().tcp_connected, 1);
     dialog.findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
+}
+
+// "機器と比較" against the simulator loaded with other settings, in a fast run: the table
+// lists them, and the trace holds every frame the simulator received, each answered.
+void TcpLinkTest::compare_with_the_device_and_its_trace()
+{
+    TestEnvironment files;
+    tqz::ConfigImage device;
+    tqz::LinkState unused;
+    tqz::reset_config_image(device, unused);
+    device.page_title[4] = "\x96\xE9";  // 夜
+    device.font_size_top = 2;
+    const std::filesystem::path loaded = files.dir() / "device.dat";
+    QVERIFY(tqz::write_settings_file(device, loaded).ok);
+    auto rig = connected_client({QStringLiteral("--load"), QString::fromStdString(loaded.string())});
+    QVERIFY(rig);
+    rig->app->trace().clear();
+
+    CompareDialog dialog(rig->app->dialogs());
+    dialog.show();
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.bulk_running(), 20000);
+    QTableWidget* table = dialog.table();
+    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->item(0, 0)->text(), QStringLiteral("タイトルの設定 005"));
+    QCOMPARE(table->item(0, 2)->text(), QStringLiteral("夜"));
+    QCOMPARE(table->item(1, 0)->text(), QStringLiteral("その他 フォント サイズ上"));
+    QCOMPARE(table->item(1, 2)->text(), QStringLiteral("大"));
+    QVERIFY(rig->app->image().page_title[4].empty());
+
+    QVERIFY(rig->sim->wait_for_frames(306));
+    QStringList sent;
+    int received = 0;
+    for (const std::string& line : rig->app->trace().lines()) {
+        const QStringList fields = QString::fromStdString(line).split(QLatin1Char('\t'));
+        QVERIFY2(fields.size() >= 4, line.c_str());
+        QCOMPARE(fields[2], QStringLiteral("tcp 127.0.0.1"));
+        if (fields[1] == QLatin1String(">"))
+            sent << fields[3];
+        else
+            ++received;
+    }
+    QCOMPARE(sent, rig->sim->frames().mid(rig->sim->frames().size() - 306));
+    QCOMPARE(received, 306);
 }
 
 QTEST_MAIN(TcpLinkTest)
