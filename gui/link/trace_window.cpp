@@ -5,10 +5,21 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextOption>
 #include <QVBoxLayout>
 
 #include "model/atomic_file.h"
 #include "ui/user_interface.h"
+
+namespace {
+
+// A line as the window shows it: the fields two spaces apart (the saved file keeps the tabs).
+QString shown(const std::string& line)
+{
+    return QString::fromStdString(line).replace(QLatin1Char('\t'), QLatin1String("  "));
+}
+
+}  // namespace
 
 TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* parent)
     : QWidget(parent, Qt::Window), trace_(trace), ui_(ui)
@@ -20,10 +31,11 @@ TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* pare
     view_->setObjectName(QStringLiteral("trace"));
     view_->setAccessibleName(QStringLiteral("通信ログ"));
     view_->setReadOnly(true);
-    view_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    // A title command is longer than a line of the window; wrapped, its title text shows.
+    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    view_->setWordWrapMode(QTextOption::WrapAnywhere);
     view_->setMaximumBlockCount(static_cast<int>(trace_.capacity()));
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    view_->setTabStopDistance(view_->fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
     layout->addWidget(view_, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -45,7 +57,7 @@ TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* pare
 
     QStringList lines;
     for (const std::string& line : trace_.lines())
-        lines << QString::fromStdString(line);
+        lines << shown(line);
     view_->setPlainText(lines.join(QLatin1Char('\n')));
     trace_.set_on_line([this](const std::string& line) { append(line); });
 }
@@ -59,7 +71,7 @@ void TraceWindow::append(const std::string& line)
 {
     QScrollBar* bar = view_->verticalScrollBar();
     const bool at_end = bar->value() == bar->maximum();
-    view_->appendPlainText(QString::fromStdString(line));
+    view_->appendPlainText(shown(line));
     if (at_end)
         bar->setValue(bar->maximum());
 }

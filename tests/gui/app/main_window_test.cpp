@@ -466,8 +466,8 @@ void MainWindowTest::trace_window_shows_saves_and_clears_the_trace()
     app_->trace().record(app_->link(), tqz::TraceDirection::received, "VN1.00\r\n");
     const QStringList shown = trace->view()->toPlainText().split(QLatin1Char('\n'));
     QCOMPARE(shown.size(), 2);
-    QVERIFY(shown[0].endsWith(QStringLiteral("\t>\ttcp\tRVN\\r\\n")));
-    QVERIFY(shown[1].endsWith(QStringLiteral("\t<\ttcp\tVN1.00\\r\\n")));
+    QVERIFY(shown[0].endsWith(QStringLiteral("  >  tcp  RVN\\r\\n")));
+    QVERIFY(shown[1].endsWith(QStringLiteral("  <  tcp  VN1.00\\r\\n")));
 
     const QString file = QString::fromStdString((env_->dir() / "trace.txt").string());
     env_->ui->file_answers.push_back(file);
