@@ -26,6 +26,7 @@
 #include "link/bulk_steps.h"
 #include "cp932_text.h"
 #include "link/command_link.h"
+#include "link/device_push.h"
 #include "link/link_trace.h"
 #include "link/reply_dispatch.h"
 #include "link/serial_line.h"
@@ -943,17 +944,16 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         driver.set_difference_prefix(name + ": ");
         const int status = driver.run();
         console.set_prefix({});
-        std::string result = "done";
         if (status == kExitUsage && driver.first_failure().empty())
             return status;  // the file or the output: the same for every device
-        if (!driver.first_failure().empty())
-            result = "stopped at " + driver.first_failure();
-        else if (driver.differences() != 0)
-            result = "verified: " + std::to_string(driver.differences()) + " setting(s) differ";
-        else if (status != kExitOk)
-            result = "failed";
+        DevicePushResult result;
+        result.slot = slot;
+        result.address = devices.peers[i];
+        result.done = status == kExitOk;
+        result.stopped_at = driver.first_failure();
+        result.differences = driver.differences();
         all_done = all_done && status == kExitOk;
-        const std::string line = name + ": " + result + "\n";
+        const std::string line = name + ": " + push_result_text(result) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
             console.line("cannot write standard output");
             return kExitUsage;

@@ -4,23 +4,12 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "link/bulk_steps.h"
-#include "text/cp932_codec.h"
 
-namespace {
-
-QString text_of(const tqz::SettingDifference& difference, const std::string& value)
-{
-    return difference.is_title ? from_cp932(value) : QString::fromStdString(value);
-}
-
-}  // namespace
 
 CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("機器と比較"), Replies::dispatched, parent)
@@ -43,15 +32,7 @@ CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     summary_->setObjectName(QStringLiteral("summary"));
     layout->addWidget(summary_);
 
-    table_ = new QTableWidget(0, 3, this);
-    table_->setObjectName(QStringLiteral("differences"));
-    table_->setAccessibleName(QStringLiteral("相違点"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("項目"), QStringLiteral("プログラム"), QStringLiteral("機器")});
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->verticalHeader()->setVisible(false);
-    table_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
-    table_->horizontalHeader()->setStretchLastSection(true);
+    table_ = new DifferenceTable(this);
     table_->setMinimumSize(640, 320);
     layout->addWidget(table_, 1);
 
@@ -76,13 +57,7 @@ void CompareDialog::start()
 {
     if (bulk_running())
         return;
-    // The run reads into a fresh image in place of the program's: a reply is decoded into the
-    // session's image, whichever way it comes in.
-    auto saved = std::make_unique<tqz::ConfigImage>();
-    tqz::LinkState unused;
-    tqz::reset_config_image(*saved, unused);
-    std::swap(*saved, image());
-    program_ = std::move(saved);
+    scratch_ = std::make_unique<ScratchImage>(image());
     tqz::BulkRunPlan plan = tqz::read_all_plan();
     const bool fast = fast_->isChecked();
     plan.paced_by_replies = tqz::paces_by_replies(link(), fast);
@@ -97,11 +72,10 @@ void CompareDialog::start()
 
 void CompareDialog::restore_program_image()
 {
-    if (!program_)
+    if (!scratch_)
         return;
-    device_ = std::make_unique<tqz::ConfigImage>(std::move(image()));
-    image() = std::move(*program_);
-    program_.reset();
+    device_ = scratch_->restore();
+    scratch_.reset();
 }
 
 void CompareDialog::bulk_finished()
@@ -122,13 +96,7 @@ void CompareDialog::bulk_stopped()
 
 void CompareDialog::show_differences()
 {
-    table_->setRowCount(static_cast<int>(differences_.size()));
-    for (int row = 0; row < table_->rowCount(); ++row) {
-        const tqz::SettingDifference& d = differences_[static_cast<std::size_t>(row)];
-        table_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(d.setting)));
-        table_->setItem(row, 1, new QTableWidgetItem(text_of(d, d.program_value)));
-        table_->setItem(row, 2, new QTableWidgetItem(text_of(d, d.device_value)));
-    }
+    table_->show_differences(differences_);
     take_->setEnabled(device_ && !differences_.empty());
     if (!device_)
         return;

@@ -8,13 +8,14 @@
 #include <memory>
 #include <vector>
 
+#include "dialogs/device/difference_table.h"
+#include "dialogs/device/scratch_image.h"
 #include "dialogs/settings_dialog.h"
 #include "model/settings_compare.h"
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTableWidget;
 
 class CompareDialog : public SettingsDialog {
     Q_OBJECT
@@ -22,7 +23,7 @@ public:
     explicit CompareDialog(const DialogContext& context, QWidget* parent = nullptr);
     ~CompareDialog() override;
 
-    QTableWidget* table() const { return table_; }
+    DifferenceTable* table() const { return table_; }
     const std::vector<tqz::SettingDifference>& differences() const { return differences_; }
 
 protected:
@@ -35,12 +36,12 @@ private:
     void show_differences();
     void restore_program_image();
 
-    QTableWidget* table_ = nullptr;
+    DifferenceTable* table_ = nullptr;
     QLabel* summary_ = nullptr;
     QPushButton* take_ = nullptr;
     QCheckBox* fast_ = nullptr;
     // While the run reads into the session's image, the program's own image waits here.
-    std::unique_ptr<tqz::ConfigImage> program_;
+    std::unique_ptr<ScratchImage> scratch_;
     std::unique_ptr<tqz::ConfigImage> device_;  // what the last comparison read
     std::vector<tqz::SettingDifference> differences_;
 };

@@ -1,0 +1,25 @@
+// Reading the device without touching the program's settings: while a read run goes, a
+// fresh image stands in the session's place (a reply is decoded into the session's image,
+// whichever transport it came over), and the program's own image waits here. restore() puts
+// it back and hands over what was read; the destructor restores as well.
+#pragma once
+
+#include <memory>
+
+#include "model/config_image.h"
+
+class ScratchImage {
+public:
+    explicit ScratchImage(tqz::ConfigImage& session_image);
+    ~ScratchImage();
+    ScratchImage(const ScratchImage&) = delete;
+    ScratchImage& operator=(const ScratchImage&) = delete;
+
+    // The program's image back in its place; returns the image the run read into (null after
+    // the first call).
+    std::unique_ptr<tqz::ConfigImage> restore();
+
+private:
+    tqz::ConfigImage& session_image_;
+    std::unique_ptr<tqz::ConfigImage> program_;
+};
