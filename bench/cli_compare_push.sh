@@ -16,7 +16,7 @@ if [ $# -lt 1 ] || [ ! -d "$1" ]; then
     exit 2
 fi
 build=$(cd "$1" && pwd)
-runs=${2:-5}
+runs=${2:-11}
 sim="$build/tools/sim/tqz470nrv-sim"
 cli="$build/tools/cli/tqz470nrv-cli"
 for program in "$sim" "$cli" /usr/bin/time; do
@@ -97,7 +97,8 @@ echo "tqz470nrv-cli over loopback TCP, --period 0, $runs runs each (min / median
 printf '  diff of a full device (306 reads)      : %8.1f ms / %8.1f ms  (target 500 ms)\n' "$diff_min" "$diff_median"
 printf '  send-all --verify (306 + 306)          : %8.1f ms / %8.1f ms  (target 1000 ms)\n' "$verify_min" "$verify_median"
 printf '  send-all                               : %8.1f ms / %8.1f ms\n' "$plain_min" "$plain_median"
-printf '  send-all --trace FILE                  : %8.1f ms / %8.1f ms  (%+.1f %% on the median; target under 10 %%)\n' \
-    "$trace_min" "$trace_median" "$(awk -v t="$trace_median" -v p="$plain_median" 'BEGIN { print 100 * (t - p) / p }')"
+printf '  send-all --trace FILE                  : %8.1f ms / %8.1f ms  (%+.1f %% on the minimum, %+.1f %% on the median; target under 10 %%)\n' \
+    "$trace_min" "$trace_median" "$(awk -v t="$trace_min" -v p="$plain_min" 'BEGIN { print 100 * (t - p) / p }')" \
+    "$(awk -v t="$trace_median" -v p="$plain_median" 'BEGIN { print 100 * (t - p) / p }')"
 printf '  push send-all to 96 devices            : %8d ms in all, %s of 96 done, exit %d, peak %s MB  (targets 10 s, 60 MB)\n' \
     "$push_ms" "$push_done" "$push_status" "$push_rss_mb"

@@ -8,6 +8,7 @@
 #include "link/bulk_steps.h"
 #include "link/command_link.h"
 #include "link/commands.h"
+#include "link/link_trace.h"
 #include "link/reply_dispatch.h"
 #include "model/field_encoding.h"
 
@@ -95,6 +96,33 @@ void BM_BuildSendAllCommands(benchmark::State& state)
         static_cast<double>(io.bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BuildSendAllCommands)->Unit(benchmark::kMicrosecond);
+
+// A send-all run with the trace on, as the tool has it (every line handed on at once): the
+// same run as above plus one trace line per command and one per reply (the "GO"); the
+// difference to BM_BuildSendAllCommands is what the trace adds to a fast run.
+void BM_SendAllWithTrace(benchmark::State& state)
+{
+    ConfigImage image;
+    LinkState link;
+    reset_config_image(image, link);
+    for (int page = 0; page < kTitleLines; ++page)
+        image.page_title[static_cast<std::size_t>(page)] = "\x82\x60\x82\x61\x88\x9F\xEA\xA4";
+    CountingIo io;
+    SilentPrompter prompter;
+    LinkTrace trace(1);
+    std::size_t traced = 0;
+    trace.set_on_line([&traced](const std::string& line) { traced += line.size(); });
+    trace.set_title_text([](std::string_view sjis) { return std::string(sjis); });
+    Session session{image, link, io, prompter, &trace};
+    for (auto _ : state) {
+        for (int step = 1; step <= kSendAllSteps; ++step) {
+            benchmark::DoNotOptimize(perform_send_all_step(session, step));
+            trace.record(link, TraceDirection::received, "GO\r\n");
+        }
+    }
+    state.counters["trace_bytes_per_run"] = static_cast<double>(traced) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SendAllWithTrace)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -974,7 +974,7 @@ int run_tool(const Options& options, Console& console)
             console.line("cannot write " + options.trace_file + ": " + std::strerror(errno));
             return kExitUsage;
         }
-        trace = std::make_unique<LinkTrace>();
+        trace = std::make_unique<LinkTrace>(1);  // every line goes to the file at once
         trace->set_title_text(tools::cp932_to_utf8);
         trace->set_on_line([trace_file](const std::string& line) {
             std::fwrite(line.data(), 1, line.size(), trace_file);
