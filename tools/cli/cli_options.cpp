@@ -272,6 +272,11 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
     if (options.rs485_address &&
         (options.link == LinkKind::tcp_client || options.link == LinkKind::tcp_server))
         return fail("--rs485 is a serial framing; it does not apply to --tcp or --listen");
+    // A broadcast is answered by no device: what the device holds cannot be read that way.
+    if (options.rs485_address == kBroadcastAddress && options.link != LinkKind::dry_run &&
+        (options.command == CommandKind::diff_device || options.verify))
+        return fail(std::string(options.verify ? "--verify" : "diff") +
+                    " reads the device back, and no device answers a broadcast: give a slave address");
     return {options, {}};
 }
 

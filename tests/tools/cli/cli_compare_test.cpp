@@ -103,6 +103,11 @@ TEST(DiffFiles, EverySettingOfTheFileCountsAndErrorsExitTwo)
     result = run_cli({"diff", q(a), q(dir.file("missing.dat"))});
     EXPECT_EQ(result.exit_code, 2);
     EXPECT_EQ(result.out, "");
+    // No device answers a broadcast: a read-back is refused before anything is sent.
+    result = run_cli({"--serial", "/dev/null", "--rs485", "broadcast", "diff", q(a)});
+    EXPECT_EQ(result.exit_code, 2);
+    EXPECT_EQ(result.err_lines().front(),
+              "tqz470nrv-cli: diff reads the device back, and no device answers a broadcast: give a slave address");
     // A device that cannot be reached is an error, not a difference.
     result = run_cli({"--tcp", "127.0.0.1:1", "diff", q(a)});
     EXPECT_EQ(result.exit_code, 2);

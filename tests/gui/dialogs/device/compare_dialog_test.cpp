@@ -51,6 +51,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void lists_the_differences_and_takes_the_device_values();
     void a_stopped_run_leaves_the_program_image_alone();
+    void broadcast_is_refused();
 };
 
 void CompareDialogTest::lists_the_differences_and_takes_the_device_values()
@@ -112,6 +113,19 @@ void CompareDialogTest::a_stopped_run_leaves_the_program_image_alone()
     QCOMPARE(f.image.data_present, 1);
     QCOMPARE(dialog.table()->rowCount(), 0);
     QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("take_device_values"))->isEnabled());
+}
+
+void CompareDialogTest::broadcast_is_refused()
+{
+    // Chosen in another dialog: no device would answer, so nothing is sent.
+    DialogFixture f;
+    f.use_serial(1, tqz::kBroadcastAddress);
+    CompareDialog dialog(f.context);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
+    QVERIFY(!dialog.bulk_running());
+    QVERIFY(f.io.serial_frames.empty());
+    QCOMPARE(f.ui.boxes.size(), std::size_t(1));
 }
 
 QTEST_MAIN(CompareDialogTest)
