@@ -61,6 +61,9 @@ struct LinkState {
     // A TCP reply waits in socket_rx for the open dialog's dispatch (its notification is on
     // the way); a fast run sends its next step only after that dispatch.
     std::int32_t tcp_reply_posted = 0;
+    // The last reply line matched against the dispatch table (without the RS-485 address),
+    // for reports that name the reply a run stopped at.
+    std::string last_reply;
 
     ClientTable clients{};
 };

@@ -190,6 +190,7 @@ DispatchResult dispatch_serial_reply(Session& s, std::string_view line)
     if (is_rs485(link))
         line.remove_prefix(std::min<std::size_t>(2, line.size()));  // the unit's address
     link.reply_error = 0;
+    link.last_reply.assign(line);
     const DispatchResult result = match_reply(s, line, Link::serial);
     link.glyph_transfer_busy = 0;
     return result;
@@ -241,6 +242,7 @@ DispatchResult dispatch_socket_reply(Session& s)
     link.reply_error = 0;
     const std::string line = std::move(link.socket_line);
     link.socket_line.clear();
+    link.last_reply = line;
     const DispatchResult result = match_reply(s, line, Link::tcp);
     link.glyph_transfer_busy = 0;
     return result;

@@ -249,6 +249,7 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
     if (result != tqz::BulkStart::started)
         return result;
     bulk_plan_ = std::move(plan);
+    bulk_last_step_ = 0;
     if (progress_) {
         progress_->setRange(0, bulk_plan_.step_count);
         progress_->setValue(0);
@@ -266,6 +267,8 @@ void SettingsDialog::bulk_tick()
     // A tick that comes while other link work (or the previous tick) still runs is skipped.
     context_.guard.run_if_free([this] {
         const tqz::BulkTickResult tick = tqz::bulk_run_tick(session(), bulk_plan_);
+        if (tick.step != 0)
+            bulk_last_step_ = tick.step;
         if (percent_ && (tick.step != 0 || tick.progress_cleared))
             percent_->setText(QString::fromStdString(tick.percent_text));
         if (progress_ && tick.progress_cleared)
@@ -281,7 +284,7 @@ void SettingsDialog::bulk_tick()
         if (tick.status == tqz::BulkTickStatus::finished)
             bulk_finished();
         else
-            bulk_stopped();
+            bulk_stopped(bulk_last_step_);
     });
 }
 

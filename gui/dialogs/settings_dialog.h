@@ -166,8 +166,9 @@ protected:
     // at 0 by then): the send-all and read-all dialogs close. A run stopped by an error never
     // comes here; the dialog stays open with Close enabled.
     virtual void bulk_finished() {}
-    // What the dialog does when an error stopped its run (the error is shown by the link).
-    virtual void bulk_stopped() {}
+    // What the dialog does when an error stopped its run (the error is shown by the link);
+    // `last_step` is the last step the run performed, 0 when none.
+    virtual void bulk_stopped(int last_step) { (void)last_step; }
 
     void closeEvent(QCloseEvent* event) override;
 
@@ -183,4 +184,5 @@ private:
     QLineEdit* percent_ = nullptr;
     QTimer bulk_timer_;
     tqz::BulkRunPlan bulk_plan_;
+    int bulk_last_step_ = 0;
 };

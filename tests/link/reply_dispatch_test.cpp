@@ -113,6 +113,18 @@ TEST_F(Dispatch, Rs485DropsTheAnsweringAddress)
     EXPECT_EQ(dispatch_serial_reply(session, "0").kind, ReplyKind::ignored);
 }
 
+TEST_F(Dispatch, TheLastReplyIsKeptWithoutTheAddress)
+{
+    link.rs_control = 1;
+    dispatch_serial_reply(session, "05E3\r\n");
+    EXPECT_EQ(link.last_reply, "E3\r\n");
+    link.interface_kind = 1;
+    feed(*this, Via::tcp, "GN");  // not ended yet: not a reply
+    EXPECT_EQ(link.last_reply, "E3\r\n");
+    feed(*this, Via::tcp, "\r\n");
+    EXPECT_EQ(link.last_reply, "GN\r\n");
+}
+
 TEST_F(Dispatch, PrefixOrderDecidesOverlaps)
 {
     EXPECT_EQ(dispatch_serial_reply(session, "IDPM2\r\n").prefix, "IDPM");

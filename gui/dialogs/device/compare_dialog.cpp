@@ -97,7 +97,7 @@ void CompareDialog::bulk_finished()
     show_differences();
 }
 
-void CompareDialog::bulk_stopped()
+void CompareDialog::bulk_stopped(int)
 {
     restore_program_image();
     device_.reset();

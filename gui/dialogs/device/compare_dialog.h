@@ -28,7 +28,7 @@ public:
 
 protected:
     void bulk_finished() override;
-    void bulk_stopped() override;
+    void bulk_stopped(int last_step) override;
 
 private:
     void start();
