@@ -6,43 +6,11 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include <map>
-
+#include "device_answers.h"
 #include "dialog_fixture.h"
 #include "dialogs/device/compare_dialog.h"
 #include "link/bulk_steps.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
 
-namespace {
-
-// The device's answer to a read of the read-all run, built from its image.
-std::string answer(const tqz::ConfigImage& device, const std::string& command)
-{
-    using Builder = std::string (*)(const tqz::ConfigImage&);
-    static const std::map<std::string, Builder> kSingles{
-        {"RACA", tqz::alarm_connectors_command},   {"RAD", tqz::alarm_display_command},
-        {"RAM", tqz::alarm_mode_command},          {"RAP", tqz::alarm_polarity_command},
-        {"RAR", tqz::alarm_return_command},        {"RCFST", tqz::font_size_top_command},
-        {"RCFSB", tqz::font_size_bottom_command},  {"RCI", tqz::connector_input_command},
-        {"RIDOB", tqz::offset_bottom_command},     {"RIDOT", tqz::offset_top_command},
-        {"RIDP", tqz::all_title_positions_command}, {"RIDPM", tqz::page_mode_command},
-        {"RPAST", [](const tqz::ConfigImage& i) { return tqz::auto_switch_times_command(i, 256); }},
-        {"RPOSP", tqz::power_on_page_command},     {"RRM", tqz::remote_mode_command},
-        {"RTSD", tqz::date_display_command},       {"RTSDR", tqz::date_range_command},
-        {"RTSDS", tqz::date_size_command},
-    };
-    const std::string name = command.substr(0, command.size() - 2);
-    if (name.starts_with("RCA"))
-        return *tqz::encode_title_command(device, std::stoi(name.substr(3)) - 1);
-    if (name.starts_with("RSD"))
-        return *tqz::schedule_day_command(device, std::stoi(name.substr(3)) - 1);
-    if (name == "RADT")
-        return *tqz::alarm_hold_time_command(device);
-    return kSingles.at(name)(device);
-}
-
-}  // namespace
 
 class CompareDialogTest : public QObject {
     Q_OBJECT
@@ -65,8 +33,7 @@ void CompareDialogTest::lists_the_differences_and_takes_the_device_values()
     tqz::ConfigImage device = f.image;
     device.page_title[2] = "\x96\xE9";  // 夜
     device.alarm_polarity = 1;
-    for (int step = 1; step <= tqz::kReadAllSteps; ++step)
-        f.io.tcp_replies.push_back(answer(device, tqz::read_all_command(step)));
+    append_read_all_answers(device, f.io.tcp_replies);
     const tqz::ConfigImage before = f.image;
 
     CompareDialog dialog(f.context);
