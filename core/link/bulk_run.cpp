@@ -51,13 +51,22 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
 {
     LinkState& link = s.link;
     BulkTickResult result;
-    if (error_seen(link) || link.bulk_busy <= 0 || link.bulk_busy > plan.step_count) {
+    const bool reply_owed = link.expect_reply == 1 || link.tcp_reply_posted == 1;
+    const bool after_last = link.bulk_busy == plan.step_count + 1 && plan.waits_for_last_reply;
+    if (error_seen(link) || link.bulk_busy <= 0 || (link.bulk_busy > plan.step_count && !after_last)) {
         end_run(link);
         result.status = BulkTickStatus::stopped;
         return result;
     }
-    if (plan.paced_by_replies && (link.expect_reply == 1 || link.tcp_reply_posted == 1))
+    if ((plan.paced_by_replies || after_last) && reply_owed)
         return result;  // the reply of the last step is still owed or not yet handled
+    if (after_last) {
+        end_run(link);
+        result.status = BulkTickStatus::finished;
+        result.percent_text = plan.finish_text;
+        result.progress_cleared = true;
+        return result;
+    }
     const int step = link.bulk_busy;
     result.step = step;
     if (plan.perform_step)
@@ -72,7 +81,7 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
             result.percent_text = plan.finish_text;
             result.progress_cleared = true;
         }
-    } else if (link.bulk_busy > plan.step_count) {
+    } else if (link.bulk_busy > plan.step_count && !plan.waits_for_last_reply) {
         end_run(link);
         result.status = BulkTickStatus::finished;
         result.percent_text = plan.finish_text;

@@ -31,6 +31,10 @@ struct BulkRunPlan {
     // it) and the TCP reply taken in by the last send has been dispatched (tcp_reply_posted
     // clear). See bulk_period_ms.
     bool paced_by_replies = false;
+    // The run finishes only once the reply of its last step has been handled (or given up on
+    // by the reply time-out), in a tick of its own: a dialog that reads into a scratch image
+    // puts the program's image back at the finish, and no reply may come after it.
+    bool waits_for_last_reply = false;
 };
 
 // The period of the timer of a run: `period_ms` normally. A fast run waits for the replies:

@@ -256,6 +256,32 @@ TEST_F(BulkRuns, FastRunOverTcpWaitsUntilTheReplyIsDispatched)
     EXPECT_EQ(io.tcp_commands.size(), 2u);
 }
 
+// A run into a scratch image ends only after the last reply has been decoded.
+TEST_F(BulkRuns, ARunThatWaitsForItsLastReplyFinishesInATickOfItsOwn)
+{
+    link.interface_kind = 1;
+    link.tcp_connected = 1;
+    BulkRunPlan plan = all_schedule_days_plan();
+    plan.waits_for_last_reply = true;
+    for (int day = 0; day < kScheduleDays; ++day)
+        io.tcp_replies.push_back("GO\r\n");
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    for (int day = 1; day <= kScheduleDays; ++day) {
+        const BulkTickResult sent = bulk_run_tick(session, plan);
+        ASSERT_EQ(sent.status, BulkTickStatus::running);
+        ASSERT_EQ(sent.step, day);
+        dispatch_socket_reply(session);
+    }
+    link.tcp_reply_posted = 1;  // as if the last reply had not been handled yet
+    EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::running);
+    link.tcp_reply_posted = 0;
+    const BulkTickResult end = bulk_run_tick(session, plan);
+    EXPECT_EQ(end.status, BulkTickStatus::finished);
+    EXPECT_EQ(end.step, 0);
+    EXPECT_TRUE(end.progress_cleared);
+    EXPECT_EQ(link.bulk_busy, 0);
+}
+
 TEST_F(BulkRuns, BroadcastKeepsThePeriodOfAFastRun)
 {
     EXPECT_EQ(bulk_period_ms(link, kReadAllPeriodMs, true), kFastRunTickMs);

@@ -73,6 +73,7 @@ void CompareDialog::start()
     tqz::BulkRunPlan plan = tqz::read_all_plan();
     const bool fast = fast_->isChecked();
     plan.paced_by_replies = tqz::paces_by_replies(link(), fast);
+    plan.waits_for_last_reply = true;  // the scratch image must hold the last reply too
     const int period = tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast);
     if (start_bulk(std::move(plan), period, true, true) != tqz::BulkStart::started) {
         restore_program_image();

@@ -33,6 +33,7 @@ void CompareDialogTest::lists_the_differences_and_takes_the_device_values()
     tqz::ConfigImage device = f.image;
     device.page_title[2] = "\x96\xE9";  // 夜
     device.alarm_polarity = 1;
+    device.date_size = 1;  // the last read of the run
     append_read_all_answers(device, f.io.tcp_replies);
     const tqz::ConfigImage before = f.image;
 
@@ -45,12 +46,14 @@ void CompareDialogTest::lists_the_differences_and_takes_the_device_values()
     QCOMPARE(f.io.tcp_commands.size(), std::size_t(tqz::kReadAllSteps));
 
     QTableWidget* table = dialog.table();
-    QCOMPARE(table->rowCount(), 2);
+    QCOMPARE(table->rowCount(), 3);
     QCOMPARE(table->item(0, 0)->text(), QStringLiteral("タイトルの設定 003"));
     QCOMPARE(table->item(0, 1)->text(), QStringLiteral("朝"));
     QCOMPARE(table->item(0, 2)->text(), QStringLiteral("夜"));
     QCOMPARE(table->item(1, 0)->text(), QStringLiteral("アラームの設定 入力極性"));
     QCOMPARE(table->item(1, 2)->text(), QStringLiteral("Break"));
+    QCOMPARE(table->item(2, 0)->text(), QStringLiteral("日付＆時刻の設定 表示サイズ"));
+    QCOMPARE(f.image.date_size, 0);
     QCOMPARE(f.image.page_title, before.page_title);
     QCOMPARE(f.image.alarm_polarity, 0);
     QCOMPARE(f.image.data_present, 0);
