@@ -313,6 +313,8 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
     QVERIFY(r && r->app);
     // Periods well above the simulator's answer time, so that each reply comes in its tick.
     BulkTestDialog dialog(r->app->dialogs(), 4, 800);
+    int successes_at_finish = -1;
+    dialog.on_finished = [&] { successes_at_finish = r->env.ui->count("Success"); };
     dialog.show();
     QCOMPARE(dialog.start(true, true), tqz::BulkStart::started);
     QCOMPARE(r->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
@@ -332,7 +334,7 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
     QCOMPARE(r->app->link().bulk_busy, 0);
     // The acknowledgements during the run were not announced; the last command's comes after
     // the run has ended and is.
-    QCOMPARE(r->env.ui->count("Success"), 0);
+    QCOMPARE(successes_at_finish, 0);
     QVERIFY(r->env.ui->wait_for("Success"));
     QTest::qWait(300);
     QCOMPARE(r->env.ui->count("Success"), 1);
