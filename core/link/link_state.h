@@ -21,6 +21,7 @@ inline constexpr std::size_t kMaxReplyLine = 599;  // assembly limit of a reply 
 struct ClientSlot {
     bool in_use = false;
     std::string address;  // dotted decimal, " " once the slot was freed
+    std::uint16_t port = 0;  // the device's own port: tells devices behind one address apart
 };
 
 using ClientTable = std::array<ClientSlot, kClientSlots>;
