@@ -12,12 +12,12 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       link_(std::make_unique<tqz::LinkState>()),
       preferences_(preferences_file_path()),
       reply_windows_(guard_),
-      serial_(session_, guard_),
+      serial_(session_, guard_, preferences_.file()),
       tcp_(*link_, *image_, *ui_, guard_),
       io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }),
       session_{*image_, *link_, io_, *ui_},
-      files_(*image_, *link_, *ui_),
-      dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, *ui_}
+      files_(*image_, *link_, *ui_, preferences_.file()),
+      dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_}
 {
 }
 
@@ -43,7 +43,7 @@ bool Application::start()
     window_->show();
 
     if (tqz::is_serial(*link_))
-        serial_.open(serial_device_path(preferences_.file(), link_->com_port));
+        serial_.follow_link_settings();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <QDialog>
@@ -150,6 +151,11 @@ protected:
     // The hidden entry's click counter of the main window starts again.
     void reset_corner_clicks() { context_.reset_corner_clicks(); }
 
+    // Writes one key of the preferences file; a write that fails is reported in a warning
+    // box naming the reason ("環境設定を保存できません"). True when it took.
+    bool write_preference(std::string_view key, int value);
+    bool write_preference(std::string_view key, std::string_view value);
+
     // Set buttons: send one command now (through the guard: queued while other link work runs).
     void send(const std::string& command);
     void send_with(const std::function<void(tqz::Session&)>& sender);
@@ -167,7 +173,12 @@ protected:
     // comes here; the dialog stays open with Close enabled.
     virtual void bulk_finished() {}
 
+    // The close box: ignored while a bulk run goes on; while other link work runs (a reply
+    // wait), the close waits for it and comes afterwards.
     void closeEvent(QCloseEvent* event) override;
+    // Enter on a focused button presses that button; elsewhere Enter presses the default
+    // button, when the dialog has one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void bulk_tick();

@@ -20,6 +20,6 @@ public:
     // nullopt when the operator cancelled.
     virtual std::optional<QString> choose_save_file(const QString& title, const QString& filters) = 0;
 
-    // The window that owns the file dialogs; message boxes have no owner.
+    // The main window: boxes and file dialogs open over it when no dialog is open.
     virtual void set_owner(QWidget* owner) { (void)owner; }
 };

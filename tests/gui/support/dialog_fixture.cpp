@@ -15,12 +15,15 @@ bool RecordingTcpLink::tcp_listen(SocketWindow* window)
 {
     ++listens;
     last_window = window;
+    is_listening = is_listening || listen_result;
     return listen_result;
 }
 
 void RecordingTcpLink::tcp_close_all()
 {
     ++close_alls;
+    is_listening = false;
+    client.reset();
 }
 
 void DialogLinkIo::post_reply_notification(int select_number)
