@@ -1,42 +1,78 @@
-// Grabs the main window and the date and time dialog into DIR/main-window.png and
-// DIR/date-time-dialog.png. Run it under Xvfb (xvfb-run -a gui_screenshots docs) so that the
-// pictures show the real platform with the program's font.
+// Grabs the main window and a few dialogs into PNG files in DIR: main-window.png,
+// date-time-dialog.png, serial-port-dialog.png and tcp-client-dialog.png. Run it under Xvfb
+// (xvfb-run -a gui_screenshots docs) so that the pictures show the real platform with the
+// program's font.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
 #include <QTest>
 
 #include "app/app_font.h"
-#include "dialogs/device/date_time_dialog.h"
+#include "app/file_commands.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
+#include "dialogs/device/date_time_dialog.h"
+#include "link/serial_port_dialog.h"
+#include "link/tcp_client_dialog.h"
+#include "model/preferences.h"
 #include "test_environment.h"
+
+namespace {
+
+bool grab(QWidget& widget, const QString& file)
+{
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return false;
+    QTest::qWait(300);
+    return widget.grab().save(file);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     apply_application_font();
+    install_qt_translation(qt);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
 
     TestEnvironment env;
     env.use_tcp(0);
+    const int hosts[3][4] = {{192, 168, 1, 10}, {192, 168, 1, 11}, {10, 0, 0, 2}};
+    env.preference(std::string(tqz::kKeyListCount), "3");
+    for (int entry = 0; entry < 3; ++entry) {
+        for (int byte = 0; byte < 4; ++byte)
+            env.preference(tqz::host_key(entry, byte), std::to_string(hosts[entry][byte]));
+    }
+    env.preference(std::string(tqz::kKeySelectNumber), "1");
     auto app = env.start_application();
     if (!app)
         return 1;
+
+    // A settings file open, with changes not saved yet.
+    env.ui->file_answers.push_back(QString::fromStdString((env.dir() / "studio-a.dat").string()));
+    app->files().save_as();
+    app->image().data_present = 1;
     MainWindow* window = app->main_window();
-    if (!QTest::qWaitForWindowExposed(window))
-        return 1;
-    QTest::qWait(300);
-    if (!window->grab().save(out + QStringLiteral("/main-window.png")))
+    window->tick();
+    if (!grab(*window, out + QStringLiteral("/main-window.png")))
         return 1;
 
-    DateTimeDialog dialog(app->dialogs(), window, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 58)));
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog))
+    DateTimeDialog date_time(app->dialogs(), window, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 58)));
+    if (!grab(date_time, out + QStringLiteral("/date-time-dialog.png")))
         return 1;
-    QTest::qWait(300);
-    if (!dialog.grab().save(out + QStringLiteral("/date-time-dialog.png")))
+    date_time.hide();
+
+    SerialPortDialog serial(app->dialogs(), window);
+    if (!grab(serial, out + QStringLiteral("/serial-port-dialog.png")))
+        return 1;
+    serial.hide();
+
+    TcpClientDialog client(app->dialogs(), window);
+    if (!grab(client, out + QStringLiteral("/tcp-client-dialog.png")))
         return 1;
     return 0;
 }
