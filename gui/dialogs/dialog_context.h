@@ -8,6 +8,7 @@
 #include "app/preferences_writer.h"
 #include "link/session.h"
 
+struct GlyphWorkspace;
 class ReentrancyGuard;
 class ReplyWindows;
 class SerialLink;
@@ -22,6 +23,7 @@ struct DialogContext {
     TcpLink& tcp;
     SerialLink& serial;
     UserInterface& ui;  // the same object as session.prompter, with the file dialogs
+    GlyphWorkspace& glyphs;  // the glyph lists' page, current files and editing marks
 
     tqz::ConfigImage& image() const { return session.image; }
     tqz::LinkState& link() const { return session.link; }

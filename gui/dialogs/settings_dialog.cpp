@@ -46,7 +46,7 @@ SettingsDialog::~SettingsDialog()
 void SettingsDialog::reply_notification()
 {
     if (replies_ == Replies::dispatched)
-        tqz::dispatch_socket_reply(session());
+        reply_dispatched(tqz::dispatch_socket_reply(session()));
 }
 
 QStringList SettingsDialog::slave_address_entries(bool with_broadcast)

@@ -23,6 +23,7 @@
 
 #include "dialogs/dialog_context.h"
 #include "link/bulk_run.h"
+#include "link/reply_dispatch.h"
 #include "link/session.h"
 
 class QComboBox;
@@ -78,6 +79,9 @@ public:
 
     // The reply notification of the TCP/IP link: a reply waits in socket_rx.
     virtual void reply_notification();
+    // A reply line was dispatched while this dialog is the reply window (serial or TCP/IP);
+    // dialogs that asked for something (a glyph) show what came.
+    virtual void reply_dispatched(const tqz::DispatchResult& result) { (void)result; }
 
     bool bulk_running() const { return bulk_timer_.isActive(); }
     // The progress group of a bulk dialog (null in the others).

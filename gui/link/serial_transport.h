@@ -7,6 +7,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@
 #include <QSerialPort>
 #include <QString>
 
+#include "link/reply_dispatch.h"
 #include "link/serial_line.h"
 #include "link/serial_link.h"
 #include "link/session.h"
@@ -28,8 +30,12 @@ public:
     // The most bytes taken in one read.
     static constexpr qint64 kReadChunkBytes = 600;
 
+    // Told about every line dispatched (the reply window shows a glyph it asked for).
+    using Dispatched = std::function<void(const tqz::DispatchResult&)>;
+
     // The devices of the COM ports are looked up in `preferences_file`.
     SerialTransport(tqz::Session& session, ReentrancyGuard& guard, std::filesystem::path preferences_file,
+                    Dispatched dispatched = {},
                     QObject* parent = nullptr);
     ~SerialTransport() override;
 
@@ -61,6 +67,7 @@ private:
     tqz::Session& session_;
     ReentrancyGuard& guard_;
     std::filesystem::path preferences_file_;
+    Dispatched dispatched_;
     QSerialPort port_;
     tqz::SerialLineAssembler assembler_;
     std::string device_;

@@ -74,9 +74,10 @@ std::optional<QString> QtUserInterface::choose_open_file(const QString& title, c
     return name;
 }
 
-std::optional<QString> QtUserInterface::choose_save_file(const QString& title, const QString& filters)
+std::optional<QString> QtUserInterface::choose_save_file(const QString& title, const QString& filters,
+                                                         const QString& proposed_name)
 {
-    const QString name = QFileDialog::getSaveFileName(box_owner(), title, QString(), filters);
+    const QString name = QFileDialog::getSaveFileName(box_owner(), title, proposed_name, filters);
     if (name.isEmpty())
         return std::nullopt;
     return name;

@@ -15,7 +15,9 @@ public:
     bool ask(std::string_view caption, std::string_view text) override;
 
     std::optional<QString> choose_open_file(const QString& title, const QString& filters) override;
-    std::optional<QString> choose_save_file(const QString& title, const QString& filters) override;
+    using UserInterface::choose_save_file;
+    std::optional<QString> choose_save_file(const QString& title, const QString& filters,
+                                            const QString& proposed_name) override;
 
     void set_owner(QWidget* owner) override { owner_ = owner; }
 

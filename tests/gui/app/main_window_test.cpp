@@ -276,6 +276,10 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::newRow("client/server") << 32803 << 0 << "クライアント/サーバー";
     QTest::newRow("TCP/IP client") << 32800 << 0 << "TCP/IPの設定（Client）";
     QTest::newRow("TCP/IP server") << 32800 << 1 << "TCP/IPの設定（Server）";
+    QTest::newRow("large glyph list") << 32805 << 0 << "外字一覧（大文字）";
+    QTest::newRow("medium glyph list") << 32806 << 0 << "外字一覧（中文字）";
+    QTest::newRow("small glyph list") << 32807 << 0 << "外字一覧（小文字）";
+    QTest::newRow("about glyphs") << 32808 << 0 << "外字について";
 }
 
 void MainWindowTest::commands_open_their_dialogs()
@@ -292,7 +296,7 @@ void MainWindowTest::commands_without_a_dialog_open_nothing()
 {
     // Their dialogs are not built yet; each will get its line in the dialog table.
     for (const int id : {502, 503, 504, 505, 506, 507, 508, 509, 32781, 32782, 32783, 32787, 32788, 32789, 32790,
-                         32802, 32794, 32805, 32806, 32807, 32808, 32791, 32804}) {
+                         32802, 32794, 32791, 32804}) {
         QVERIFY(dialog_opener(id) == nullptr);
         QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
     }

@@ -16,6 +16,8 @@
 #include "app/version_dialog.h"
 #include "bulk_test_dialog.h"
 #include "dialog_fixture.h"
+#include "glyphs/glyph_editor_dialog.h"
+#include "glyphs/glyph_list_dialog.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "link/command_link.h"
@@ -93,6 +95,10 @@ std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogCon
         return std::make_unique<ClientServerDialog>(context);
     if (name == QLatin1String("client"))
         return std::make_unique<TcpClientDialog>(context);
+    if (name == QLatin1String("glyph_list"))
+        return std::make_unique<GlyphListDialog>(context, tqz::GlyphSize::medium);
+    if (name == QLatin1String("glyph_editor"))
+        return std::make_unique<GlyphEditorDialog>(context, tqz::GlyphSize::large);
     return std::make_unique<TcpServerDialog>(context);
 }
 
@@ -200,6 +206,8 @@ void SettingsDialogTest::enter_presses_only_a_default_button_data()
     QTest::newRow("interface") << QStringLiteral("interface") << true;
     QTest::newRow("slave address") << QStringLiteral("slave_address") << false;
     QTest::newRow("server") << QStringLiteral("server") << false;
+    QTest::newRow("glyph list") << QStringLiteral("glyph_list") << false;
+    QTest::newRow("glyph editor") << QStringLiteral("glyph_editor") << false;
 }
 
 void SettingsDialogTest::enter_presses_only_a_default_button()
@@ -271,7 +279,8 @@ void SettingsDialogTest::small_dialogs_fit_their_captions()
 void SettingsDialogTest::every_control_has_an_accessible_name_data()
 {
     QTest::addColumn<QString>("dialog");
-    for (const char* name : {"date_time", "slave_address", "interface", "serial", "client_server", "client", "server"})
+    for (const char* name : {"date_time", "slave_address", "interface", "serial", "client_server", "client", "server",
+                             "glyph_list", "glyph_editor"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -21,6 +21,7 @@
 #include "app/preferences_writer.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/reply_windows.h"
+#include "glyphs/glyph_workspace.h"
 #include "link/reentrancy_guard.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
@@ -80,6 +81,9 @@ struct DialogFixture {
     // TCP/IP client link, connected: commands go to io.tcp_commands, replies come from
     // io.tcp_replies.
     void use_tcp();
+    // A line from the device on the serial link, dispatched as the serial transport does
+    // (the reply window hears of it).
+    tqz::DispatchResult serial_reply(std::string_view line);
 
     std::filesystem::path preferences_file() const { return preferences.file(); }
 
@@ -94,5 +98,6 @@ struct DialogFixture {
     RecordingSerialLink serial;
     PreferencesWriter preferences;
     tqz::Session session{image, link, io, ui};
-    DialogContext context{session, guard, reply_windows, preferences, tcp, serial, ui};
+    GlyphWorkspace glyphs;
+    DialogContext context{session, guard, reply_windows, preferences, tcp, serial, ui, glyphs};
 };
