@@ -1,0 +1,249 @@
+// The glyph dialogs end to end against the real simulator, over loopback TCP (client role)
+// and over a pseudo-terminal: a glyph drawn with the mouse, registered and read back; the
+// medium size registered and read whole; a late reply after Close.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "glyph_gui.h"
+#include "glyphs/glyph_editor_dialog.h"
+#include "glyphs/glyph_list_dialog.h"
+#include "glyphs/glyph_transfer.h"
+#include "glyphs/pixel_view.h"
+#include "link/command_link.h"
+#include "link/tcp_client_dialog.h"
+#include "model/preferences.h"
+#include "sim_runner.h"
+#include "test_environment.h"
+
+using tqz::GlyphSize;
+using namespace glyph_gui;
+
+namespace {
+
+std::string slot_text(const tqz::ConfigImage& image, GlyphSize size, int index)
+{
+    const std::span<const char> slot = tqz::glyph_slot(image, size, index);
+    return std::string(slot.begin(), slot.end());
+}
+
+QPushButton* button(QWidget* dialog, const char* name)
+{
+    return dialog->findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+struct Rig {
+    TestEnvironment env;
+    std::unique_ptr<SimRunner> sim;
+    std::unique_ptr<Application> app;
+    bool tcp = false;
+
+    // The box an acknowledged single command ends with.
+    std::string success() const { return tcp ? "Socket ＯＫ" : "Success"; }
+};
+
+// The simulator and a started program linked to it: "tcp" (client role, connected) or "pty".
+std::unique_ptr<Rig> rig(const QString& link, QStringList sim_arguments = {})
+{
+    auto r = std::make_unique<Rig>();
+    r->tcp = link == QLatin1String("tcp");
+    const QString dir = QString::fromStdString(r->env.dir().string());
+    if (r->tcp) {
+        sim_arguments << QStringLiteral("--tcp-listen") << QStringLiteral("0");
+        r->sim = std::make_unique<SimRunner>(sim_arguments, dir);
+        const quint16 port = r->sim->wait_for_port();
+        if (port == 0)
+            return nullptr;
+        r->env.use_tcp(0);
+        r->env.preference(std::string(tqz::kKeyListCount), "1");
+        const int bytes[4] = {127, 0, 0, 1};
+        for (int byte = 0; byte < 4; ++byte)
+            r->env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
+        r->env.preference(std::string(tqz::kKeySelectNumber), "0");
+        r->env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+        r->app = r->env.start_application();
+        if (!r->app)
+            return nullptr;
+        TcpClientDialog connect(r->app->dialogs());
+        connect.show();
+        button(&connect, "connect")->click();
+        if (!r->env.ui->wait_for("Socket 接続 OK"))
+            return nullptr;
+        connect.done(1);
+    } else {
+        const QString pty = QString::fromStdString((r->env.dir() / "com1").string());
+        sim_arguments << QStringLiteral("--pty") << pty;
+        r->sim = std::make_unique<SimRunner>(sim_arguments, dir);
+        if (r->sim->wait_for_line(QStringLiteral("pty ")).isEmpty())
+            return nullptr;
+        r->env.use_serial(pty.toStdString(), 0);
+        r->app = r->env.start_application();
+        if (!r->app)
+            return nullptr;
+    }
+    r->env.ui->clear();
+    return r;
+}
+
+void links()
+{
+    QTest::addColumn<QString>("link");
+    QTest::newRow("tcp") << QStringLiteral("tcp");
+    QTest::newRow("pty") << QStringLiteral("pty");
+}
+
+}  // namespace
+
+class GlyphLinkTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void drawn_glyph_is_registered_and_read_back_data() { links(); }
+    void drawn_glyph_is_registered_and_read_back();
+    void medium_size_registered_and_read_whole_data() { links(); }
+    void medium_size_registered_and_read_whole();
+    void late_reply_after_close_lands_nowhere_data() { links(); }
+    void late_reply_after_close_lands_nowhere();
+};
+
+void GlyphLinkTest::drawn_glyph_is_registered_and_read_back()
+{
+    QFETCH(QString, link);
+    auto r = rig(link);
+    QVERIFY(r);
+    tqz::ConfigImage& image = r->app->image();
+    GlyphListDialog list(r->app->dialogs(), GlyphSize::medium);
+    list.show();
+
+    std::string drawn;
+    {
+        ModalWatch watch(&list, [&](QDialog* dialog) {
+            auto* editor = qobject_cast<GlyphEditorDialog*>(dialog);
+            QVERIFY(editor);
+            stroke(editor->grid(), Qt::LeftButton, pixel_centre(GlyphSize::medium, 3, 2),
+                   {pixel_centre(GlyphSize::medium, 4, 3), pixel_centre(GlyphSize::medium, 5, 4),
+                    pixel_centre(GlyphSize::medium, 6, 5), pixel_centre(GlyphSize::medium, 20, 30)});
+            stroke(editor->grid(), Qt::RightButton, pixel_centre(GlyphSize::medium, 5, 4), {});
+            drawn = slot_text(image, GlyphSize::medium, 4);
+            button(editor, "register")->click();
+            QVERIFY(r->env.ui->wait_for(r->success()));
+        });
+        list.open_editor(4);
+        QVERIFY(watch.fired());
+    }
+    QCOMPARE(std::count(drawn.begin(), drawn.end(), '0'), std::ptrdiff_t{256 - 4});
+    QVERIFY(r->sim->wait_for_frames(1));
+    QCOMPARE(r->sim->last_frame(), QString::fromStdString("GRM005" + drawn + "\\r\\n"));
+
+    // Read back into a cleared store (the drawn glyph is unsaved: New asks first).
+    button(&list, "clear")->click();
+    QVERIFY(r->env.ui->find("データを保存せずに新規作成しますか？"));
+    QCOMPARE(slot_text(image, GlyphSize::medium, 4), std::string(256, '0'));
+    QCOMPARE(list.cell(4)->picture().at(4, 6), tqz::kBlack);
+    {
+        ModalWatch watch(&list, [&](QDialog* dialog) {
+            auto* editor = qobject_cast<GlyphEditorDialog*>(dialog);
+            button(editor, "read_number")->click();
+            QVERIFY(QTest::qWaitFor([&] { return slot_text(image, GlyphSize::medium, 4) == drawn; }, 5000));
+            // The grid shows the glyph that came: pixel (3, 2) lit, (5, 4) erased.
+            const QPoint lit = pixel_centre(GlyphSize::medium, 3, 2);
+            const QPoint erased = pixel_centre(GlyphSize::medium, 5, 4);
+            QCOMPARE(editor->grid()->picture().at(lit.x(), lit.y()), tqz::kWhite);
+            QCOMPARE(editor->grid()->picture().at(erased.x(), erased.y()), tqz::kBlue);
+        });
+        list.open_editor(4);
+        QVERIFY(watch.fired());
+    }
+    QCOMPARE(r->sim->last_frame(), QStringLiteral("RFBMMA369\\r\\n"));
+    QCOMPARE(list.cell(4)->picture().at(4, 6), tqz::kWhite);  // the list shows it too
+    QCOMPARE(r->env.ui->find("Reply Error"), std::nullopt);
+}
+
+// Register all and read all of the medium size with short periods; a double-click during the
+// read run opens nothing and makes the run skip nothing.
+void GlyphLinkTest::medium_size_registered_and_read_whole()
+{
+    QFETCH(QString, link);
+    auto r = rig(link);
+    QVERIFY(r);
+    tqz::ConfigImage& image = r->app->image();
+    std::vector<std::string> pattern;
+    for (int index = 0; index < 160; ++index) {
+        std::string digits(256, '0');
+        for (std::size_t i = 0; i < digits.size(); ++i)
+            digits[i] = tqz::glyph_digit_char(static_cast<int>((i * 5 + static_cast<std::size_t>(index)) % 16));
+        std::copy(digits.begin(), digits.end(), tqz::glyph_slot(image, GlyphSize::medium, index).begin());
+        pattern.push_back(digits);
+    }
+    GlyphListDialog list(r->app->dialogs(), GlyphSize::medium);
+    list.set_run_periods(15, 5);
+    list.show();
+
+    button(&list, "register_all")->click();
+    QVERIFY(list.glyph_run_active());
+    QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 30000));
+    QVERIFY(r->sim->wait_for_frames(160));
+    QCOMPARE(r->sim->frames().size(), 160);
+    QCOMPARE(r->sim->frames().back(), QString::fromStdString("GRM160" + pattern[159] + "\\r\\n"));
+    QCOMPARE(list.progress_bar()->value(), 0);
+    QCOMPARE(list.percent_box()->text(), QStringLiteral("   "));
+
+    r->env.ui->answers = {true};  // New: the glyphs are in no file
+    button(&list, "clear")->click();
+    QCOMPARE(slot_text(image, GlyphSize::medium, 100), std::string(256, '0'));
+    button(&list, "read_all")->click();
+    QVERIFY(QTest::qWaitFor([&] { return image.glyph_index >= 20; }, 10000));
+    {
+        ModalWatch watch(&list, [](QDialog*) {});
+        QTest::mouseDClick(list.cell(9), Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::qWait(20);
+        QVERIFY(!watch.fired());
+    }
+    QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 30000));
+    for (int index = 0; index < 160; ++index)
+        QCOMPARE(slot_text(image, GlyphSize::medium, index), pattern[static_cast<std::size_t>(index)]);
+    const QStringList frames = r->sim->frames();
+    QCOMPARE(frames.size(), 320);
+    QCOMPARE(frames.last(), QStringLiteral("RFBMMA548\\r\\n"));
+    QCOMPARE(image.glyph_index, 0);
+    for (const RecordedBox& box : r->env.ui->boxes)
+        QVERIFY2(box.question || box.text == r->success(), box.text.c_str());
+}
+
+// A read's editor closes before the (slow) device answers, and another registration's editor
+// opens: the reply lands in neither.
+void GlyphLinkTest::late_reply_after_close_lands_nowhere()
+{
+    QFETCH(QString, link);
+    auto r = rig(link, {QStringLiteral("--delay"), QStringLiteral("300")});
+    QVERIFY(r);
+    tqz::ConfigImage& image = r->app->image();
+    GlyphListDialog list(r->app->dialogs(), GlyphSize::medium);
+    list.show();
+    tqz::send_command(r->app->session(), tqz::register_glyph_command(GlyphSize::medium, 2, std::string(256, 'F')));
+    QVERIFY(r->env.ui->wait_for(r->success()));
+    {
+        ModalWatch watch(&list, [&](QDialog* dialog) {
+            button(dialog, "read_number")->click();
+            button(dialog, "close")->click();
+        });
+        list.open_editor(2);
+        QVERIFY(watch.fired());
+    }
+    {
+        ModalWatch watch(&list, [&](QDialog*) { QTest::qWait(800); });
+        list.open_editor(6);
+        QVERIFY(watch.fired());
+    }
+    QVERIFY(r->sim->wait_for_frames(2));
+    QCOMPARE(r->sim->last_frame(), QStringLiteral("RFBMMA367\\r\\n"));
+    QCOMPARE(slot_text(image, GlyphSize::medium, 6), std::string(256, '0'));
+    QCOMPARE(slot_text(image, GlyphSize::medium, 2), std::string(256, '0'));
+    QCOMPARE(r->app->link().glyph_transfer_busy, 0);
+}
+
+QTEST_MAIN(GlyphLinkTest)
+#include "glyph_link_test.moc"
