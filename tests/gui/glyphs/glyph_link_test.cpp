@@ -1,6 +1,6 @@
 // The glyph dialogs end to end against the real simulator, over loopback TCP (client role)
 // and over a pseudo-terminal: a glyph drawn with the mouse, registered and read back; the
-// medium size registered and read whole; a late reply after Close.
+// medium size registered and read whole; replies of a slow device after the editor moved on.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -105,8 +105,8 @@ private slots:
     void drawn_glyph_is_registered_and_read_back();
     void medium_size_registered_and_read_whole_data() { links(); }
     void medium_size_registered_and_read_whole();
-    void late_reply_after_close_lands_nowhere_data() { links(); }
-    void late_reply_after_close_lands_nowhere();
+    void reply_lands_only_where_it_was_asked_for_data() { links(); }
+    void reply_lands_only_where_it_was_asked_for();
 };
 
 void GlyphLinkTest::drawn_glyph_is_registered_and_read_back()
@@ -213,9 +213,10 @@ void GlyphLinkTest::medium_size_registered_and_read_whole()
         QVERIFY2(box.question || box.text == r->success(), box.text.c_str());
 }
 
-// A read's editor closes before the (slow) device answers, and another registration's editor
-// opens: the reply lands in neither.
-void GlyphLinkTest::late_reply_after_close_lands_nowhere()
+// A slow device: the editor moves to another registration, or closes and another editor
+// opens, before the answer comes. The glyph lands only in the registration asked for, and
+// after Close nowhere.
+void GlyphLinkTest::reply_lands_only_where_it_was_asked_for()
 {
     QFETCH(QString, link);
     auto r = rig(link, {QStringLiteral("--delay"), QStringLiteral("300")});
@@ -225,6 +226,21 @@ void GlyphLinkTest::late_reply_after_close_lands_nowhere()
     list.show();
     tqz::send_command(r->app->session(), tqz::register_glyph_command(GlyphSize::medium, 2, std::string(256, 'F')));
     QVERIFY(r->env.ui->wait_for(r->success()));
+    const std::string empty(256, '0');
+
+    {
+        ModalWatch watch(&list, [&](QDialog* dialog) {
+            button(dialog, "read_number")->click();
+            dialog->findChild<QComboBox*>(QStringLiteral("number"))->setCurrentIndex(7);
+            QVERIFY(QTest::qWaitFor([&] { return r->app->link().glyph_transfer_busy == 0; }, 5000));
+            QTest::qWait(50);
+            QCOMPARE(slot_text(image, GlyphSize::medium, 2), std::string(256, 'F'));
+            QCOMPARE(slot_text(image, GlyphSize::medium, 7), empty);
+        });
+        list.open_editor(2);
+        QVERIFY(watch.fired());
+    }
+    std::copy(empty.begin(), empty.end(), tqz::glyph_slot(image, GlyphSize::medium, 2).begin());
     {
         ModalWatch watch(&list, [&](QDialog* dialog) {
             button(dialog, "read_number")->click();
@@ -238,10 +254,10 @@ void GlyphLinkTest::late_reply_after_close_lands_nowhere()
         list.open_editor(6);
         QVERIFY(watch.fired());
     }
-    QVERIFY(r->sim->wait_for_frames(2));
+    QVERIFY(r->sim->wait_for_frames(3));
     QCOMPARE(r->sim->last_frame(), QStringLiteral("RFBMMA367\\r\\n"));
-    QCOMPARE(slot_text(image, GlyphSize::medium, 6), std::string(256, '0'));
-    QCOMPARE(slot_text(image, GlyphSize::medium, 2), std::string(256, '0'));
+    QCOMPARE(slot_text(image, GlyphSize::medium, 6), empty);
+    QCOMPARE(slot_text(image, GlyphSize::medium, 2), empty);
     QCOMPARE(r->app->link().glyph_transfer_busy, 0);
 }
 
