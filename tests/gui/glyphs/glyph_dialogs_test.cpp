@@ -271,7 +271,7 @@ void GlyphDialogsTest::progress_follows_the_registrations_reached()
     QCOMPARE(list.percent_box()->text(), QStringLiteral(" 00.0"));
     for (int index = 0; index < 35; ++index) {
         QVERIFY(QTest::qWaitFor([&] { return f.io.serial_frames.size() == static_cast<std::size_t>(index + 1); }, 2000));
-        f.serial_reply(tqz::glyph_reply(GlyphSize::large, tqz::glyph_device_code(GlyphSize::large, index), std::string(576, '0')));
+        f.serial_reply(tqz::glyph_reply(GlyphSize::large, *tqz::glyph_device_code(GlyphSize::large, index), std::string(576, '0')));
     }
     QVERIFY(QTest::qWaitFor([&] { return list.progress_bar()->value() == 35; }, 2000));
     QCOMPARE(list.percent_box()->text(), QStringLiteral(" 50.0"));
