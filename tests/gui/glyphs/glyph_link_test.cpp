@@ -1,6 +1,7 @@
 // The glyph dialogs end to end against the real simulator, over loopback TCP (client role)
-// and over a pseudo-terminal: a glyph drawn with the mouse, registered and read back; the
-// medium size registered and read whole; replies of a slow device after the editor moved on.
+// and over a pseudo-terminal: a glyph drawn with the mouse, registered and read back (by
+// number and by sample character); the medium size registered and read whole; a silent
+// device; an error reply in a run; replies of a slow device after the editor moved on.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -105,6 +106,10 @@ private slots:
     void drawn_glyph_is_registered_and_read_back();
     void medium_size_registered_and_read_whole_data() { links(); }
     void medium_size_registered_and_read_whole();
+    void silent_device_frees_the_read_for_another_try_data() { links(); }
+    void silent_device_frees_the_read_for_another_try();
+    void register_all_stops_at_an_error_reply_data() { links(); }
+    void register_all_stops_at_an_error_reply();
     void reply_lands_only_where_it_was_asked_for_data() { links(); }
     void reply_lands_only_where_it_was_asked_for();
 };
@@ -159,6 +164,19 @@ void GlyphLinkTest::drawn_glyph_is_registered_and_read_back()
     }
     QCOMPARE(r->sim->last_frame(), QStringLiteral("RFBMMA369\\r\\n"));
     QCOMPARE(list.cell(4)->picture().at(4, 6), tqz::kWhite);  // the list shows it too
+
+    // A sample character's bitmap becomes the registration's glyph (the simulator has no
+    // font: an empty one).
+    {
+        ModalWatch watch(&list, [&](QDialog* dialog) {
+            dialog->findChild<QLineEdit*>(QStringLiteral("sample"))->setText(QStringLiteral("Ａ"));
+            button(dialog, "read_sample")->click();
+            QVERIFY(QTest::qWaitFor([&] { return slot_text(image, GlyphSize::medium, 4) == std::string(256, '0'); }, 5000));
+        });
+        list.open_editor(4);
+        QVERIFY(watch.fired());
+    }
+    QCOMPARE(r->sim->last_frame(), QStringLiteral("RFBMM2341\\r\\n"));
     QCOMPARE(r->env.ui->find("Reply Error"), std::nullopt);
 }
 
@@ -211,6 +229,48 @@ void GlyphLinkTest::medium_size_registered_and_read_whole()
     QCOMPARE(image.glyph_index, 0);
     for (const RecordedBox& box : r->env.ui->boxes)
         QVERIFY2(box.question || box.text == r->success(), box.text.c_str());
+}
+
+// A device that does not answer: once the link gives up ("No Connect", or the TCP wait), the
+// operator can ask again without closing anything.
+void GlyphLinkTest::silent_device_frees_the_read_for_another_try()
+{
+    QFETCH(QString, link);
+    auto r = rig(link, {QStringLiteral("--silent")});
+    QVERIFY(r);
+    const std::string gave_up = r->tcp ? "Answer が､きません" : "No Connect";
+    GlyphListDialog list(r->app->dialogs(), GlyphSize::small);
+    list.show();
+    ModalWatch watch(&list, [&](QDialog* dialog) {
+        button(dialog, "read_number")->click();
+        QVERIFY(r->env.ui->wait_for(gave_up, 1, 10000));
+        QCOMPARE(r->app->link().glyph_transfer_busy, 0);
+        button(dialog, "read_number")->click();
+        QVERIFY(r->sim->wait_for_frames(2));
+        QVERIFY(r->env.ui->wait_for(gave_up, 2, 10000));
+    });
+    list.open_editor(0);
+    QVERIFY(watch.fired());
+    QCOMPARE(r->sim->frames(), (QStringList{"RFBMSA365\\r\\n", "RFBMSA365\\r\\n"}));
+}
+
+// Register all stops at the first error reply, with one box naming the registration.
+void GlyphLinkTest::register_all_stops_at_an_error_reply()
+{
+    QFETCH(QString, link);
+    auto r = rig(link, {QStringLiteral("--fail-at"), QStringLiteral("3"), QStringLiteral("--fail-with"), QStringLiteral("E3")});
+    QVERIFY(r);
+    GlyphListDialog list(r->app->dialogs(), GlyphSize::large);
+    list.set_run_periods(200, 5);
+    list.show();
+    button(&list, "register_all")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 10000));
+    QCOMPARE(r->sim->frames().size(), 3);
+    const std::string error = r->tcp ? "Socket Command" : "Command Error";
+    QCOMPARE(r->env.ui->texts(), (std::vector<std::string>{"本機が自動切換えでない事を確認してください", error,
+                                                            "No.3 の登録でエラーになりました。登録を中止します。"}));
+    QCOMPARE(r->app->link().glyph_bulk, 0);
+    QVERIFY(button(&list, "close")->isEnabled());
 }
 
 // A slow device: the editor moves to another registration, or closes and another editor
