@@ -1,5 +1,6 @@
 // Grabs the main window and a few dialogs into PNG files in DIR: main-window.png,
-// date-time-dialog.png, serial-port-dialog.png and tcp-client-dialog.png. Run it under Xvfb
+// date-time-dialog.png, serial-port-dialog.png, tcp-client-dialog.png, glyph-list.png and
+// glyph-editor.png. Run it under Xvfb
 // (xvfb-run -a gui_screenshots docs) so that the pictures show the real platform with the
 // program's font.
 #include <QApplication>
@@ -12,6 +13,8 @@
 #include "app/main_window.h"
 #include "app/qt_translation.h"
 #include "dialogs/device/date_time_dialog.h"
+#include "glyphs/glyph_editor_dialog.h"
+#include "glyphs/glyph_list_dialog.h"
 #include "link/serial_port_dialog.h"
 #include "link/tcp_client_dialog.h"
 #include "model/preferences.h"
@@ -73,6 +76,20 @@ int main(int argc, char* argv[])
 
     TcpClientDialog client(app->dialogs(), window);
     if (!grab(client, out + QStringLiteral("/tcp-client-dialog.png")))
+        return 1;
+    client.hide();
+
+    // A few glyphs to show: a diagonal stroke in every registration of the medium size.
+    for (int index = 0; index < tqz::glyph_geometry(tqz::GlyphSize::medium).registrations; ++index) {
+        for (int pixel = 1; pixel < 31; ++pixel)
+            tqz::set_glyph_pixel(tqz::glyph_slot(app->image(), tqz::GlyphSize::medium, index), tqz::GlyphSize::medium,
+                                 pixel, (pixel + index) % 30 + 1, true);
+    }
+    GlyphListDialog list(app->dialogs(), tqz::GlyphSize::medium, window);
+    if (!grab(list, out + QStringLiteral("/glyph-list.png")))
+        return 1;
+    GlyphEditorDialog editor(app->dialogs(), tqz::GlyphSize::medium, &list);
+    if (!grab(editor, out + QStringLiteral("/glyph-editor.png")))
         return 1;
     return 0;
 }
