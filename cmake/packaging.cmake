@@ -17,9 +17,10 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 # The shared libraries the programs link (Qt, the C and C++ runtimes) are found by
 # dpkg-shlibdeps; what they load at run time is named here: the X11 and other platform
-# plugins, and the Japanese font the program uses.
+# plugins, the Japanese font the program uses, and Qt's Japanese translation (qtbase_ja) for
+# Qt's own texts in file dialogs and boxes.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic, qt6-translations-l10n")
 # Native windows on a Wayland desktop; without it the program runs through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
 

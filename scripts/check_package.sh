@@ -71,7 +71,7 @@ dpkg-deb -I "$deb" > /dev/null || fail "dpkg-deb cannot read the control data of
 depends=$(dpkg-deb -f "$deb" Depends)
 depend_names=$(tr ',|' '\n\n' <<< "$depends" | sed 's/^ *//; s/[ (].*//')
 for package in libc6 libstdc++6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6serialport6 \
-               qt6-qpa-plugins fonts-ipafont-gothic; do
+               qt6-qpa-plugins fonts-ipafont-gothic qt6-translations-l10n; do
     grep -qxF "$package" <<< "$depend_names" || fail "$(basename "$deb") does not depend on $package (Depends: $depends)"
 done
 

@@ -153,8 +153,9 @@ void create_other_sizes(ConfigImage& image, GlyphSize editor_size, Prompter& pro
     const auto source = std::span<const char>(image.glyph_work)
                             .first(static_cast<std::size_t>(glyph_geometry(editor_size).digits));
     for (const GlyphSize target : targets) {
-        if (glyph_index_exists(target, index))
-            convert_glyph(source, editor_size, target, glyph_slot(image, target, index));
+        if (glyph_index_exists(target, index) &&
+            convert_glyph(source, editor_size, target, glyph_slot(image, target, index)))
+            set_glyphs_unsaved(image, target, true);
     }
 }
 

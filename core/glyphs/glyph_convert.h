@@ -32,7 +32,8 @@ bool convert_glyph(std::span<const char> source, GlyphSize source_size, GlyphSiz
 // The editor's "create the other sizes": asks ask_create_other_sizes, and on Yes converts
 // glyph_work (of `editor_size`) into slot glyph_index of each other size that has that index
 // (large editor: small, then medium; medium: small, then large; small: large, then medium).
-// glyph_work, the editor's own store and every trailing slot position stay as they are.
+// glyph_work, the editor's own store and every trailing slot position stay as they are; each
+// size written counts as unsaved.
 void create_other_sizes(ConfigImage& image, GlyphSize editor_size, Prompter& prompter);
 
 // A whole store of `target_size` derived from the store of `source_size`, registration by

@@ -87,7 +87,7 @@ GlyphFileResult new_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFile
 {
     if (link.glyph_bulk != 0 || link.glyph_transfer_busy != 0)
         return GlyphFileResult::ignored;
-    if (state.glyph_modified != 0 && !ask_new_without_saving(prompter))
+    if (glyphs_unsaved(image, size) && !ask_new_without_saving(prompter))
         return GlyphFileResult::declined;
     for (int index = 0; index < glyph_geometry(size).registrations; ++index) {
         for (char& position : glyph_slot_whole(image, size, index))
@@ -95,6 +95,7 @@ GlyphFileResult new_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFile
     }
     file.list_file_path.clear();
     state.glyph_modified = 0;
+    set_glyphs_unsaved(image, size, false);
     return GlyphFileResult::done;
 }
 
@@ -104,7 +105,7 @@ GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFil
 {
     if (link.glyph_bulk != 0 || link.glyph_transfer_busy != 0 || link.bulk_busy != 0)
         return GlyphFileResult::ignored;
-    if (image.data_present != 0 &&
+    if (glyphs_unsaved(image, size) &&
         !prompter.ask(kAppCaption, "データを保存せずに別のファイルを開きますか？"))
         return GlyphFileResult::declined;
     const std::optional<std::string> chosen = choose_open ? choose_open() : std::nullopt;
@@ -115,7 +116,7 @@ GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFil
         return GlyphFileResult::failed;
     }
     file.list_file_path = *chosen;
-    image.data_present = 0;
+    set_glyphs_unsaved(image, size, false);
     return GlyphFileResult::done;
 }
 
@@ -133,7 +134,7 @@ GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size,
         show_error(prompter, kCantFileOpen);
         return GlyphFileResult::failed;
     }
-    image.data_present = 0;
+    set_glyphs_unsaved(image, size, false);
     return GlyphFileResult::done;
 }
 
@@ -152,7 +153,7 @@ GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphList
         return GlyphFileResult::failed;
     }
     file.list_file_path = path;
-    image.data_present = 0;
+    set_glyphs_unsaved(image, size, false);
     return GlyphFileResult::done;
 }
 

@@ -53,26 +53,28 @@ bool write_glyph_list_file(const ConfigImage& image, GlyphSize size,
 // contains_suffix4 finds it in the name (case-sensitive, so "ABC.TLL" gets ".tll").
 std::string glyph_list_save_path(GlyphSize size, const std::string& chosen);
 
-// "バッファクリア": asks first when glyph_modified is set; then every position of every slot
-// of the store becomes "0", the size's path is emptied and glyph_modified is cleared.
+// "バッファクリア": asks first when the size holds unsaved glyphs; then every position of every
+// slot of the store becomes "0", the size's path is emptied, and glyph_modified and the size's
+// unsaved mark are cleared.
 GlyphFileResult new_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
                                GlyphState& state, const LinkState& link, Prompter& prompter);
 
-// "開く": asks first when data_present is set, then `choose_open`; reads the file and makes it
-// the size's current file, clearing data_present. "Can't file open" (warning) when the file
-// cannot be opened; store and path then stay as they were.
+// "開く": asks first when the size holds unsaved glyphs, then `choose_open`; reads the file and
+// makes it the size's current file, clearing the size's unsaved mark. "Can't file open"
+// (warning) when the file cannot be opened; store and path then stay as they were. The titles'
+// data_present is not touched: the file holds no titles.
 GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
                                 const LinkState& link, Prompter& prompter,
                                 const ChooseFile& choose_open);
 
-// "保存": writes the size's current file and clears data_present. "Don't file open" (warning)
-// when the size has none, "Can't file open" (error) when it cannot be written.
+// "保存": writes the size's current file and clears the size's unsaved mark. "Don't file open"
+// (warning) when the size has none, "Can't file open" (error) when it cannot be written.
 GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size,
                                 const GlyphListFileState& file, const LinkState& link,
                                 Prompter& prompter);
 
 // "名前をつけて保存": `choose_save`, the extension rule of glyph_list_save_path, then the write;
-// on success the file becomes the size's current file and data_present is cleared.
+// on success the file becomes the size's current file and the size's unsaved mark is cleared.
 // "Can't file open" (error) when it cannot be written; the previous path then stays.
 GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
                                    const LinkState& link, Prompter& prompter,

@@ -114,6 +114,16 @@ std::span<const char> glyph_slot(const ConfigImage& image, GlyphSize size, int i
     return glyph_slot(const_cast<ConfigImage&>(image), size, index);
 }
 
+bool glyphs_unsaved(const ConfigImage& image, GlyphSize size)
+{
+    return image.glyphs_unsaved[static_cast<std::size_t>(size)] != 0;
+}
+
+void set_glyphs_unsaved(ConfigImage& image, GlyphSize size, bool unsaved)
+{
+    image.glyphs_unsaved[static_cast<std::size_t>(size)] = unsaved ? 1 : 0;
+}
+
 bool load_work_glyph(ConfigImage& image, GlyphSize size, int index)
 {
     const std::span<const char> slot = glyph_slot(std::as_const(image), size, index);

@@ -52,6 +52,11 @@ std::span<char> glyph_slot(ConfigImage& image, GlyphSize size, int index);
 // The whole slot, trailing positions included.
 std::span<char> glyph_slot_whole(ConfigImage& image, GlyphSize size, int index);
 
+// Whether the size's store holds glyphs that no list file has (edited, converted or read
+// since that size's last New, Open, Save or Save As).
+bool glyphs_unsaved(const ConfigImage& image, GlyphSize size);
+void set_glyphs_unsaved(ConfigImage& image, GlyphSize size, bool unsaved);
+
 // Copies the D digits of slot `index` into glyph_work[0..D-1]; the rest is left alone.
 bool load_work_glyph(ConfigImage& image, GlyphSize size, int index);
 // Copies glyph_work[0..D-1] into slot `index`; no other position is touched.

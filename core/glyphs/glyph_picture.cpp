@@ -1,6 +1,7 @@
 #include "glyphs/glyph_picture.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace tqz {
 
@@ -23,6 +24,19 @@ constexpr int kUpperTop = 11;
 constexpr int kUpperBottom = 105;
 constexpr int kLowerTop = 158;
 constexpr int kLowerBottom = 252;
+
+// The editor's store of glyph_work into slot glyph_index; the size counts as unsaved when the
+// slot changed (also when a newly chosen registration takes the working glyph).
+void store_work_glyph_marking(ConfigImage& image, GlyphSize size)
+{
+    const GlyphGeometry& g = glyph_geometry(size);
+    if (image.glyph_index < 0 || image.glyph_index >= g.registrations)
+        return;
+    const std::span<const char> slot = glyph_slot(std::as_const(image), size, image.glyph_index);
+    if (!std::equal(slot.begin(), slot.end(), image.glyph_work.begin()))
+        set_glyphs_unsaved(image, size, true);
+    store_work_glyph(image, size, image.glyph_index);
+}
 
 }  // namespace
 
@@ -109,8 +123,7 @@ bool edit_pixel(ConfigImage& image, GlyphSize size, int x, int y, bool lit)
     const char before = image.glyph_work[digit];
     set_glyph_pixel(image.glyph_work, size, row, column, lit);
     const bool changed = image.glyph_work[digit] != before;
-    if (image.glyph_index >= 0 && image.glyph_index < g.registrations)
-        store_work_glyph(image, size, image.glyph_index);
+    store_work_glyph_marking(image, size);
     return changed;
 }
 
@@ -124,8 +137,7 @@ bool clear_glyph_buffer(ConfigImage& image, GlyphSize size, GlyphState& state,
     const GlyphGeometry& g = glyph_geometry(size);
     std::fill_n(image.glyph_work.begin(), g.digits, '0');
     state.glyph_modified = 0;
-    if (image.glyph_index >= 0 && image.glyph_index < g.registrations)
-        store_work_glyph(image, size, image.glyph_index);
+    store_work_glyph_marking(image, size);
     return true;
 }
 

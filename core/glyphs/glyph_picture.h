@@ -81,13 +81,15 @@ PixelBuffer draw_editor_glyph(const ConfigImage& image, GlyphSize size);
 
 // The single-pixel edit at client (x, y): outside the editable range nothing happens;
 // otherwise the pixel's bit of glyph_work is set (lit) or cleared and glyph_work is stored
-// into slot glyph_index. True when the digit's character changed (the editor then redraws).
+// into slot glyph_index (a slot that changes makes its size unsaved). True when the digit's
+// character changed (the editor then redraws).
 bool edit_pixel(ConfigImage& image, GlyphSize size, int x, int y, bool lit);
 
 // The editor's "バッファクリア". Nothing while a glyph read is outstanding. When the glyph
 // was edited with the mouse, asks first ("新規作成"); No leaves everything as it was. Otherwise
 // glyph_work's D digits become "0", glyph_modified is cleared and the empty glyph is stored in
-// slot glyph_index. True when it cleared (the editor then redraws).
+// slot glyph_index (the size then counts as unsaved if the slot held pixels). True when it
+// cleared (the editor then redraws).
 bool clear_glyph_buffer(ConfigImage& image, GlyphSize size, GlyphState& state,
                         const LinkState& link, Prompter& prompter);
 

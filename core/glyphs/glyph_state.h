@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "link/prompter.h"
 
@@ -16,6 +17,9 @@ struct GlyphState {
     // Set by every mouse button press in an editor; cleared by a confirmed buffer clear or
     // list New. Decides whether those two ask first.
     std::int32_t glyph_modified = 0;
+    // The editors' sample character (Shift-JIS, two bytes), empty unless the sample box holds
+    // a double-byte character.
+    std::string sample_char;
 };
 
 // The question of the editor's buffer clear and the list's New, asked only when

@@ -61,27 +61,58 @@ std::uint16_t sample_char_code(std::string_view sample_char)
     return code == 0 ? kFullWidthSpaceJis : code;
 }
 
-bool decode_glyph_reply(ConfigImage& image, LinkState& link, GlyphSize size,
-                        std::string_view line)
+namespace {
+
+// The code a reply carries in bytes 4..7; nullopt when they are not four hexadecimal digits.
+std::optional<std::uint16_t> reply_code(std::string_view line)
 {
-    // bytes 0..3 "FBMx", 4..7 not examined, 8.. the D glyph digits.
+    std::uint16_t code = 0;
+    for (std::size_t i = 4; i < 8; ++i) {
+        if (i >= line.size() || !is_hex_digit(line[i]))
+            return std::nullopt;
+        code = static_cast<std::uint16_t>(code << 4 | (glyph_digit_value(line[i]) & 0xF));
+    }
+    return code;
+}
+
+}  // namespace
+
+GlyphReplyResult decode_glyph_reply(ConfigImage& image, LinkState& link, GlyphSize size,
+                                    std::string_view line)
+{
+    // bytes 0..3 "FBMx", 4..7 the code asked for, 8.. the D glyph digits.
     const GlyphGeometry& g = glyph_geometry(size);
     const auto digits = static_cast<std::size_t>(g.digits);
+    const bool waiting = link.glyph_transfer_busy != 0;
     link.glyph_transfer_busy = 0;
-    if (line.size() < 8 + digits || image.glyph_index < 0 ||
-        image.glyph_index >= g.registrations)
-        return false;
+    if (line.size() < 8 + digits)
+        return GlyphReplyResult::malformed;
     const std::string_view glyph = line.substr(8, digits);
     if (!std::all_of(glyph.begin(), glyph.end(), is_hex_digit))
-        return false;
-    std::copy(glyph.begin(), glyph.end(), image.glyph_work.begin());
-    store_work_glyph(image, size, image.glyph_index);
+        return GlyphReplyResult::malformed;
+
+    const GlyphRequest& request = link.glyph_request;
+    if (!waiting || request.size != size || reply_code(line) != request.code ||
+        request.index < 0 || request.index >= g.registrations)
+        return GlyphReplyResult::not_asked;
+
+    std::copy(glyph.begin(), glyph.end(), glyph_slot(image, size, request.index).begin());
+    set_glyphs_unsaved(image, size, true);
+    if (image.glyph_index == request.index)
+        std::copy(glyph.begin(), glyph.end(), image.glyph_work.begin());
     if (link.glyph_bulk)
-        ++image.glyph_index;
-    return true;
+        image.glyph_index = request.index + 1;
+    return GlyphReplyResult::stored;
 }
 
 namespace {
+
+void send_glyph_request(Session& s, GlyphSize size, int index, std::uint16_t code)
+{
+    s.link.glyph_transfer_busy = 1;
+    s.link.glyph_request = GlyphRequest{size, index, code};
+    send_command(s, read_glyph_command(size, code));
+}
 
 GlyphReadResult request_glyph(Session& s, GlyphSize size, std::uint16_t code)
 {
@@ -89,11 +120,19 @@ GlyphReadResult request_glyph(Session& s, GlyphSize size, std::uint16_t code)
         show_error(s.prompter, "Socket が接続されていません");
         return GlyphReadResult::link_not_ready;
     }
+    if (!read_gets_answer(s.link)) {
+        show_warning(s.prompter, kBroadcastReadRefused);
+        return GlyphReadResult::no_answer;
+    }
     if (s.link.glyph_transfer_busy)
         return GlyphReadResult::busy;
-    s.link.glyph_transfer_busy = 1;
-    send_command(s, read_glyph_command(size, code));
+    send_glyph_request(s, size, s.image.glyph_index, code);
     return GlyphReadResult::sent;
+}
+
+std::string registration_name(int index)
+{
+    return "No." + std::to_string(index + 1);
 }
 
 }  // namespace
@@ -108,17 +147,29 @@ GlyphReadResult read_glyph_by_number(Session& s, GlyphSize size)
 
 GlyphReadResult read_sample_glyph(Session& s, GlyphSize size, std::string_view sample)
 {
+    if (!glyph_index_exists(size, s.image.glyph_index))
+        return GlyphReadResult::busy;
     return request_glyph(s, size, sample_char_code(sample));
 }
 
 bool register_work_glyph(Session& s, GlyphSize size)
 {
+    if (!glyph_index_exists(size, s.image.glyph_index))
+        return false;
     if (!ask_confirm_not_auto_switching(s.prompter))
         return false;
     const auto digits = static_cast<std::size_t>(glyph_geometry(size).digits);
     send_command(s, register_glyph_command(size, s.image.glyph_index,
                                            std::span<const char>(s.image.glyph_work).first(digits)));
     return true;
+}
+
+void end_glyph_transfers(LinkState& link)
+{
+    link.glyph_transfer_busy = 0;
+    link.glyph_bulk = 0;
+    link.glyph_run_index = -1;
+    link.glyph_run_retried = 0;
 }
 
 GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode)
@@ -129,35 +180,81 @@ GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode)
         show_warning(s.prompter, "Socket が接続されていません");
         return GlyphBulkStart::link_not_ready;
     }
-    if (s.link.bulk_busy != 0)
+    if (mode == GlyphBulkMode::read_all && !read_gets_answer(s.link)) {
+        show_warning(s.prompter, kBroadcastReadRefused);
+        return GlyphBulkStart::no_answer;
+    }
+    if (s.link.bulk_busy != 0 || s.link.glyph_bulk != 0)
         return GlyphBulkStart::busy;
     s.image.glyph_index = 0;
     s.link.glyph_bulk_mode = static_cast<int>(mode);
     s.link.glyph_bulk = 1;
+    s.link.glyph_run_index = -1;
+    s.link.glyph_run_retried = 0;
+    s.link.reply_error = 0;  // only errors of this run's commands stop it
+    s.link.bulk_error = 0;
     return GlyphBulkStart::started;
 }
+
+namespace {
+
+GlyphBulkTick stop_glyph_run(Session& s, std::string_view text)
+{
+    s.link.reply_error = 0;
+    s.link.bulk_error = 0;
+    end_glyph_transfers(s.link);
+    show_error(s.prompter, text);
+    GlyphBulkTick tick;
+    tick.stopped = true;
+    return tick;
+}
+
+}  // namespace
 
 GlyphBulkTick glyph_bulk_tick(Session& s, GlyphSize size)
 {
     const int total = glyph_geometry(size).registrations;
     ConfigImage& image = s.image;
-    if (image.glyph_index >= 0 && image.glyph_index < total) {
-        if (s.link.glyph_bulk_mode == static_cast<int>(GlyphBulkMode::register_all)) {
-            send_command(s, register_glyph_command(size, image.glyph_index,
-                                                   glyph_slot(image, size, image.glyph_index)));
+    LinkState& link = s.link;
+    if (link.glyph_bulk == 0) {
+        GlyphBulkTick tick;
+        tick.stopped = true;
+        return tick;
+    }
+    const bool registering = link.glyph_bulk_mode == static_cast<int>(GlyphBulkMode::register_all);
+    if (registering && (link.reply_error != 0 || link.bulk_error != 0) && link.glyph_run_index >= 0)
+        return stop_glyph_run(s, registration_name(link.glyph_run_index) +
+                                     " の登録でエラーになりました。登録を中止します。");
+
+    if (glyph_index_exists(size, image.glyph_index)) {
+        const int index = image.glyph_index;
+        if (registering) {
+            if (!link_ready(link))
+                return stop_glyph_run(s, "Socket が接続されていません");
+            send_command(s, register_glyph_command(size, index, glyph_slot(image, size, index)));
+            link.glyph_run_index = index;
             ++image.glyph_index;
-        } else if (const auto code = glyph_device_code(size, image.glyph_index);
-                   code && !s.link.glyph_transfer_busy) {
-            s.link.glyph_transfer_busy = 1;
-            send_command(s, read_glyph_command(size, *code));
+        } else if (!link.glyph_transfer_busy) {
+            // The previous request ended without moving the run on: it brought no glyph.
+            const bool failed = link.glyph_run_index == index;
+            if (failed && link.glyph_run_retried != 0)
+                return stop_glyph_run(s, registration_name(index) +
+                                             " のリードに失敗しました。リードを中止します。");
+            if (!link_ready(link))
+                return stop_glyph_run(s, "Socket が接続されていません");
+            link.glyph_run_retried = failed ? 1 : 0;
+            link.glyph_run_index = index;
+            send_glyph_request(s, size, index, glyph_device_code(size, index).value_or(0));
         }
     }
     GlyphBulkTick tick;
-    tick.percent_text = glyph_percentage_text(image.glyph_index, total);
+    tick.reached = std::clamp(image.glyph_index, 0, total);
+    tick.percent_text = glyph_percentage_text(tick.reached, total);
     if (image.glyph_index >= total || image.glyph_index < 0) {
         image.glyph_index = 0;
-        s.link.glyph_bulk = 0;
+        end_glyph_transfers(link);
         tick.finished = true;
+        tick.reached = 0;
         tick.percent_text = "   ";
     }
     return tick;

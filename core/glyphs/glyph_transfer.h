@@ -25,14 +25,23 @@ std::uint16_t sample_char_code(std::string_view sample_char);
 // digits of the glyph + CR LF.
 std::string glyph_reply(GlyphSize size, std::uint16_t code, std::span<const char> digits);
 
-// Stores the D digits of a "FBMx" reply (bytes 8.. of the line) in glyph_work and in slot
-// glyph_index of the size; clears glyph_transfer_busy; in a bulk run moves glyph_index on.
-// False, and nothing stored, when the line is short, a digit is not hexadecimal, or
-// glyph_index is no registration of that size.
-bool decode_glyph_reply(ConfigImage& image, LinkState& link, GlyphSize size,
-                        std::string_view line);
+enum class GlyphReplyResult {
+    stored,     // the glyph asked for: stored in the registration of the request
+    not_asked,  // no read waits for this size and code (a late reply): nothing stored
+    malformed,  // short, or a digit that is not hexadecimal: refused whole
+};
+// A "FBMx" reply: bytes 4..7 the code, 8.. the D digits. The digits go into the registration
+// the outstanding read asked for (glyph_request), and into glyph_work while glyph_index still
+// shows that registration; the size then counts as unsaved. In a read-all run glyph_index
+// moves on past it. glyph_transfer_busy is cleared whatever the line held.
+GlyphReplyResult decode_glyph_reply(ConfigImage& image, LinkState& link, GlyphSize size,
+                                    std::string_view line);
 
-enum class GlyphReadResult { sent, link_not_ready, busy };
+// "Bloadcast" selected on RS-485: no unit answers, so no glyph can be read.
+inline constexpr std::string_view kBroadcastReadRefused =
+    "Bloadcast ではリードできません。スレーブアドレスを選んでください。";
+
+enum class GlyphReadResult { sent, link_not_ready, no_answer, busy };
 // Asks the device for registration glyph_index of the size (editor's read by number).
 GlyphReadResult read_glyph_by_number(Session& session, GlyphSize size);
 // Asks for the bitmap of the sample character; the reply lands in glyph_index.
@@ -40,17 +49,30 @@ GlyphReadResult read_sample_glyph(Session& session, GlyphSize size, std::string_
 // Registers glyph_work under glyph_index after the confirmation; false on No.
 bool register_work_glyph(Session& session, GlyphSize size);
 
+// Close of an editor or a list: the outstanding read is forgotten (a reply that still comes
+// lands nowhere) and a glyph run ends where it had got to.
+void end_glyph_transfers(LinkState& link);
+
 enum class GlyphBulkMode { register_all = 0, read_all = 1 };
-enum class GlyphBulkStart { started, declined, link_not_ready, busy };
+enum class GlyphBulkStart { started, declined, link_not_ready, no_answer, busy };
 inline constexpr int kGlyphRegisterPeriodMs = 2000;
 inline constexpr int kGlyphReadPeriodMs = 300;
 
+// The list's "登録" (with the confirmation) or "リード". Refused while a settings run or
+// another glyph run goes on, and a read-all to the broadcast address.
 GlyphBulkStart start_glyph_bulk(Session& session, GlyphSize size, GlyphBulkMode mode);
 
 struct GlyphBulkTick {
-    bool finished = false;
+    bool finished = false;  // all done: the list shows its page again
+    bool stopped = false;   // ended by a failure, named in a box; progress stays as it was
+    int reached = 0;        // registrations done, for the progress bar
     std::string percent_text;  // " 50.0", or three spaces when finished
 };
+// One tick of a glyph run. Register all sends one registration per tick and stops at the
+// first error the link reports (error reply, "GN", "MENU", a reply that does not fit, a
+// failed TCP send). Read all asks for the next registration once the previous one has come;
+// a request that brought no glyph (an error, a reply refused whole, no answer) is asked once
+// more, and a second failure stops the run. Both stop when the link is gone.
 GlyphBulkTick glyph_bulk_tick(Session& session, GlyphSize size);
 
 // " tt.t" for n of N registrations, truncated.

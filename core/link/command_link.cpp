@@ -28,6 +28,22 @@ Frame unframe_command(std::string_view frame, bool rs485)
     return result;
 }
 
+bool read_gets_answer(const LinkState& link)
+{
+    return !(uses_slave_address(link) && targets_broadcast(link));
+}
+
+namespace {
+
+// A command that got no answer: a glyph read it carried will not be answered either, so the
+// transfer is free again (a reply that still comes finds no request and lands nowhere).
+void end_unanswered_command(LinkState& link)
+{
+    link.glyph_transfer_busy = 0;
+}
+
+}  // namespace
+
 void send_command(Session& session, std::string_view command)
 {
     if (is_serial(session.link))
@@ -52,6 +68,7 @@ void tcp_send(Session& session, std::string_view command)
 {
     LinkState& link = session.link;
     if (!link_ready(link)) {
+        end_unanswered_command(link);
         show_warning(session.prompter, "Socket が接続されていません");
         return;
     }
@@ -59,6 +76,7 @@ void tcp_send(Session& session, std::string_view command)
         session.trace->record(link, TraceDirection::sent, command);
     if (!session.io.tcp_write(link, command)) {
         raise_reply_error(link);
+        end_unanswered_command(link);
         show_warning(session.prompter, "Socket 送信");
         return;
     }
@@ -73,6 +91,7 @@ void await_tcp_reply(Session& session)
     link.socket_rx_len = received;
     if (received < 0) {
         raise_reply_error(link);
+        end_unanswered_command(link);
         show_warning(session.prompter, "Answer が､きません");
         return;
     }
@@ -92,6 +111,7 @@ void check_reply_timeout(Session& session)
         if (ticks > kReplyTimeoutTicks) {
             link.expect_reply = 0;
             link.reply_timeout_ticks = 0;
+            end_unanswered_command(link);
             show_error(session.prompter, "No Connect");
         }
     }

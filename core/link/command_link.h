@@ -21,6 +21,10 @@ struct Frame {
 };
 Frame unframe_command(std::string_view frame, bool rs485);
 
+// Whether the device answers a command sent now: not over serial RS-485 to the broadcast
+// address ("FF"), which every unit takes and none answers. A read is pointless without it.
+bool read_gets_answer(const LinkState& link);
+
 // The one way to send a command (with its CR LF): serial_send or tcp_send by interface.
 void send_command(Session& session, std::string_view command);
 
@@ -35,7 +39,8 @@ void tcp_send(Session& session, std::string_view command);
 void await_tcp_reply(Session& session);
 
 // The main window's 100 ms tick: "No Connect" on the 27th tick without a reply, "Success"
-// for an acknowledgement that waits to be announced.
+// for an acknowledgement that waits to be announced. A command that got no answer (this
+// time-out, or a TCP send or receive that failed) also frees a glyph read it carried.
 void check_reply_timeout(Session& session);
 
 inline constexpr int kReplyTimeoutTicks = 25;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "glyphs/glyph_model.h"
 #include "model/config_image.h"
 
 namespace tqz {
@@ -21,9 +22,17 @@ inline constexpr std::size_t kMaxReplyLine = 599;  // assembly limit of a reply 
 struct ClientSlot {
     bool in_use = false;
     std::string address;  // dotted decimal, " " once the slot was freed
+    std::uint16_t port = 0;  // the device's own port: tells devices behind one address apart
 };
 
 using ClientTable = std::array<ClientSlot, kClientSlots>;
+
+// The glyph read that waits for its reply while glyph_transfer_busy is set.
+struct GlyphRequest {
+    GlyphSize size = GlyphSize::large;
+    std::int32_t index = -1;  // the registration the glyph lands in
+    std::uint16_t code = 0;   // the character code asked for
+};
 
 struct LinkState {
     // From the preferences file.
@@ -50,6 +59,13 @@ struct LinkState {
     std::int32_t glyph_bulk = 0;
     std::int32_t glyph_transfer_busy = 0;
     std::int32_t glyph_bulk_mode = 0;  // 0 register all, 1 read all
+    // A glyph reply is taken only when its size and code are those of this request, and it
+    // lands in the registration asked for, whatever the editor or the run shows meanwhile.
+    GlyphRequest glyph_request{};
+    // The registration a glyph run sent last (register) or asked for last (read), -1 before
+    // its first; and whether the read run has asked for that registration a second time.
+    std::int32_t glyph_run_index = -1;
+    std::int32_t glyph_run_retried = 0;
     std::int32_t corner_clicks = 0;
     std::int32_t redraw_pending = 0;
 

@@ -136,9 +136,14 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
             show_error(s.prompter, "Menu Display");
             return {ReplyKind::menu, row.match, std::nullopt};
         case Action::glyph:
-            if (!decode_glyph_reply(s.image, state, row.glyph_size, text)) {
+            switch (decode_glyph_reply(s.image, state, row.glyph_size, text)) {
+            case GlyphReplyResult::malformed:
                 report_malformed(s, row.match, "glyph reply does not fit its layout");
                 return {ReplyKind::malformed, row.match, row.glyph_size};
+            case GlyphReplyResult::not_asked:
+                return {ReplyKind::glyph_not_asked, row.match, row.glyph_size};
+            case GlyphReplyResult::stored:
+                break;
             }
             return {ReplyKind::glyph, row.match, row.glyph_size};
         case Action::decode:
@@ -164,6 +169,9 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
     }
 
     if (matches_reply_word(text, "GN", link)) {
+        // A glyph run counts the refusal as an error: register all stops at it.
+        if (state.glyph_bulk != 0)
+            raise_reply_error(state);
         if (state.bulk_busy == 0)
             show_error(s.prompter, link == Link::serial ? "Mode Error" : "Socket mode difference");
         return {ReplyKind::negative, "GN", std::nullopt};

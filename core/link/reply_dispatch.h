@@ -14,7 +14,8 @@ namespace tqz {
 enum class ReplyKind {
     acknowledged,      // "GO"
     menu,              // "MENU": the unit shows its menu
-    glyph,             // a glyph bitmap ("FBML", "FBMM", "FBMS")
+    glyph,             // a glyph bitmap ("FBML", "FBMM", "FBMS"), stored where it was asked for
+    glyph_not_asked,   // a glyph bitmap no outstanding read asked for: nothing stored
     setting,           // a read-back value, decoded into the image
     firmware_version,  // "VN"
     negative,          // "GN"

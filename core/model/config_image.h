@@ -106,6 +106,9 @@ struct ConfigImage {
 
     // Whether the image holds data the operator might want to save.
     std::int32_t data_present = 0;
+    // Per glyph size (large, medium, small): the store holds glyphs that are in no list file
+    // (set by edits, conversions and reads; cleared by that size's New, Open, Save, Save As).
+    std::array<std::int32_t, 3> glyphs_unsaved{};
 };
 
 struct LinkState;

@@ -298,6 +298,11 @@ std::string with_entry(std::string_view text, std::string_view section, std::str
     return result;
 }
 
+int zero_or_one(int value)
+{
+    return value == 1 ? 1 : 0;
+}
+
 }  // namespace
 
 std::string host_key(int entry, int byte_index)
@@ -344,9 +349,12 @@ void read_preferences(LinkState& link, ConfigImage& image, const std::filesystem
 
     link.com_port = values.integer(kKeyComPort);
     link.rs_control = values.integer(kKeyRsControl);
-    link.interface_kind = values.integer(kKeyInterface);
+    // Only 0 and 1 name an interface or a role; anything else a hand-edited file holds reads
+    // as 0, as a value that is not a number does, so that every link stays reachable from
+    // the menus.
+    link.interface_kind = zero_or_one(values.integer(kKeyInterface));
     image.port_number = std::string(values.text(kKeyPortNumber, "09004", kPortNumberChars));
-    link.client_server = values.integer(kKeyClientServer);
+    link.client_server = zero_or_one(values.integer(kKeyClientServer));
     // Read as stored; the dialogs using it check it against the list.
     link.select_number = values.integer(kKeySelectNumber);
     // The table holds kMaxHosts entries; a larger count is read as that many.
@@ -375,14 +383,22 @@ std::optional<std::string> read_preference(const std::filesystem::path& file,
 PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,
                                        std::string_view value)
 {
+    return write_preferences(file, {{std::string(key), std::string(value)}});
+}
+
+PreferenceWriteResult write_preferences(const std::filesystem::path& file,
+                                        const PreferenceEntries& entries)
+{
     PreferenceWriteResult result;
-    if (const auto problem = check_entry(key, value)) {
-        result.error = "cannot write key \"" + std::string(key) + "\": " + *problem;
-        return result;
+    for (const auto& [key, value] : entries) {
+        if (const auto problem = check_entry(key, value)) {
+            result.error = "cannot write key \"" + key + "\": " + *problem;
+            return result;
+        }
     }
 
     // A file that is missing is created; one that exists but cannot be read is left alone
-    // rather than replaced by a file holding this key only.
+    // rather than replaced by a file holding these keys only.
     std::string text;
     std::error_code ec;
     const bool exists = std::filesystem::exists(file, ec);
@@ -400,13 +416,19 @@ PreferenceWriteResult write_preference(const std::filesystem::path& file, std::s
         text = std::move(*bytes);
     }
 
-    const std::string updated = with_entry(text, kPreferencesSection, key, value);
-    if (const auto failure = write_file_atomically(file, updated)) {
+    for (const auto& [key, value] : entries)
+        text = with_entry(text, kPreferencesSection, key, value);
+    if (const auto failure = write_file_atomically(file, text)) {
         result.error = "cannot write " + file.string() + ": " + *failure;
         return result;
     }
     result.ok = true;
     return result;
+}
+
+bool is_storable_preference(std::string_view value)
+{
+    return !check_entry("key", value).has_value();
 }
 
 PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,

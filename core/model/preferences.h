@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace tqz {
 
@@ -62,5 +64,15 @@ PreferenceWriteResult write_preference(const std::filesystem::path& file, std::s
                                        std::string_view value);
 PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,
                                        int value);
+
+// Several keys in one replacement of the file: either all of them are written or, when one is
+// refused or the write fails, none.
+using PreferenceEntries = std::vector<std::pair<std::string, std::string>>;
+PreferenceWriteResult write_preferences(const std::filesystem::path& file,
+                                        const PreferenceEntries& entries);
+
+// Whether `value` can be written and read back unchanged (no line break or zero byte, no
+// white space around it).
+bool is_storable_preference(std::string_view value);
 
 }  // namespace tqz

@@ -13,12 +13,13 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       link_(std::make_unique<tqz::LinkState>()),
       preferences_(preferences_file_path()),
       reply_windows_(guard_),
-      serial_(session_, guard_),
+      serial_(session_, guard_, preferences_.file(),
+              [this](const tqz::DispatchResult& result) { reply_windows_.dispatched(result); }),
       tcp_(*link_, *image_, *ui_, guard_),
       io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }),
       session_{*image_, *link_, io_, *ui_, &trace_},
-      files_(*image_, *link_, *ui_),
-      dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, *ui_}
+      files_(*image_, *link_, *ui_, preferences_.file()),
+      dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_}
 {
     trace_.set_title_text([](std::string_view sjis) { return from_cp932(sjis).toUtf8().toStdString(); });
 }
@@ -45,7 +46,7 @@ bool Application::start()
     window_->show();
 
     if (tqz::is_serial(*link_))
-        serial_.open(serial_device_path(preferences_.file(), link_->com_port));
+        serial_.follow_link_settings();
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "app/single_instance.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/reply_windows.h"
+#include "glyphs/glyph_workspace.h"
 #include "link/link_io_router.h"
 #include "link/link_state.h"
 #include "link/reentrancy_guard.h"
@@ -78,6 +79,7 @@ private:
     tqz::Session session_;
     FileCommands files_;
     SingleInstance instance_;
+    GlyphWorkspace glyphs_;
     DialogContext dialogs_;
     std::unique_ptr<MainWindow> window_;
     bool running_ = false;

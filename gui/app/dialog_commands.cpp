@@ -9,6 +9,8 @@
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "dialogs/dialog_context.h"
+#include "glyphs/glyph_about_dialog.h"
+#include "glyphs/glyph_list_dialog.h"
 #include "link/prompter.h"
 #include "ui/user_interface.h"
 #include "link/client_server_dialog.h"
@@ -24,6 +26,20 @@ template <class Dialog>
 void open(const DialogContext& context, QWidget* parent)
 {
     Dialog dialog(context, parent);
+    dialog.exec();
+}
+
+// "外字一覧": the list of one size.
+template <tqz::GlyphSize Size>
+void open_glyph_list(const DialogContext& context, QWidget* parent)
+{
+    GlyphListDialog dialog(context, Size, parent);
+    dialog.exec();
+}
+
+void open_about_glyphs(const DialogContext&, QWidget* parent)
+{
+    GlyphAboutDialog dialog(parent);
     dialog.exec();
 }
 
@@ -64,7 +80,7 @@ struct DialogCommand {
 // opens it too. Checks that come before the dialog opens (the protocol
 // item's refusal over TCP/IP) go into a small opener function like open_protocol. Ids absent
 // from the table do nothing yet (titles, title position, auto switching, schedule, alarm,
-// remote, other settings, display page, glyph insertion and lists, send all, read settings).
+// remote, other settings, display page, glyph insertion, send all, read settings).
 constexpr std::array kDialogCommands{
     DialogCommand{command::kVersion, open_version},
     DialogCommand{command::kDateTime, open<DateTimeDialog>, command::kToolDateTime},
@@ -75,6 +91,10 @@ constexpr std::array kDialogCommands{
     DialogCommand{command::kClientServer, open<ClientServerDialog>},
     DialogCommand{command::kTcpIp, open_tcp_ip},
     DialogCommand{command::kProtocol, open_protocol},
+    DialogCommand{command::kGlyphListLarge, open_glyph_list<tqz::GlyphSize::large>},
+    DialogCommand{command::kGlyphListMedium, open_glyph_list<tqz::GlyphSize::medium>},
+    DialogCommand{command::kGlyphListSmall, open_glyph_list<tqz::GlyphSize::small>},
+    DialogCommand{command::kAboutGlyphs, open_about_glyphs},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "link/commands.h"
 #include "model/field_encoding.h"
+#include "model/recent_files.h"
 #include "model/settings_file.h"
 
 namespace {
@@ -29,9 +30,15 @@ std::string title_line_list(const tqz::ConfigImage& image, const std::vector<int
 
 }  // namespace
 
-FileCommands::FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui)
-    : image_(image), link_(link), ui_(ui)
+FileCommands::FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui,
+                           std::filesystem::path preferences_file)
+    : image_(image), link_(link), ui_(ui), preferences_file_(std::move(preferences_file))
 {
+}
+
+bool FileCommands::may_replace_data(const char* question) const
+{
+    return image_.data_present != 1 || ui_.ask(tqz::kAppCaption, question);
 }
 
 void FileCommands::new_file()
@@ -47,18 +54,48 @@ void FileCommands::open_file()
 {
     if (link_.bulk_busy != 0)
         return;
-    if (image_.data_present == 1 && !ui_.ask(tqz::kAppCaption, "データを保存せずに別のファイルを開きますか？"))
+    if (!may_replace_data("データを保存せずに別のファイルを開きますか？"))
         return;
     const auto name = ui_.choose_open_file(kOpenTitle, kFilters);
     if (!name)
         return;
-    const std::filesystem::path file = to_path(*name);
+    read_from(to_path(*name));
+}
+
+void FileCommands::open_recent(const std::filesystem::path& file)
+{
+    if (link_.bulk_busy != 0)
+        return;
+    if (!may_replace_data("データを保存せずに別のファイルを開きますか？"))
+        return;
+    read_from(file);
+}
+
+void FileCommands::read_from(const std::filesystem::path& file)
+{
     const tqz::SettingsReadResult result = tqz::read_settings_file(image_, file);
     if (!result.ok) {
         tqz::show_warning(ui_, "Can't file open\n" + result.error);
         return;
     }
     current_file_ = file;
+    remember(file);
+}
+
+std::vector<std::filesystem::path> FileCommands::recent_files() const
+{
+    return tqz::existing_recent_files(tqz::read_recent_files(preferences_file_));
+}
+
+void FileCommands::remember(const std::filesystem::path& file)
+{
+    std::error_code ignored;
+    const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
+    const auto list = tqz::with_recent_file(tqz::read_recent_files(preferences_file_), absolute.empty() ? file : absolute);
+    if (preferences_file_.has_parent_path())
+        std::filesystem::create_directories(preferences_file_.parent_path(), ignored);
+    if (const tqz::PreferenceWriteResult result = tqz::write_recent_files(preferences_file_, list); !result.ok)
+        tqz::show_warning(ui_, "環境設定を保存できません\n" + result.error);
 }
 
 bool FileCommands::write_to(const std::filesystem::path& file)
@@ -84,7 +121,8 @@ void FileCommands::save()
         tqz::show_warning(ui_, "Don't file open");
         return;
     }
-    write_to(current_file_);
+    if (write_to(current_file_))
+        remember(current_file_);
 }
 
 void FileCommands::save_as()
@@ -96,8 +134,10 @@ void FileCommands::save_as()
     if (!tqz::contains_suffix4(name.toStdString(), ".dat"))
         name += QStringLiteral(".dat");
     const std::filesystem::path file = to_path(name);
-    if (write_to(file))
+    if (write_to(file)) {
         current_file_ = file;
+        remember(file);
+    }
 }
 
 void FileCommands::confirm_discard_or_save()

@@ -1,8 +1,10 @@
-// The File menu: New, Open, Save and Save As of the settings file (".dat"), and the
-// unsaved-data question of the exit.
+// The File menu: New, Open, Save and Save As of the settings file (".dat"), the
+// "最近使ったファイル" list (the last 8 files opened or saved, kept in the preferences file),
+// and the unsaved-data question of the exit.
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 #include <QString>
 
@@ -16,10 +18,16 @@ public:
     static inline const QString kOpenTitle = QStringLiteral("ファイルのオープン");
     static inline const QString kSaveTitle = QStringLiteral("ファイルの保存");
 
-    FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui);
+    // The recent-files list is kept in `preferences_file`.
+    FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui,
+                 std::filesystem::path preferences_file);
 
     void new_file();
     void open_file();
+    // Opens `file` of the recent-files list, with the question Open asks first.
+    void open_recent(const std::filesystem::path& file);
+    // The recent files that still exist, newest first.
+    std::vector<std::filesystem::path> recent_files() const;
     void save();
     void save_as();
 
@@ -30,10 +38,15 @@ public:
     const std::filesystem::path& current_file() const { return current_file_; }
 
 private:
+    bool may_replace_data(const char* question) const;
+    void read_from(const std::filesystem::path& file);
     bool write_to(const std::filesystem::path& file);
+    // Puts `file` first in the recent-files list.
+    void remember(const std::filesystem::path& file);
 
     tqz::ConfigImage& image_;
     tqz::LinkState& link_;
     UserInterface& ui_;
+    std::filesystem::path preferences_file_;
     std::filesystem::path current_file_;
 };

@@ -7,6 +7,7 @@
 #include "app/app_images.h"
 #include "app/application.h"
 #include "app/main_window.h"
+#include "app/qt_translation.h"
 #include "ui/qt_user_interface.h"
 
 int main(int argc, char* argv[])
@@ -18,6 +19,7 @@ int main(int argc, char* argv[])
     // The program ends through its exit path only, never because a box was the last window.
     QApplication::setQuitOnLastWindowClosed(false);
     apply_application_font();
+    install_qt_translation(qt);
 
     auto application = std::make_unique<Application>(std::make_unique<QtUserInterface>());
     if (!application->start())

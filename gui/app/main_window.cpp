@@ -8,24 +8,34 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QDateTime>
+#include <QFile>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "app/app_images.h"
 #include "app/application.h"
+#include "app/link_status.h"
 #include "app/command_ids.h"
 #include "app/dialog_commands.h"
 #include "app/status_clock.h"
+#include "model/preferences.h"
 
 namespace {
 
-// Width of the Windows version's main window; the status bar's date part ends at 500 pixels.
+// Width of the Windows version's main window.
 constexpr int kMinimumWidth = 611;
-constexpr int kDatePartWidth = 500;
+// Room of the status bar's link part: the longest text it shows in common use.
+const QString kLongestLinkText = QStringLiteral("サーバー 96台 → 255.255.255.255:65535");
+// Room of the file part; longer names are shortened in the middle (the tooltip has all).
+constexpr int kFileNameChars = 18;
+// The longest path shown whole in the recent-files menu.
+constexpr int kRecentPathChars = 60;
 
 struct ToolButton {
     int image;
@@ -88,12 +98,18 @@ void MainWindow::build_menus()
 {
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ"));
-    add_item(file, command::kFileNew, QStringLiteral("新規作成"));
-    add_item(file, command::kFileOpen, QStringLiteral("開く"));
-    add_item(file, command::kFileSave, QStringLiteral("上書き保存"));
-    add_item(file, command::kFileSaveAs, QStringLiteral("名前を付けて保存"));
+    // The menu texts stay; the shortcuts are those of any desktop program.
+    add_item(file, command::kFileNew, QStringLiteral("新規作成"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    add_item(file, command::kFileOpen, QStringLiteral("開く"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    recent_ = file->addMenu(QStringLiteral("最近使ったファイル"));
+    recent_->setObjectName(QStringLiteral("recent_files"));
+    connect(file, &QMenu::aboutToShow, this, &MainWindow::fill_recent_menu);
+    add_item(file, command::kFileSave, QStringLiteral("上書き保存"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_item(file, command::kFileSaveAs, QStringLiteral("名前を付けて保存"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    add_item(file, command::kExit, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"));
+    add_item(file, command::kExit, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    fill_recent_menu();
 
     QMenu* settings = bar->addMenu(QStringLiteral("設定"));
     add_item(settings, command::kDateTime, QStringLiteral("日付，時刻"));
@@ -162,16 +178,25 @@ void MainWindow::build_status_bar()
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("status_bar"));
     bar->setSizeGripEnabled(false);
-    date_ = new QLabel(bar);
-    date_->setObjectName(QStringLiteral("status_date"));
-    time_ = new QLabel(bar);
-    time_->setObjectName(QStringLiteral("status_time"));
+    const auto part = [bar](const char* name, const QString& room) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(room) + 16);
+        return label;
+    };
+    date_ = part("status_date", status_date_text(QDate(2000, 12, 27)));  // the widest weekday
+    time_ = part("status_time", QStringLiteral("00：00：00"));
     time_->setFrameStyle(QFrame::Panel | QFrame::Raised);
     time_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    time_->setMinimumWidth(time_->fontMetrics().horizontalAdvance(QStringLiteral("00：00：00")) + 16);
-    date_->setFixedWidth(kDatePartWidth - 12);
+    link_ = part("status_link", kLongestLinkText);
+    link_->setAccessibleName(QStringLiteral("接続先"));
+    file_ = part("status_file", QString(kFileNameChars, QLatin1Char('M')));
+    file_->setAccessibleName(QStringLiteral("設定ファイル"));
     bar->addWidget(date_);
-    bar->addWidget(time_, 1);
+    bar->addWidget(time_);
+    bar->addWidget(link_, 1);
+    bar->addPermanentWidget(file_);
+    update_status();
 }
 
 void MainWindow::fix_size()
@@ -180,9 +205,11 @@ void MainWindow::fix_size()
     if (layout())
         layout()->activate();
     const QSize hint = sizeHint();
-    const int time_part = time_->minimumWidth() + 16;
-    const int width = std::max({kMinimumWidth, hint.width(), kDatePartWidth + time_part,
-                                menuBar()->sizeHint().width(), toolbar_->sizeHint().width() + 8});
+    int parts = 24;
+    for (const QLabel* label : {date_, time_, link_, file_})
+        parts += label->minimumWidth() + 8;
+    const int width = std::max({kMinimumWidth, hint.width(), parts, menuBar()->sizeHint().width(),
+                                toolbar_->sizeHint().width() + 8});
     setFixedSize(width, hint.height());
 }
 
@@ -212,6 +239,63 @@ void MainWindow::tick()
 {
     app_.reply_timer_tick();
     update_clock();
+    update_status();
+}
+
+void MainWindow::update_status()
+{
+    const tqz::LinkState& link = app_.link();
+    const TcpTransport& tcp = app_.tcp();
+    LinkStatus status;
+    status.tcp = tqz::is_tcp(link);
+    // The device last opened (or tried); before any, the one the COM port stands for.
+    if (!status.tcp)
+        status.device = app_.serial().device().empty() ? app_.serial().device_of(link.com_port) : app_.serial().device();
+    status.port_open = app_.serial().is_open();
+    status.rs485 = tqz::is_rs485(link);
+    status.target_address = link.target_address;
+    status.server = tqz::is_server(link);
+    if (link.tcp_connected == 1)
+        status.connected = tcp.connected_client();
+    if (tcp.connecting() && link.select_number >= 0 && link.select_number < std::min(link.list_count, tqz::kMaxHosts))
+        status.connecting = TcpPeer{link.host_list[static_cast<std::size_t>(link.select_number)],
+                                    static_cast<std::uint16_t>(tqz::preference_to_int(app_.image().port_number))};
+    status.listening = tcp.listening();
+    for (int slot = 1; slot <= tqz::kMaxServerDevices; ++slot)
+        status.devices += link.clients[static_cast<std::size_t>(slot)].in_use ? 1 : 0;
+    if (link.tcp_connected == 1)
+        status.target = tcp.device(link.select_number);
+    const QString where = link_status_text(status);
+    if (link_->text() != where)
+        link_->setText(where);
+
+    const std::filesystem::path& current = app_.files().current_file();
+    const bool unsaved = app_.image().data_present == 1;
+    const QString full = file_status_text(current, unsaved);
+    const QString shown = file_->fontMetrics().elidedText(full, Qt::ElideMiddle, file_->minimumWidth() - 8);
+    if (file_->text() != shown) {
+        file_->setText(shown);
+        QString tip = current.empty() ? QStringLiteral("無題") : QFile::decodeName(QByteArray::fromStdString(current.string()));
+        if (unsaved)
+            tip += QStringLiteral("\n保存されていない変更があります");
+        file_->setToolTip(tip);
+    }
+}
+
+void MainWindow::fill_recent_menu()
+{
+    recent_->clear();
+    const std::vector<std::filesystem::path> files = app_.files().recent_files();
+    int number = 0;
+    for (const std::filesystem::path& file : files) {
+        const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
+        const QString shown = recent_->fontMetrics().elidedText(
+            path, Qt::ElideMiddle, recent_->fontMetrics().horizontalAdvance(QLatin1Char('M')) * kRecentPathChars);
+        QAction* item = recent_->addAction(QStringLiteral("&%1 %2").arg(++number).arg(shown));
+        item->setToolTip(path);
+        connect(item, &QAction::triggered, this, [this, file] { app_.files().open_recent(file); });
+    }
+    recent_->setEnabled(!files.empty());
 }
 
 void MainWindow::update_clock()
@@ -269,6 +353,17 @@ void MainWindow::show_trace_window()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (app_.guard().busy()) {
+        // Link work runs (a TCP/IP reply wait paints the window but takes no input): the
+        // close comes once it has returned.
+        event->ignore();
+        const QPointer<MainWindow> self(this);
+        app_.guard().run_or_defer([self] {
+            if (self)
+                self->close();
+        });
+        return;
+    }
     if (!app_.request_exit()) {
         event->ignore();
         return;

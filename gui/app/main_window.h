@@ -1,7 +1,9 @@
 // The main window: a small fixed frame with the menu bar, the toolbar of nine colour-coded
-// buttons and the two-part status bar with the date and the time. Every menu item or button
-// opens one modal dialog or runs one File command. Its 100 ms timer runs the reply time-out
-// of the serial link and the clock. Ten right-clicks in the window's top-left corner open the
+// buttons and the status bar with the date, the time, where commands go (the link) and the
+// settings file (with a mark for unsaved changes). Every menu item or button opens one modal
+// dialog or runs one File command; the File items have the usual shortcuts, and
+// "最近使ったファイル" reopens one of the last files. Its 100 ms timer runs the reply time-out
+// of the serial link, the clock and the link and file parts. Ten right-clicks in the window's top-left corner open the
 // maintenance dialog (reading the settings back from the device).
 #pragma once
 
@@ -42,9 +44,13 @@ public:
     QToolBar* toolbar() const { return toolbar_; }
     QLabel* date_label() const { return date_; }
     QLabel* time_label() const { return time_; }
+    QLabel* link_label() const { return link_; }
+    QLabel* file_label() const { return file_; }
+    QMenu* recent_menu() const { return recent_; }
     const QTimer& timer() const { return timer_; }
 
-    // The timer's work: the link's reply time-out, then the clock.
+    // The timer's work: the link's reply time-out, then the clock and the link and file
+    // parts of the status bar.
     void tick();
 
     // "情報" → "通信ログ": the trace window, made on first use, shown and raised.
@@ -67,6 +73,8 @@ private:
     void build_toolbar();
     void build_status_bar();
     void update_clock();
+    void update_status();
+    void fill_recent_menu();
     void fix_size();
 
     Application& app_;
@@ -74,6 +82,9 @@ private:
     QToolBar* toolbar_ = nullptr;
     QLabel* date_ = nullptr;
     QLabel* time_ = nullptr;
+    QLabel* link_ = nullptr;
+    QLabel* file_ = nullptr;
+    QMenu* recent_ = nullptr;
     QTimer timer_;
     std::unique_ptr<TraceWindow> trace_window_;
 };

@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_images.h"
+#include "ui/dialog_size.h"
 
 QString VersionDialog::version_line()
 {
@@ -31,6 +32,7 @@ VersionDialog::VersionDialog(QWidget* parent) : QDialog(parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addWidget(ok, 0, Qt::AlignRight);
+    fix_dialog_size(this);
 }
 
 void VersionDialog::reject()

@@ -1,6 +1,6 @@
 // What a dialog may reach of the program, and nothing more: the session (image, link state,
 // transport, boxes), the guard every send goes through, the reply-window switch, the
-// preferences writer, the TCP/IP link and the user interface. The application builds one
+// preferences writer, the TCP/IP link, the serial port and the user interface. The application builds one
 // for its lifetime; dialog tests build one on a fake link (tests/gui/support/dialog_fixture.h).
 // Every member refers to something that outlives every dialog.
 #pragma once
@@ -8,8 +8,10 @@
 #include "app/preferences_writer.h"
 #include "link/session.h"
 
+struct GlyphWorkspace;
 class ReentrancyGuard;
 class ReplyWindows;
+class SerialLink;
 class TcpLink;
 class UserInterface;
 
@@ -19,7 +21,9 @@ struct DialogContext {
     ReplyWindows& reply_windows;
     const PreferencesWriter& preferences;
     TcpLink& tcp;
+    SerialLink& serial;
     UserInterface& ui;  // the same object as session.prompter, with the file dialogs
+    GlyphWorkspace& glyphs;  // the glyph lists' page, current files and editing marks
 
     tqz::ConfigImage& image() const { return session.image; }
     tqz::LinkState& link() const { return session.link; }

@@ -24,6 +24,12 @@ SettingsDialog* ReplyWindows::current() const
     return live == stack_.rend() ? nullptr : live->data();
 }
 
+void ReplyWindows::dispatched(const tqz::DispatchResult& result) const
+{
+    if (SettingsDialog* target = current())
+        target->reply_dispatched(result);
+}
+
 void ReplyWindows::notify() const
 {
     SettingsDialog* target = current();

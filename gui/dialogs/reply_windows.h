@@ -11,6 +11,10 @@
 class ReentrancyGuard;
 class SettingsDialog;
 
+namespace tqz {
+struct DispatchResult;
+}
+
 class ReplyWindows {
 public:
     explicit ReplyWindows(ReentrancyGuard& guard) : guard_(guard) {}
@@ -29,6 +33,11 @@ public:
     // reply_notification through the guard. With no reply window the notification is lost,
     // as a message posted to a closed window was.
     void notify() const;
+
+    // Tells the reply window what a dispatched reply was (a serial line; the TCP/IP replies
+    // are dispatched by the reply window itself), so that a dialog waiting for a glyph can
+    // show it.
+    void dispatched(const tqz::DispatchResult& result) const;
 
 private:
     ReentrancyGuard& guard_;

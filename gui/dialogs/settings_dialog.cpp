@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,7 +16,9 @@
 #include "link/command_link.h"
 #include "link/reentrancy_guard.h"
 #include "link/reply_dispatch.h"
+#include "link/prompter.h"
 #include "text/cp932_codec.h"
+#include "ui/user_interface.h"
 
 SettingsDialog::SetCommand::SetCommand(std::string (*builder)(const tqz::ConfigImage&))
     : send_([builder](tqz::Session& session) { tqz::send_command(session, builder(session.image)); })
@@ -43,7 +46,7 @@ SettingsDialog::~SettingsDialog()
 void SettingsDialog::reply_notification()
 {
     if (replies_ == Replies::dispatched)
-        tqz::dispatch_socket_reply(session());
+        reply_dispatched(tqz::dispatch_socket_reply(session()));
 }
 
 QStringList SettingsDialog::slave_address_entries(bool with_broadcast)
@@ -313,5 +316,45 @@ void SettingsDialog::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    if (context_.guard.busy()) {
+        // Operator input waits for the link work that runs (a TCP/IP reply wait keeps the
+        // window painted but takes no input); the close comes once it has returned.
+        event->ignore();
+        const QPointer<SettingsDialog> self(this);
+        context_.guard.run_or_defer([self] {
+            if (self && self->isVisible())
+                self->close();
+        });
+        return;
+    }
     QDialog::closeEvent(event);
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && event->modifiers() == Qt::NoModifier) {
+        // The buttons take no part in the default-button game (see make_button), so a
+        // focused button passes Enter on to here: it presses that button, as on Windows.
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled() &&
+                                                                       button->window() == this) {
+            button->click();
+            return;
+        }
+    }
+    QDialog::keyPressEvent(event);
+}
+
+bool SettingsDialog::write_preference(std::string_view key, int value)
+{
+    const std::string text = std::to_string(value);
+    return write_preference(key, std::string_view(text));
+}
+
+bool SettingsDialog::write_preference(std::string_view key, std::string_view value)
+{
+    const tqz::PreferenceWriteResult result = context_.preferences.write(key, value);
+    if (!result.ok)
+        tqz::show_warning(context_.ui, "環境設定を保存できません\n" + result.error);
+    return result.ok;
 }

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 #include <QDialog>
@@ -22,6 +23,7 @@
 
 #include "dialogs/dialog_context.h"
 #include "link/bulk_run.h"
+#include "link/reply_dispatch.h"
 #include "link/session.h"
 
 class QComboBox;
@@ -77,6 +79,9 @@ public:
 
     // The reply notification of the TCP/IP link: a reply waits in socket_rx.
     virtual void reply_notification();
+    // A reply line was dispatched while this dialog is the reply window (serial or TCP/IP);
+    // dialogs that asked for something (a glyph) show what came.
+    virtual void reply_dispatched(const tqz::DispatchResult& result) { (void)result; }
 
     bool bulk_running() const { return bulk_timer_.isActive(); }
     // The progress group of a bulk dialog (null in the others).
@@ -150,6 +155,11 @@ protected:
     // The hidden entry's click counter of the main window starts again.
     void reset_corner_clicks() { context_.reset_corner_clicks(); }
 
+    // Writes one key of the preferences file; a write that fails is reported in a warning
+    // box naming the reason ("環境設定を保存できません"). True when it took.
+    bool write_preference(std::string_view key, int value);
+    bool write_preference(std::string_view key, std::string_view value);
+
     // Set buttons: send one command now (through the guard: queued while other link work runs).
     void send(const std::string& command);
     void send_with(const std::function<void(tqz::Session&)>& sender);
@@ -170,7 +180,12 @@ protected:
     // `last_step` is the last step the run performed, 0 when none.
     virtual void bulk_stopped(int last_step) { (void)last_step; }
 
+    // The close box: ignored while a bulk run goes on; while other link work runs (a reply
+    // wait), the close waits for it and comes afterwards.
     void closeEvent(QCloseEvent* event) override;
+    // Enter on a focused button presses that button; elsewhere Enter presses the default
+    // button, when the dialog has one.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void bulk_tick();

@@ -1,5 +1,6 @@
 // The interface dialog: serial (RS-232C/485) or TCP/IP, stored and written to the
-// preferences at once. Locked while a TCP/IP link is up.
+// preferences at once; the serial port is opened or closed at once to match. Locked while a
+// TCP/IP link is up.
 #pragma once
 
 #include "link/link_choice_dialog.h"

@@ -7,22 +7,32 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/dialog_size.h"
+
 LinkChoiceDialog::LinkChoiceDialog(const DialogContext& context, const QString& template_caption, QWidget* parent)
     : SettingsDialog(context, template_caption, Replies::ignored, parent), layout_(new QVBoxLayout(this))
 {
     reset_corner_clicks();
 }
 
-void LinkChoiceDialog::add_choice(const QString& group, const QString& name, const QStringList& entries,
-                                  int& field, std::string_view key, bool locked)
+QComboBox* LinkChoiceDialog::add_choice(const QString& group, const QString& name, const QStringList& entries,
+                                        int& field, std::string_view key, bool locked, std::function<void()> changed)
 {
     auto* combo = make_combo(name, entries, locked ? -1 : field,
-                             [this, &field, key = std::string(key)](int index) {
+                             [this, &field, key = std::string(key), changed = std::move(changed)](int index) {
                                  field = index;
-                                 context().preferences.write(key, index);
+                                 write_preference(key, index);
+                                 if (changed)
+                                     changed();
                              }, this);
     combo->setEnabled(!locked);
-    layout_->addWidget(make_group(group, combo, nullptr));
+    add_row(make_group(group, combo, nullptr));
+    return combo;
+}
+
+void LinkChoiceDialog::add_row(QWidget* row)
+{
+    layout_->addWidget(row);
 }
 
 void LinkChoiceDialog::add_set_button()
@@ -31,4 +41,5 @@ void LinkChoiceDialog::add_set_button()
     set->setDefault(true);
     connect(set, &QPushButton::clicked, this, [this] { done(1); });
     layout_->addWidget(set, 0, Qt::AlignRight);
+    fix_dialog_size(this);
 }

@@ -3,6 +3,7 @@
 // "設定" button that only closes the dialog (the choice stands already). Nothing is sent.
 #pragma once
 
+#include <functional>
 #include <string_view>
 
 #include <QStringList>
@@ -16,12 +17,16 @@ class LinkChoiceDialog : public SettingsDialog {
 protected:
     LinkChoiceDialog(const DialogContext& context, const QString& template_caption, QWidget* parent);
 
-    // A choice stored in `field` and written under `key`. A locked choice (the interface and
-    // the role while a TCP/IP link is up) is disabled and shows no selection.
-    void add_choice(const QString& group, const QString& name, const QStringList& entries, int& field,
-                    std::string_view key, bool locked = false);
+    // A choice stored in `field` and written under `key`, then `changed` runs (the serial
+    // port follows the interface and the COM port at once). A locked choice (the interface
+    // and the role while a TCP/IP link is up) is disabled and shows no selection.
+    QComboBox* add_choice(const QString& group, const QString& name, const QStringList& entries, int& field,
+                          std::string_view key, bool locked = false, std::function<void()> changed = {});
 
-    // The "設定" button below the choices.
+    // Any other row, below the ones before.
+    void add_row(QWidget* row);
+
+    // The "設定" button below the choices; the dialog then takes its final, fixed size.
     void add_set_button();
 
 private:

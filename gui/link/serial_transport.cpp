@@ -10,10 +10,33 @@
 #include "link/serial_line_setup.h"
 #include "link/reentrancy_guard.h"
 #include "link/serial_device.h"
+#include "link/serial_permission.h"
 
-SerialTransport::SerialTransport(tqz::Session& session, ReentrancyGuard& guard, QObject* parent)
-    : QObject(parent), session_(session), guard_(guard)
+SerialTransport::SerialTransport(tqz::Session& session, ReentrancyGuard& guard,
+                                 std::filesystem::path preferences_file, Dispatched dispatched, QObject* parent)
+    : QObject(parent),
+      session_(session),
+      guard_(guard),
+      preferences_file_(std::move(preferences_file)),
+      dispatched_(std::move(dispatched))
 {
+}
+
+std::string SerialTransport::device_of(int com_port) const
+{
+    return serial_device_path(preferences_file_, com_port);
+}
+
+void SerialTransport::follow_link_settings()
+{
+    if (!tqz::is_serial(session_.link)) {
+        close();
+        return;
+    }
+    const std::string device = device_of(session_.link.com_port);
+    if (port_.isOpen() && device == device_)
+        return;
+    open(device);
 }
 
 SerialTransport::~SerialTransport()
@@ -37,7 +60,8 @@ QString SerialTransport::open_failure_reason() const
     const QString device = QString::fromStdString(device_);
     if (port_.error() == QSerialPort::PermissionError && access(device_.c_str(), R_OK | W_OK) != 0 &&
         errno == EACCES)
-        return device + QStringLiteral(": Permission denied: the user is not in the dialout group");
+        return device + QStringLiteral(": Permission denied: ") +
+               QString::fromStdString(permission_hint(device_access(device_)));
     if (port_.error() == QSerialPort::DeviceNotFoundError)
         return device + QStringLiteral(": no such device");
     return device + QStringLiteral(": ") + port_.errorString();
@@ -45,40 +69,30 @@ QString SerialTransport::open_failure_reason() const
 
 void SerialTransport::open(const std::string& device)
 {
+    close();
     device_ = device;
     port_.setPortName(QString::fromStdString(device));
 
-    const bool opened = port_.open(QIODevice::ReadWrite);
-    const QString not_open = QString::fromStdString(device) + QStringLiteral(" is not open");
-    if (!opened)
+    // A port that does not open gets one box with the reason: the settings that follow
+    // could only fail because of it.
+    if (!port_.open(QIODevice::ReadWrite)) {
         report("Miss! File Open", open_failure_reason());
-
-    // Reading is driven by the port's notification of received bytes.
-    if (opened)
-        connect(&port_, &QSerialPort::readyRead, this, &SerialTransport::on_ready_read);
-    else
-        report("Miss! Mask Set", not_open);
-
-    if (opened) {
-        port_.setReadBufferSize(kReadBufferBytes);
-        if (!port_.clear(QSerialPort::AllDirections))
-            report("Miss! Buffer Set", QString::fromStdString(device) + QStringLiteral(": ") + port_.errorString());
-        port_.clearError();
-    } else {
-        report("Miss! Buffer Set", not_open);
-    }
-
-    const QString name = QString::fromStdString(device);
-    const int fd = opened ? static_cast<int>(port_.handle()) : -1;
-    if (!opened)
-        report("Miss! Time Out Set", not_open);
-    else if (const auto reason = tqz::set_serial_read_timeouts(fd))
-        report("Miss! Time Out Set", name + QStringLiteral(": ") + QString::fromLocal8Bit(reason->c_str()));
-
-    if (!opened) {
-        report("Miss! Set Comm State", not_open);
         return;
     }
+
+    // Reading is driven by the port's notification of received bytes.
+    connect(&port_, &QSerialPort::readyRead, this, &SerialTransport::on_ready_read, Qt::UniqueConnection);
+
+    port_.setReadBufferSize(kReadBufferBytes);
+    if (!port_.clear(QSerialPort::AllDirections))
+        report("Miss! Buffer Set", QString::fromStdString(device) + QStringLiteral(": ") + port_.errorString());
+    port_.clearError();
+
+    const QString name = QString::fromStdString(device);
+    const int fd = static_cast<int>(port_.handle());
+    if (const auto reason = tqz::set_serial_read_timeouts(fd))
+        report("Miss! Time Out Set", name + QStringLiteral(": ") + QString::fromLocal8Bit(reason->c_str()));
+
     const std::vector<tqz::SerialSetupFailure> failures =
         tqz::set_serial_line_settings(fd, tqz::is_pseudo_terminal(device, fd));
     if (!failures.empty()) {
@@ -88,6 +102,15 @@ void SerialTransport::open(const std::string& device)
                          QString::fromLocal8Bit(failure.reason.c_str());
         report("Miss! Set Comm State", name + QStringLiteral(": ") + parts.join(QStringLiteral("; ")));
     }
+}
+
+void SerialTransport::close()
+{
+    if (!port_.isOpen())
+        return;
+    port_.close();
+    // A line half collected on the old port is no reply of the new one.
+    assembler_.clear();
 }
 
 void SerialTransport::write(std::string_view frame)
@@ -115,8 +138,11 @@ void SerialTransport::drain()
         if (chunk.isEmpty())
             break;
         const auto result = assembler_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
-        if (result.status == tqz::SerialLineAssembler::Status::line)
-            tqz::dispatch_serial_reply(session_, result.line);
+        if (result.status == tqz::SerialLineAssembler::Status::line) {
+            const tqz::DispatchResult dispatched = tqz::dispatch_serial_reply(session_, result.line);
+            if (dispatched_)
+                dispatched_(dispatched);
+        }
         else if (result.status == tqz::SerialLineAssembler::Status::too_long)
             tqz::discard_overlong_serial_reply(session_);
     }

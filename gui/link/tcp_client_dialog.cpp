@@ -1,16 +1,31 @@
 #include "link/tcp_client_dialog.h"
 
+#include <QFont>
+#include <QIcon>
+#include <QPixmap>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "link/tcp_link.h"
 #include "link/ip_address_edit.h"
 #include "model/preferences.h"
+
+namespace {
+
+QIcon blank_icon(const QSize& size)
+{
+    QPixmap blank(size);
+    blank.fill(Qt::transparent);
+    return QIcon(blank);
+}
+
+}  // namespace
 
 QString TcpClientDialog::host_entry_text(const tqz::Ipv4& address)
 {
@@ -27,10 +42,13 @@ TcpClientDialog::TcpClientDialog(const DialogContext& context, QWidget* parent)
     address_ = new IpAddressEdit(this);
     address_->setObjectName(QStringLiteral("host_address"));
     address_->setAccessibleName(QStringLiteral("Host IP Address"));
+    address_->set_accessible_names(QStringLiteral("Host IP Address"));
     auto* add = make_button(QStringLiteral("add"), QStringLiteral("追加"), this);
     hosts_ = new QListWidget(this);
     hosts_->setObjectName(QStringLiteral("host_list"));
     hosts_->setAccessibleName(QStringLiteral("Host List"));
+    const int mark = hosts_->fontMetrics().height();
+    hosts_->setIconSize(QSize(mark, mark));
     auto* remove = make_button(QStringLiteral("delete"), QStringLiteral("削除"), this);
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
     set->setDefault(true);
@@ -51,30 +69,64 @@ TcpClientDialog::TcpClientDialog(const DialogContext& context, QWidget* parent)
 
     const tqz::LinkState& state = link();
     const int count = std::min(state.list_count, tqz::kMaxHosts);
-    if (count != 0) {
-        if (state.select_number >= 0 && state.select_number < count)
-            address_->set_address(state.host_list[static_cast<std::size_t>(state.select_number)]);
-        for (int entry = 0; entry < count; ++entry)
-            hosts_->addItem(host_entry_text(state.host_list[static_cast<std::size_t>(entry)]));
-    }
+    for (int entry = 0; entry < count; ++entry)
+        hosts_->addItem(host_entry_text(state.host_list[static_cast<std::size_t>(entry)]));
+    show_choice();
     show_port_number();
     connect_->setEnabled(state.tcp_connected == 0);
     disconnect_->setEnabled(state.tcp_connected == 1);
 
     connect(add, &QPushButton::clicked, this, &TcpClientDialog::add_host);
+    connect(address_, &IpAddressEdit::return_pressed, this, &TcpClientDialog::add_host);
     connect(remove, &QPushButton::clicked, this, &TcpClientDialog::delete_host);
     connect(set, &QPushButton::clicked, this, [this] { done(1); });
     connect(hosts_, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem* item) { select_host(hosts_->row(item)); });
     connect(connect_, &QPushButton::clicked, this, &TcpClientDialog::connect_host);
     connect(disconnect_, &QPushButton::clicked, this, &TcpClientDialog::disconnect_host);
+    attach_to_link();
+}
+
+void TcpClientDialog::show_choice()
+{
+    const tqz::LinkState& state = link();
+    const int count = std::min(state.list_count, tqz::kMaxHosts);
+    const bool chosen = state.select_number >= 0 && state.select_number < count;
+    if (chosen)
+        address_->set_address(state.host_list[static_cast<std::size_t>(state.select_number)]);
+    else
+        address_->clear();
+    const std::optional<TcpPeer> peer = context().tcp.connected_client();
+    for (int row = 0; row < hosts_->count(); ++row) {
+        QListWidgetItem* item = hosts_->item(row);
+        const bool is_chosen = row == state.select_number;
+        const bool is_connected =
+            state.tcp_connected == 1 && peer && row < count && peer->address == state.host_list[static_cast<std::size_t>(row)];
+        QFont font = hosts_->font();
+        font.setBold(is_chosen);
+        item->setFont(font);
+        // Every entry has an icon, a blank one when it is neither, so that the numbers line up.
+        if (is_connected)
+            item->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+        else if (is_chosen)
+            item->setIcon(style()->standardIcon(QStyle::SP_ArrowRight));
+        else
+            item->setIcon(blank_icon(hosts_->iconSize()));
+        QStringList marks;
+        if (is_chosen)
+            marks << kChosenMark;
+        if (is_connected)
+            marks << kConnectedMark;
+        item->setData(Qt::AccessibleTextRole, marks.isEmpty() ? item->text() : item->text() + QLatin1Char(' ') + marks.join(QLatin1Char(' ')));
+        item->setToolTip(marks.join(QLatin1Char(' ')));
+    }
 }
 
 void TcpClientDialog::write_host_keys(int entry)
 {
     const tqz::Ipv4& host = link().host_list[static_cast<std::size_t>(entry)];
     for (int byte = 0; byte < 4; ++byte)
-        context().preferences.write(tqz::host_key(entry, byte), host[static_cast<std::size_t>(byte)]);
+        write_preference(tqz::host_key(entry, byte), host[static_cast<std::size_t>(byte)]);
 }
 
 void TcpClientDialog::add_host()
@@ -86,8 +138,9 @@ void TcpClientDialog::add_host()
     state.host_list[static_cast<std::size_t>(entry)] = address_->address();
     hosts_->insertItem(entry, host_entry_text(state.host_list[static_cast<std::size_t>(entry)]));
     state.list_count = entry + 1;
-    context().preferences.write(tqz::kKeyListCount, state.list_count);
+    write_preference(tqz::kKeyListCount, state.list_count);
     write_host_keys(entry);
+    show_choice();
 }
 
 void TcpClientDialog::delete_host()
@@ -103,11 +156,12 @@ void TcpClientDialog::delete_host()
     hosts_->clearSelection();
     hosts_->setCurrentRow(-1, QItemSelectionModel::NoUpdate);
     state.list_count -= 1;
-    context().preferences.write(tqz::kKeyListCount, state.list_count);
+    write_preference(tqz::kKeyListCount, state.list_count);
     for (int entry = row; entry < state.list_count; ++entry) {
         state.host_list[static_cast<std::size_t>(entry)] = state.host_list[static_cast<std::size_t>(entry + 1)];
         write_host_keys(entry);
     }
+    show_choice();
 }
 
 void TcpClientDialog::select_host(int row)
@@ -116,8 +170,8 @@ void TcpClientDialog::select_host(int row)
     if (state.list_count == 0 || row < 0)
         return;
     state.select_number = row;
-    context().preferences.write(tqz::kKeySelectNumber, row);
-    address_->set_address(state.host_list[static_cast<std::size_t>(row)]);
+    write_preference(tqz::kKeySelectNumber, row);
+    show_choice();
 }
 
 void TcpClientDialog::connect_host()
@@ -132,6 +186,7 @@ void TcpClientDialog::connect_completed()
     connect_->setEnabled(false);
     disconnect_->setEnabled(true);
     link().tcp_connected = 1;
+    show_choice();
 }
 
 void TcpClientDialog::disconnect_host()
@@ -143,4 +198,5 @@ void TcpClientDialog::disconnect_host()
     tqz::show_success(session().prompter, "Socket 切断 OK");
     connect_->setEnabled(true);
     disconnect_->setEnabled(false);
+    show_choice();
 }

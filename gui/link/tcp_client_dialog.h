@@ -1,5 +1,8 @@
-// The TCP/IP client dialog: keeps the host list (in the preferences), selects the host to
-// connect to, edits the port, connects and disconnects.
+// The TCP/IP client dialog: keeps the host list (in the preferences), chooses the host to
+// connect to (a double-click; a single click only highlights the entry "削除" acts on), edits
+// the port, connects and disconnects. The chosen host is shown in bold with an arrow, and
+// in the address fields, which are what "接続" uses; the host the link is connected to has a
+// tick. Enter in the address fields presses "追加".
 #pragma once
 
 #include <QString>
@@ -19,6 +22,10 @@ public:
 
     void connect_completed() override;
 
+    // The list entries' marks, as the accessibility tools read them with the entry.
+    static inline const QString kChosenMark = QStringLiteral("選択中");
+    static inline const QString kConnectedMark = QStringLiteral("接続中");
+
 private:
     void add_host();
     void delete_host();
@@ -26,6 +33,9 @@ private:
     void connect_host();
     void disconnect_host();
     void write_host_keys(int entry);
+    // The address fields show the chosen host (empty when none is chosen); the list marks
+    // it and the connected host.
+    void show_choice();
 
     IpAddressEdit* address_ = nullptr;
     QListWidget* hosts_ = nullptr;

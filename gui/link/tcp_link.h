@@ -1,8 +1,20 @@
-// What the TCP/IP dialogs need of the TCP/IP link: connect as client, listen as server, and
-// close every socket. The program's TcpTransport implements it; dialog tests record the calls.
+// What the TCP/IP dialogs need of the TCP/IP link: connect as client, listen as server, close
+// every socket, and be told which dialog is open to receive the socket events. The program's
+// TcpTransport implements it; dialog tests record the calls.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
+#include "model/config_image.h"
+
 class SocketWindow;
+
+// The other end of a connection.
+struct TcpPeer {
+    tqz::Ipv4 address{};
+    std::uint16_t port = 0;
+};
 
 class TcpLink {
 public:
@@ -16,4 +28,14 @@ public:
     virtual bool tcp_listen(SocketWindow* window) = 0;
     // Closes every socket and resets the client table and tcp_connected.
     virtual void tcp_close_all() = 0;
+
+    // A TCP/IP dialog opened: it receives the socket events from now on, and the events that
+    // waited for a dialog are taken (devices that connected meanwhile are accepted, a
+    // connection that completed meanwhile completes). detach when it ends.
+    virtual void attach(SocketWindow* window) = 0;
+    virtual void detach(SocketWindow* window) = 0;
+
+    virtual bool listening() const = 0;
+    // The device the client socket is connected to, if it is.
+    virtual std::optional<TcpPeer> connected_client() const = 0;
 };

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "link/tcp_link.h"
 #include "model/preferences.h"
 
 TcpLinkDialog::TcpLinkDialog(const DialogContext& context, const QString& template_caption, QWidget* parent)
@@ -15,9 +16,21 @@ TcpLinkDialog::TcpLinkDialog(const DialogContext& context, const QString& templa
     port_->setAccessibleName(QStringLiteral("Port Number"));
     connect_ = make_button(QStringLiteral("connect"), QStringLiteral("接続"), this);
     disconnect_ = make_button(QStringLiteral("disconnect"), QStringLiteral("切断"), this);
+    // White space typed around the number is no part of it: the port is used, and written
+    // to the preferences, without it.
     connect(port_, &QLineEdit::textChanged, this,
-            [this](const QString& text) { image().port_number = text.left(5).toStdString(); });
+            [this](const QString& text) { image().port_number = text.trimmed().left(5).toStdString(); });
     reset_corner_clicks();
+}
+
+TcpLinkDialog::~TcpLinkDialog()
+{
+    context().tcp.detach(this);
+}
+
+void TcpLinkDialog::attach_to_link()
+{
+    context().tcp.attach(this);
 }
 
 QGroupBox* TcpLinkDialog::make_port_group()
@@ -38,6 +51,7 @@ void TcpLinkDialog::show_port_number()
 
 void TcpLinkDialog::done(int result)
 {
-    context().preferences.write(tqz::kKeyPortNumber, image().port_number);
+    context().tcp.detach(this);
+    write_preference(tqz::kKeyPortNumber, image().port_number);
     SettingsDialog::done(result);
 }

@@ -1,8 +1,8 @@
-// What the TCP/IP client and server dialogs share: they receive the socket events of the
-// sockets they set up, reset the hidden entry's click counter when they open, and edit the
-// TCP port in a "Port Number" group with their "接続" and "切断" buttons. The port text is
-// stored as it is typed (at most 5 characters) and written to the preferences when the
-// dialog ends.
+// What the TCP/IP client and server dialogs share: while open they receive the socket events
+// of the link (SocketWindow), they reset the hidden entry's click counter when they open, and
+// edit the TCP port in a "Port Number" group with their "接続" and "切断" buttons. The port
+// text is stored as it is typed, without white space around it and at most 5 characters,
+// and written to the preferences when the dialog ends (a failed write is reported).
 #pragma once
 
 #include "dialogs/settings_dialog.h"
@@ -15,6 +15,8 @@ class QPushButton;
 class TcpLinkDialog : public SettingsDialog, public SocketWindow {
     Q_OBJECT
 public:
+    ~TcpLinkDialog() override;
+
     QObject* socket_window_object() override { return this; }
 
     // Ends the dialog and writes "p_port_number".
@@ -27,6 +29,8 @@ protected:
     QGroupBox* make_port_group();
     // Puts the stored port into the port box (limit 5).
     void show_port_number();
+    // The dialog is built: it receives the socket events from now on.
+    void attach_to_link();
 
     QLineEdit* port_ = nullptr;
     QPushButton* connect_ = nullptr;

@@ -38,37 +38,43 @@ TcpServerDialog::TcpServerDialog(const DialogContext& context, QWidget* parent)
             [this](QListWidgetItem* item) { select_device(clients_->row(item)); });
 
     refresh_client_list();
+    attach_to_link();
+}
+
+QString TcpServerDialog::device_text(const tqz::ClientSlot& entry)
+{
+    const QString address = QString::fromStdString(entry.address);
+    return entry.port == 0 ? address : address + QStringLiteral(":%1").arg(entry.port);
 }
 
 void TcpServerDialog::refresh_client_list()
 {
     const tqz::LinkState& state = link();
     int used = 0;
-    for (int slot = 1; slot <= tqz::kMaxServerDevices; ++slot)
-        used += state.clients[static_cast<std::size_t>(slot)].in_use ? 1 : 0;
     clients_->clear();
-    if (used != 0) {
-        connect_->setEnabled(false);
-        port_->setEnabled(false);
-        for (int slot = 1; slot <= tqz::kMaxServerDevices; ++slot) {
-            const auto& entry = state.clients[static_cast<std::size_t>(slot)];
-            if (entry.in_use)
-                clients_->addItem(QString::fromStdString(entry.address));
-        }
-        if (state.select_number >= 1 && state.select_number <= tqz::kMaxServerDevices)
-            place_->setText(QString::fromStdString(state.clients[static_cast<std::size_t>(state.select_number)].address));
-    } else {
-        disconnect_->setEnabled(false);
+    for (int slot = 1; slot <= tqz::kMaxServerDevices; ++slot) {
+        const auto& entry = state.clients[static_cast<std::size_t>(slot)];
+        if (!entry.in_use)
+            continue;
+        ++used;
+        clients_->addItem(device_text(entry));
     }
+    if (used != 0 && state.select_number >= 1 && state.select_number <= tqz::kMaxServerDevices &&
+        state.clients[static_cast<std::size_t>(state.select_number)].in_use)
+        place_->setText(device_text(state.clients[static_cast<std::size_t>(state.select_number)]));
+    // The buttons tell whether the server listens: "接続" starts it, "切断" stops it, also
+    // once the last device has left.
+    const bool listening = context().tcp.listening();
+    connect_->setEnabled(!listening && used == 0);
+    disconnect_->setEnabled(listening || used != 0);
+    port_->setEnabled(!listening && used == 0);
     show_port_number();
 }
 
 void TcpServerDialog::start_listening()
 {
-    if (context().tcp.tcp_listen(this)) {
-        connect_->setEnabled(false);
-        disconnect_->setEnabled(true);
-    }
+    if (context().tcp.tcp_listen(this))
+        refresh_client_list();
 }
 
 void TcpServerDialog::select_device(int row)
@@ -81,7 +87,7 @@ void TcpServerDialog::select_device(int row)
             continue;
         if (seen++ == row) {
             state.select_number = slot;
-            place_->setText(QString::fromStdString(entry.address));
+            place_->setText(device_text(entry));
             state.tcp_connected = 1;
             return;
         }
@@ -93,10 +99,8 @@ void TcpServerDialog::select_device(int row)
 void TcpServerDialog::stop()
 {
     context().tcp.tcp_close_all();
-    connect_->setEnabled(true);
-    disconnect_->setEnabled(false);
     place_->setText(QString(16, QLatin1Char(' ')));
-    clients_->clear();
     link().select_number = -1;
     link().tcp_connected = 0;
+    refresh_client_list();
 }

@@ -1,8 +1,12 @@
 // The TCP/IP server dialog: listens for device connections on the port, lists the connected
-// devices and selects the one that receives the following commands. Devices are accepted
-// while the dialog that started listening is open.
+// devices (address and port, so that devices behind one address are told apart) and selects
+// the one that receives the following commands. Devices are accepted while a server dialog
+// is open; those that connect while none is open are taken when one opens. Its buttons show
+// whether the server listens: "接続" starts listening, "切断" stops it (also when no device
+// is left).
 #pragma once
 
+#include "link/link_state.h"
 #include "link/tcp_link_dialog.h"
 
 class QLineEdit;
@@ -13,7 +17,11 @@ class TcpServerDialog : public TcpLinkDialog {
 public:
     explicit TcpServerDialog(const DialogContext& context, QWidget* parent = nullptr);
 
+    bool takes_devices() const override { return true; }
     void refresh_client_list() override;
+
+    // "192.168.1.11:50123"
+    static QString device_text(const tqz::ClientSlot& entry);
 
 private:
     void start_listening();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QString>
+#include <QTimer>
 
-#include "model/preferences.h"
 #include "link/reentrancy_guard.h"
+#include "model/preferences.h"
 
 namespace {
 
@@ -22,6 +24,21 @@ QString peer_text(const QTcpSocket* socket)
     if (!ipv4)
         return socket->peerAddress().toString();
     return QHostAddress(address).toString();
+}
+
+std::optional<TcpPeer> peer_of(const QTcpSocket* socket)
+{
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return std::nullopt;
+    bool ipv4 = false;
+    const quint32 address = socket->peerAddress().toIPv4Address(&ipv4);
+    TcpPeer peer;
+    if (ipv4) {
+        for (int byte = 0; byte < 4; ++byte)
+            peer.address[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(address >> (24 - 8 * byte));
+    }
+    peer.port = socket->peerPort();
+    return peer;
 }
 
 }  // namespace
@@ -40,6 +57,8 @@ TcpTransport::~TcpTransport()
     }
     if (client_)
         QObject::disconnect(client_, nullptr, nullptr, nullptr);
+    if (server_)
+        QObject::disconnect(server_, nullptr, nullptr, nullptr);
 }
 
 void TcpTransport::box(const QString& text, tqz::BoxIcon icon)
@@ -55,6 +74,24 @@ quint16 TcpTransport::port() const
 quint16 TcpTransport::listening_port() const
 {
     return server_ ? server_->serverPort() : 0;
+}
+
+bool TcpTransport::connecting() const
+{
+    return client_ && (client_->state() == QAbstractSocket::HostLookupState ||
+                       client_->state() == QAbstractSocket::ConnectingState);
+}
+
+std::optional<TcpPeer> TcpTransport::connected_client() const
+{
+    return peer_of(client_);
+}
+
+std::optional<TcpPeer> TcpTransport::device(int slot) const
+{
+    if (slot < 1 || slot > tqz::kMaxServerDevices)
+        return std::nullopt;
+    return peer_of(slots_[static_cast<std::size_t>(slot)]);
 }
 
 int TcpTransport::slot_of(const QTcpSocket* socket) const
@@ -75,44 +112,86 @@ QTcpSocket* TcpTransport::socket_for(const tqz::LinkState& link) const
     return slots_[static_cast<std::size_t>(link.select_number)];
 }
 
-void TcpTransport::watch_socket(QTcpSocket* socket, const Registration& registration)
+SocketWindow* TcpTransport::window() const
 {
-    QObject* context = registration.object;
-    if (!context)
+    return window_object_ ? window_ : nullptr;
+}
+
+void TcpTransport::attach(SocketWindow* window)
+{
+    if (!window)
         return;
+    window_object_ = window->socket_window_object();
+    window_ = window;
+    // What waited for a dialog is taken once this one runs (its controls exist by then).
+    QMetaObject::invokeMethod(this, [this] {
+        guard_.run_or_defer([this] {
+            SocketWindow* open = this->window();
+            if (!open)
+                return;
+            if (completion_waits_)
+                complete_connection();
+            if (open->takes_devices())
+                accept_pending();
+        });
+    }, Qt::QueuedConnection);
+}
+
+void TcpTransport::detach(SocketWindow* window)
+{
+    if (window_ != window)
+        return;
+    window_ = nullptr;
+    window_object_ = nullptr;
+}
+
+void TcpTransport::watch_socket(QTcpSocket* socket)
+{
     const QPointer<QTcpSocket> watched(socket);
     // Queued, so that nothing of this runs inside a reply wait; guarded, so that no box of
     // it opens inside other link work.
-    connect(socket, &QTcpSocket::connected, context, [this, watched, registration] {
-        guard_.run_or_defer([this, watched, registration] {
+    connect(socket, &QTcpSocket::connected, this, [this, watched] {
+        guard_.run_or_defer([this, watched] {
             // A connection that was replaced by a newer attempt in the meantime completes
             // nothing.
-            if (SocketWindow* window = registration.get(); window && watched && watched == client_)
-                window->connect_completed();
+            if (watched && watched == client_)
+                complete_connection();
         });
     }, Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::disconnected, context, [this, watched] {
+    connect(socket, &QTcpSocket::disconnected, this, [this, watched] {
         guard_.run_or_defer([this, watched] {
             if (watched)
-                on_socket_closed(watched);
+                close_socket(watched);
         });
     }, Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::errorOccurred, context, [this, watched](QAbstractSocket::SocketError error) {
+    connect(socket, &QTcpSocket::errorOccurred, this, [this, watched](QAbstractSocket::SocketError error) {
         guard_.run_or_defer([this, watched, error] {
             if (watched)
                 on_socket_error(watched, error);
         });
     }, Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::readyRead, context, [this, watched] {
-        if (watched && !awaiting_)
-            drop_unrequested_bytes(watched);
+    connect(socket, &QTcpSocket::readyRead, this, [this, watched] {
+        // Bytes that belong to no command (none is awaited on this socket) are taken off the
+        // socket and dropped, so that they are never read as the reply of a later command.
+        if (watched && watched != awaited_)
+            watched->readAll();
     });
+}
+
+void TcpTransport::complete_connection()
+{
+    SocketWindow* open = window();
+    completion_waits_ = open == nullptr;
+    if (open && client_ && client_->state() == QAbstractSocket::ConnectedState)
+        open->connect_completed();
 }
 
 bool TcpTransport::tcp_connect(SocketWindow* window)
 {
+    attach(window);
     if (client_)
         close_socket(client_);
+    completion_waits_ = false;
     const int entry = link_.select_number;
     const int hosts = std::min(link_.list_count, tqz::kMaxHosts);
     if (entry < 0 || entry >= hosts) {
@@ -121,7 +200,7 @@ bool TcpTransport::tcp_connect(SocketWindow* window)
     }
     auto* socket = new QTcpSocket(this);
     client_ = socket;
-    watch_socket(socket, Registration{window->socket_window_object(), window});
+    watch_socket(socket);
     socket->connectToHost(QHostAddress(dotted(link_.host_list[static_cast<std::size_t>(entry)])), port());
     if (socket->state() == QAbstractSocket::UnconnectedState) {
         box(QStringLiteral("接続できません\n") + socket->errorString());
@@ -133,6 +212,7 @@ bool TcpTransport::tcp_connect(SocketWindow* window)
 
 bool TcpTransport::tcp_listen(SocketWindow* window)
 {
+    attach(window);
     if (server_)
         return true;
     auto* server = new QTcpServer(this);
@@ -149,11 +229,15 @@ bool TcpTransport::tcp_listen(SocketWindow* window)
         return false;
     }
     server_ = server;
-    server_window_ = Registration{window->socket_window_object(), window};
-    connect(server, &QTcpServer::newConnection, server_window_.object, [this] {
-        guard_.run_or_defer([this] { accept_pending(); });
+    // Devices are accepted while a server dialog is open; the ones that connect meanwhile
+    // wait in the server's queue until one opens.
+    connect(server, &QTcpServer::newConnection, this, [this] {
+        guard_.run_or_defer([this] {
+            if (SocketWindow* open = this->window(); open && open->takes_devices())
+                accept_pending();
+        });
     }, Qt::QueuedConnection);
-    connect(server, &QTcpServer::acceptError, server_window_.object, [this](QAbstractSocket::SocketError error) {
+    connect(server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
         guard_.run_or_defer([this, error] {
             box(QStringLiteral("WINSOCK.DLLの accept() からのエラー。[%1]").arg(static_cast<int>(error)) +
                 (server_ ? QStringLiteral("\n") + server_->errorString() : QString()));
@@ -170,25 +254,23 @@ void TcpTransport::accept_pending()
             break;
         socket->setParent(this);
         const int slot = tqz::first_free_client_slot(link_);
-        if (slot == 0) {
-            // All 96 device slots are taken.
+        if (slot == 0 || socket->state() != QAbstractSocket::ConnectedState) {
+            // All 96 device slots are taken, or the device left while it waited.
             socket->close();
             socket->deleteLater();
             continue;
         }
-        watch_socket(socket, server_window_);
+        watch_socket(socket);
         slots_[static_cast<std::size_t>(slot)] = socket;
         auto& entry = link_.clients[static_cast<std::size_t>(slot)];
         entry.in_use = true;
         entry.address = peer_text(socket).toStdString();
-        if (SocketWindow* window = server_window_.get())
-            window->refresh_client_list();
+        entry.port = socket->peerPort();
+        // Bytes it sent while it waited belong to no command.
+        socket->readAll();
+        if (SocketWindow* open = window())
+            open->refresh_client_list();
     }
-}
-
-void TcpTransport::on_socket_closed(QTcpSocket* socket)
-{
-    close_socket(socket);
 }
 
 void TcpTransport::on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketError error)
@@ -211,15 +293,18 @@ void TcpTransport::close_socket(QTcpSocket* socket)
     QObject::disconnect(socket, nullptr, nullptr, nullptr);
     socket->close();
     socket->deleteLater();
-    if (is_client)
+    if (is_client) {
         client_ = nullptr;
+        completion_waits_ = false;
+    }
     if (slot != 0) {
         slots_[static_cast<std::size_t>(slot)] = nullptr;
         auto& entry = link_.clients[static_cast<std::size_t>(slot)];
         entry.in_use = false;
         entry.address.assign(1, ' ');  // a freed slot holds one space
-        if (SocketWindow* window = server_window_.get())
-            window->refresh_client_list();
+        entry.port = 0;
+        if (SocketWindow* open = window())
+            open->refresh_client_list();
     }
 }
 
@@ -240,18 +325,13 @@ void TcpTransport::tcp_close_all()
     tqz::reset_link_state(link_);
 }
 
-void TcpTransport::drop_unrequested_bytes(QTcpSocket* socket)
-{
-    // Bytes that come while the TCP/IP dialog is open belong to no command: they are taken
-    // off the socket and dropped.
-    socket->readAll();
-}
-
 bool TcpTransport::write(const tqz::LinkState& link, std::string_view command)
 {
     QTcpSocket* socket = socket_for(link);
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return false;
+    // The reply's wait is counted from here.
+    reply_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
     const auto size = static_cast<qint64>(command.size());
     if (socket->write(command.data(), size) != size)
         return false;
@@ -259,15 +339,46 @@ bool TcpTransport::write(const tqz::LinkState& link, std::string_view command)
     return true;
 }
 
+void TcpTransport::wait_for_bytes(QTcpSocket* socket)
+{
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(reply_deadline_ - std::chrono::steady_clock::now());
+    if (left.count() <= 0)
+        return;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
+    connect(socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    connect(socket, &QObject::destroyed, &loop, &QEventLoop::quit);
+    const auto wait = [&] {
+        awaited_ = socket;
+        deadline.start(static_cast<int>(left.count()));
+        // Painting and timers go on; mouse and keys wait in the queue until the loop ends.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        awaited_ = nullptr;
+    };
+    // Every send of the program runs under the guard, so that nothing of the link (a
+    // dispatch, a bulk tick, a further send) starts inside the wait; one that does not is
+    // put under it here.
+    if (guard_.busy())
+        wait();
+    else
+        guard_.run_if_free(wait);
+}
+
 long TcpTransport::receive(const tqz::LinkState& link, char* buffer, std::size_t capacity)
 {
-    QTcpSocket* socket = socket_for(link);
+    const QPointer<QTcpSocket> socket = socket_for(link);
     if (!socket)
         return -1;
-    awaiting_ = true;
     if (socket->bytesAvailable() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-        socket->waitForReadyRead(kReplyWaitMs);
-    awaiting_ = false;
+        wait_for_bytes(socket);
+    if (!socket)
+        return 0;  // closed while waiting
     if (socket->bytesAvailable() > 0)
         return static_cast<long>(socket->read(buffer, static_cast<qint64>(capacity)));
     if (socket->state() != QAbstractSocket::ConnectedState)

@@ -1,18 +1,21 @@
 // The TCP/IP link: a client socket to one device of the host list, or a listening server
 // with up to 96 device connections in the slots 1..96 of the client table (slot 0 is
-// reserved; the 97th device is closed at once). Events of a socket are handled while the
-// dialog that set it up is open (SocketWindow); commands and their replies do not need it.
+// reserved; the 97th device is closed at once). Socket events reach the TCP/IP dialog that is
+// open (SocketWindow); commands and their replies do not need it.
 //
 // The boxes keep their texts; where the system gives a reason it stands on a second line, and
 // "[n]" carries Qt's socket error number (QAbstractSocket::SocketError).
 //
-// A reply is awaited by blocking on the socket (QTcpSocket::waitForReadyRead), which costs
-// no processor time while it waits; the wait ends after kReplyWaitMs (3 s) without bytes.
-// While it blocks, no event of the program is handled, the timers included.
+// A reply is awaited in a local event loop that takes no operator input: the windows keep
+// painting and the timers run (the clock; the link's own ticks are skipped by the guard the
+// send runs under), mouse and keys wait until the reply or the time-out. The wait ends
+// kReplyWaitMs (3 s) after the command was sent, however many pieces of the reply come.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include <QObject>
@@ -22,9 +25,9 @@
 
 #include "link/link_state.h"
 #include "link/prompter.h"
-#include "model/config_image.h"
 #include "link/socket_window.h"
 #include "link/tcp_link.h"
+#include "model/config_image.h"
 
 class ReentrancyGuard;
 
@@ -41,29 +44,33 @@ public:
     bool tcp_connect(SocketWindow* window) override;
     bool tcp_listen(SocketWindow* window) override;
     void tcp_close_all() override;
+    void attach(SocketWindow* window) override;
+    void detach(SocketWindow* window) override;
+    bool listening() const override { return server_ != nullptr; }
+    std::optional<TcpPeer> connected_client() const override;
 
-    bool listening() const { return server_ != nullptr; }
     quint16 listening_port() const;
+    // True while the client socket is connecting (neither connected nor failed yet).
+    bool connecting() const;
+    // True while a command waits for its reply.
+    bool awaiting_reply() const { return awaited_ != nullptr; }
+    // The device of slot 1..96, if a device holds it.
+    std::optional<TcpPeer> device(int slot) const;
 
     // For the link: the socket chosen by the link state (client socket or slot select_number).
     bool write(const tqz::LinkState& link, std::string_view command);
     long receive(const tqz::LinkState& link, char* buffer, std::size_t capacity);
 
 private:
-    struct Registration {
-        QPointer<QObject> object;
-        SocketWindow* window = nullptr;
-        SocketWindow* get() const { return object ? window : nullptr; }
-    };
-
+    SocketWindow* window() const;
     QTcpSocket* socket_for(const tqz::LinkState& link) const;
     quint16 port() const;
-    void watch_socket(QTcpSocket* socket, const Registration& registration);
+    void watch_socket(QTcpSocket* socket);
     void accept_pending();
-    void on_socket_closed(QTcpSocket* socket);
+    void complete_connection();
     void on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketError error);
     void close_socket(QTcpSocket* socket);
-    void drop_unrequested_bytes(QTcpSocket* socket);
+    void wait_for_bytes(QTcpSocket* socket);
     int slot_of(const QTcpSocket* socket) const;
     void box(const QString& text, tqz::BoxIcon icon = tqz::BoxIcon::error);
 
@@ -74,7 +81,10 @@ private:
 
     QPointer<QTcpSocket> client_;
     QPointer<QTcpServer> server_;
-    Registration server_window_;
+    QPointer<QObject> window_object_;
+    SocketWindow* window_ = nullptr;
+    bool completion_waits_ = false;  // the client connected while no dialog was open
     std::array<QPointer<QTcpSocket>, tqz::kClientSlots> slots_{};
-    bool awaiting_ = false;
+    QTcpSocket* awaited_ = nullptr;  // the socket a reply is awaited on
+    std::chrono::steady_clock::time_point reply_deadline_{};
 };

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace {
 
@@ -26,38 +27,57 @@ QMessageBox::Icon box_icon(tqz::BoxIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// Runs `box` application modal and returns the button pressed. It is shown over the window
+// it belongs to; should that window go while the box is open, the box goes with it.
+int run_box(QMessageBox* created)
+{
+    const QPointer<QMessageBox> box(created);
+    box->setWindowModality(Qt::ApplicationModal);
+    const int result = box->exec();
+    delete box.data();
+    return result;
+}
+
 }  // namespace
+
+QWidget* QtUserInterface::box_owner() const
+{
+    // The dialog (or box) the operator works in; the main window when none is open.
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return owner_;
+}
 
 void QtUserInterface::message(std::string_view caption, std::string_view text, tqz::BoxIcon icon,
                               bool beep)
 {
     if (beep)
         QApplication::beep();
-    QMessageBox box(box_icon(icon), utf8(caption), utf8(text), QMessageBox::Ok);
-    box.setWindowModality(Qt::ApplicationModal);
-    box.exec();
+    run_box(new QMessageBox(box_icon(icon), utf8(caption), utf8(text), QMessageBox::Ok, box_owner()));
 }
 
 bool QtUserInterface::ask(std::string_view caption, std::string_view text)
 {
-    QMessageBox box(QMessageBox::Question, utf8(caption), utf8(text),
-                    QMessageBox::Yes | QMessageBox::No);
-    box.setDefaultButton(QMessageBox::Yes);
-    box.setWindowModality(Qt::ApplicationModal);
-    return box.exec() == QMessageBox::Yes;
+    auto* box = new QMessageBox(QMessageBox::Question, utf8(caption), utf8(text), QMessageBox::Yes | QMessageBox::No,
+                                box_owner());
+    box->setDefaultButton(QMessageBox::Yes);
+    return run_box(box) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtUserInterface::choose_open_file(const QString& title, const QString& filters)
 {
-    const QString name = QFileDialog::getOpenFileName(owner_, title, QString(), filters);
+    const QString name = QFileDialog::getOpenFileName(box_owner(), title, QString(), filters);
     if (name.isEmpty())
         return std::nullopt;
     return name;
 }
 
-std::optional<QString> QtUserInterface::choose_save_file(const QString& title, const QString& filters)
+std::optional<QString> QtUserInterface::choose_save_file(const QString& title, const QString& filters,
+                                                         const QString& proposed_name)
 {
-    const QString name = QFileDialog::getSaveFileName(owner_, title, QString(), filters);
+    const QString name = QFileDialog::getSaveFileName(box_owner(), title, proposed_name, filters);
     if (name.isEmpty())
         return std::nullopt;
     return name;

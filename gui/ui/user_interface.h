@@ -17,9 +17,14 @@ public:
     // `filters` is in QFileDialog's form ("データ(*.dat);;すべて(*.*)"), the first one chosen.
     virtual std::optional<QString> choose_open_file(const QString& title, const QString& filters) = 0;
     // A name to save under (the dialog has asked before replacing an existing file), or
-    // nullopt when the operator cancelled.
-    virtual std::optional<QString> choose_save_file(const QString& title, const QString& filters) = 0;
+    // nullopt when the operator cancelled. `proposed_name` is the name the dialog starts with.
+    virtual std::optional<QString> choose_save_file(const QString& title, const QString& filters,
+                                                    const QString& proposed_name) = 0;
+    std::optional<QString> choose_save_file(const QString& title, const QString& filters)
+    {
+        return choose_save_file(title, filters, QString());
+    }
 
-    // The window that owns the file dialogs; message boxes have no owner.
+    // The main window: boxes and file dialogs open over it when no dialog is open.
     virtual void set_owner(QWidget* owner) { (void)owner; }
 };

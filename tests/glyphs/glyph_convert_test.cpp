@@ -266,6 +266,9 @@ TEST_P(CreateOtherSizesTargets, WritesOnlyTheOtherSizesThatHaveTheIndex)
     EXPECT_EQ(written(large, c.index), c.large_written);
     EXPECT_EQ(written(medium, c.index), c.medium_written);
     EXPECT_EQ(written(small, c.index), c.small_written);
+    EXPECT_EQ(glyphs_unsaved(image, large), c.large_written);
+    EXPECT_EQ(glyphs_unsaved(image, medium), c.medium_written);
+    EXPECT_EQ(glyphs_unsaved(image, small), c.small_written);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CreateOtherSizesTargets,
@@ -326,6 +329,7 @@ TEST_F(CreateOtherSizes, NoChangesNothing)
     EXPECT_EQ(image.glyphs_large, before.glyphs_large);
     EXPECT_EQ(image.glyphs_medium, before.glyphs_medium);
     EXPECT_EQ(image.glyphs_small, before.glyphs_small);
+    EXPECT_EQ(image.glyphs_unsaved, before.glyphs_unsaved);
 }
 
 }  // namespace

@@ -230,10 +230,11 @@ TEST_F(ListFile, NewWithoutEditsClearsEveryPositionWithoutAsking)
     EXPECT_TRUE(store_matches_pattern(image, medium));
 }
 
-TEST_F(ListFile, NewAfterEditsAsks)
+TEST_F(ListFile, NewOfUnsavedGlyphsAsks)
 {
     GlyphListFileState file{"/some/where.tlm"};
     state.glyph_modified = 1;
+    set_glyphs_unsaved(image, medium, true);
     prompter.answers = {false, true};
 
     EXPECT_EQ(new_glyph_list(image, medium, file, state, link, prompter),
@@ -241,13 +242,45 @@ TEST_F(ListFile, NewAfterEditsAsks)
     EXPECT_TRUE(store_matches_pattern(image, medium));
     EXPECT_EQ(file.list_file_path, "/some/where.tlm");
     EXPECT_EQ(state.glyph_modified, 1);
+    EXPECT_TRUE(glyphs_unsaved(image, medium));
 
     EXPECT_EQ(new_glyph_list(image, medium, file, state, link, prompter), GlyphFileResult::done);
     ASSERT_EQ(prompter.boxes.size(), 2u);
     EXPECT_EQ(prompter.boxes[1].caption, "新規作成");
     EXPECT_EQ(prompter.boxes[1].text, "データを保存せずに新規作成しますか？");
     EXPECT_EQ(state.glyph_modified, 0);
+    EXPECT_FALSE(glyphs_unsaved(image, medium));
     EXPECT_EQ(glyph_slot(image, medium, 0)[0], '0');
+}
+
+// Each size answers for its own glyphs: edits in one size make no other size's New or Open
+// ask, and saving one size leaves the others (and the titles' mark) as they were.
+TEST_F(ListFile, EachSizeKeepsItsOwnUnsavedMark)
+{
+    set_glyphs_unsaved(image, large, true);
+    image.data_present = 1;
+    GlyphListFileState medium_file{dir.file("m.tlm").string()};
+    EXPECT_EQ(save_glyph_list(image, medium, medium_file, link, prompter), GlyphFileResult::done);
+    EXPECT_TRUE(glyphs_unsaved(image, large));
+    EXPECT_EQ(image.data_present, 1);
+
+    GlyphListFileState small_file;
+    EXPECT_EQ(new_glyph_list(image, small, small_file, state, link, prompter),
+              GlyphFileResult::done);
+    const ChooseFile open_medium = [&]() -> std::optional<std::string> {
+        return medium_file.list_file_path;
+    };
+    EXPECT_EQ(open_glyph_list(image, medium, medium_file, link, prompter, open_medium),
+              GlyphFileResult::done);
+    EXPECT_TRUE(prompter.boxes.empty());  // neither asked
+    EXPECT_TRUE(glyphs_unsaved(image, large));
+    EXPECT_EQ(image.data_present, 1);
+
+    GlyphListFileState large_file;
+    prompter.answers = {false};
+    EXPECT_EQ(new_glyph_list(image, large, large_file, state, link, prompter),
+              GlyphFileResult::declined);
+    EXPECT_TRUE(store_matches_pattern(image, large));
 }
 
 TEST_F(ListFile, FileOperationsWaitForTransfersAndBulkRuns)
@@ -298,12 +331,12 @@ TEST_F(ListFile, OpenReadsTheFileAndMakesItCurrent)
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(file.list_file_path, path.string());
     EXPECT_TRUE(store_matches_pattern(image, large));
-    EXPECT_EQ(image.data_present, 0);
+    EXPECT_FALSE(glyphs_unsaved(image, large));
 }
 
-TEST_F(ListFile, OpenAsksAboutUnsavedDataBeforeTheDialog)
+TEST_F(ListFile, OpenAsksAboutUnsavedGlyphsBeforeTheDialog)
 {
-    image.data_present = 1;
+    set_glyphs_unsaved(image, large, true);
     GlyphListFileState file{"before.tll"};
     int dialogs = 0;
     const ChooseFile chooser = [&]() -> std::optional<std::string> {
@@ -321,7 +354,7 @@ TEST_F(ListFile, OpenAsksAboutUnsavedDataBeforeTheDialog)
     EXPECT_EQ(prompter.boxes[0].caption, "TQZ-470NRV");
     EXPECT_EQ(prompter.boxes[0].text, "データを保存せずに別のファイルを開きますか？");
     EXPECT_EQ(file.list_file_path, "before.tll");
-    EXPECT_EQ(image.data_present, 1);
+    EXPECT_TRUE(glyphs_unsaved(image, large));
 }
 
 TEST_F(ListFile, OpenOfAMissingFileWarnsAndKeepsStoreAndPath)
@@ -345,12 +378,12 @@ TEST_F(ListFile, OpenOfAMissingFileWarnsAndKeepsStoreAndPath)
 TEST_F(ListFile, SaveWithoutACurrentFileWarns)
 {
     GlyphListFileState file;
-    image.data_present = 1;
+    set_glyphs_unsaved(image, medium, true);
     EXPECT_EQ(save_glyph_list(image, medium, file, link, prompter), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Don't file open");
     EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::warning);
-    EXPECT_EQ(image.data_present, 1);
+    EXPECT_TRUE(glyphs_unsaved(image, medium));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
@@ -359,11 +392,13 @@ TEST_F(ListFile, SaveWritesTheCurrentFile)
     const std::filesystem::path path = dir.file("current.tlm");
     test::write_bytes(path, "old");
     GlyphListFileState file{path.string()};
+    set_glyphs_unsaved(image, medium, true);
     image.data_present = 1;
     EXPECT_EQ(save_glyph_list(image, medium, file, link, prompter), GlyphFileResult::done);
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(test::read_bytes(path), pattern_file(medium, "\r\n"));
-    EXPECT_EQ(image.data_present, 0);
+    EXPECT_FALSE(glyphs_unsaved(image, medium));
+    EXPECT_EQ(image.data_present, 1);  // the titles are not in the file
 }
 
 TEST_F(ListFile, SaveThatCannotWriteShowsAnErrorAndKeepsTheOldFile)
@@ -371,14 +406,14 @@ TEST_F(ListFile, SaveThatCannotWriteShowsAnErrorAndKeepsTheOldFile)
     const std::filesystem::path path = dir.file("taken.tlm");
     std::filesystem::create_directory(path);
     GlyphListFileState file{path.string()};
-    image.data_present = 1;
+    set_glyphs_unsaved(image, medium, true);
     EXPECT_EQ(save_glyph_list(image, medium, file, link, prompter), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Error");
     EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
     EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::error);
     EXPECT_TRUE(std::filesystem::is_directory(path));
-    EXPECT_EQ(image.data_present, 1);
+    EXPECT_TRUE(glyphs_unsaved(image, medium));
 }
 
 // ---- Save As -------------------------------------------------------------------------
@@ -395,6 +430,7 @@ TEST_P(SaveAs, AppendsTheExtensionUnlessTheNameHoldsIt)
 {
     const SaveAsCase& c = GetParam();
     GlyphListFileState file;
+    set_glyphs_unsaved(image, c.size, true);
     image.data_present = 1;
     const ChooseFile chooser = [&]() -> std::optional<std::string> {
         return dir.file(c.chosen).string();
@@ -403,7 +439,8 @@ TEST_P(SaveAs, AppendsTheExtensionUnlessTheNameHoldsIt)
               GlyphFileResult::done);
     EXPECT_EQ(file.list_file_path, dir.file(c.written).string());
     EXPECT_EQ(test::read_bytes(dir.file(c.written)), pattern_file(c.size, "\r\n"));
-    EXPECT_EQ(image.data_present, 0);
+    EXPECT_FALSE(glyphs_unsaved(image, c.size));
+    EXPECT_EQ(image.data_present, 1);
     EXPECT_TRUE(prompter.boxes.empty());
 }
 

@@ -216,6 +216,20 @@ TEST(EditPixelStore, UnchangedDigitStillStoresTheWholeWorkGlyph)
     EXPECT_FALSE(edit_pixel(image, medium, 27, 24, false));
 }
 
+TEST(EditPixelStore, AnEditThatChangesTheSlotMakesOnlyItsSizeUnsaved)
+{
+    ConfigImage image;
+    LinkState link;
+    reset_config_image(image, link);
+    EXPECT_FALSE(edit_pixel(image, large, 12, 12, true));  // the outer ring: nothing
+    EXPECT_FALSE(edit_pixel(image, large, 22, 20, false));  // already background
+    EXPECT_FALSE(glyphs_unsaved(image, large));
+    EXPECT_TRUE(edit_pixel(image, large, 22, 20, true));
+    EXPECT_TRUE(glyphs_unsaved(image, large));
+    EXPECT_FALSE(glyphs_unsaved(image, medium));
+    EXPECT_FALSE(glyphs_unsaved(image, small));
+}
+
 class BufferClear : public ::testing::Test {
 protected:
     BufferClear()
@@ -244,6 +258,7 @@ TEST_F(BufferClear, WithoutEditsClearsWithoutAsking)
     EXPECT_EQ(image.glyph_work[144], '7');  // beyond the small glyph
     const std::span<const char> slot = glyph_slot(image, small, 5);
     EXPECT_TRUE(std::all_of(slot.begin(), slot.end(), [](char c) { return c == '0'; }));
+    EXPECT_TRUE(glyphs_unsaved(image, small));  // the registration lost its pixels
 }
 
 TEST_F(BufferClear, AfterEditsYesClearsAndForgetsTheEdits)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "glyphs/glyph_transfer.h"
 #include "link/command_link.h"
 #include "support/fake_link_io.h"
 
@@ -212,7 +213,8 @@ TEST_F(Dispatch, TcpReplyOfExactlyTheLimitIsDecoded)
 TEST_F(Dispatch, GlyphReplyLandsInTheStoreNamedByItsPrefix)
 {
     image.glyph_index = 3;
-    std::string reply = "FBMS0000" + std::string(144, 'F') + "\r\n";
+    ASSERT_EQ(read_glyph_by_number(session, GlyphSize::small), GlyphReadResult::sent);  // A368
+    std::string reply = "FBMSA368" + std::string(144, 'F') + "\r\n";
     const DispatchResult result = dispatch_serial_reply(session, reply);
     EXPECT_EQ(result.kind, ReplyKind::glyph);
     EXPECT_EQ(result.glyph_size, GlyphSize::small);

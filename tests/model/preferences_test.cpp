@@ -180,6 +180,12 @@ TEST_F(PreferencesTest, ValuesAreConvertedAsTheWindowsVersionReadThem)
     const std::vector<Case> cases = {
         {"Interface=x", &LinkState::interface_kind, 0},
         {"Interface=", &LinkState::interface_kind, 0},
+        {"Interface=1", &LinkState::interface_kind, 1},
+        {"Interface=2", &LinkState::interface_kind, 0},  // no menu reaches another interface
+        {"Interface=-1", &LinkState::interface_kind, 0},
+        {"ClientServer=1", &LinkState::client_server, 1},
+        {"ClientServer=7", &LinkState::client_server, 0},
+        {"ClientServer= 01", &LinkState::client_server, 1},
         {"com_port = 2 ", &LinkState::com_port, 2},
         {"\t com_port\t=\t5\t", &LinkState::com_port, 5},
         {"rs_control=1junk", &LinkState::rs_control, 1},

@@ -346,18 +346,27 @@ ServerDevices open_tcp_server_devices(const std::string& host, int port, int cou
     return devices;
 }
 
+std::string serial_device_path(const std::string& device)
+{
+    if (device.starts_with('/') || device.starts_with("./") || device.starts_with("../"))
+        return device;
+    return "/dev/" + device;
+}
+
 OpenResult open_serial(const std::string& device, int timeout_ms)
 {
+    // Qt takes a path as it is, so the port opens exactly the file the messages name.
+    const std::string path = serial_device_path(device);
     auto port = std::make_unique<QSerialPort>();
-    port->setPortName(QString::fromLocal8Bit(device.c_str()));
+    port->setPortName(QString::fromLocal8Bit(path.c_str()));
     if (!port->open(QIODevice::ReadWrite))
-        return failed("cannot open " + device + ": " + text_of(port->errorString()), 2);
+        return failed("cannot open " + path + ": " + text_of(port->errorString()), 2);
     const int fd = static_cast<int>(port->handle());
     if (const auto reason = set_serial_read_timeouts(fd))
-        return failed(device + " refuses the read time-outs: " + *reason, 2);
-    const std::vector<SerialSetupFailure> failures = set_serial_line_settings(fd, is_pseudo_terminal(device, fd));
+        return failed(path + " refuses the read time-outs: " + *reason, 2);
+    const std::vector<SerialSetupFailure> failures = set_serial_line_settings(fd, is_pseudo_terminal(path, fd));
     if (!failures.empty())
-        return failed(device + " refuses " + failures.front().setting + ": " + failures.front().reason, 2);
+        return failed(path + " refuses " + failures.front().setting + ": " + failures.front().reason, 2);
     port->clear();  // nothing from before the tool started counts as a reply
     OpenResult result;
     result.link = std::make_unique<SerialLink>(std::move(port), timeout_ms);

@@ -86,9 +86,12 @@ struct ServerDevices {
 };
 ServerDevices open_tcp_server_devices(const std::string& host, int port, int count, int accept_ms,
                                       int timeout_ms, Console& console);
-// Opens the serial line and sets it up as the program does (tqz::set_serial_line_settings);
-// the first setting the line refuses is the error. A pseudo-terminal takes no parity and has
-// no modem lines: that is taken as what it is.
+// The device file that --serial DEVICE opens: DEVICE itself when it is a path (it begins with
+// "/", "./" or "../"), otherwise DEVICE in /dev, as serial ports are named ("ttyUSB0").
+std::string serial_device_path(const std::string& device);
+// Opens the serial line at serial_device_path(device) and sets it up as the program does
+// (tqz::set_serial_line_settings); the first setting the line refuses is the error. A
+// pseudo-terminal takes no parity and has no modem lines: that is taken as what it is.
 OpenResult open_serial(const std::string& device, int timeout_ms);
 // Frames go to `out`; a failed write of `out` is reported through take_failure.
 OpenResult open_dry_run(std::FILE* out);

@@ -338,7 +338,8 @@ LINK, exactly one of:
                          device on standard output ("done" or where it stopped)
   --serial DEVICE        serial line: 38400 baud, 8 data bits, even parity, 1 stop bit,
                          hardware and XON/XOFF flow control (a pseudo-terminal is used
-                         as it is: it has no parity and no modem lines)
+                         as it is: it has no parity and no modem lines). A DEVICE that
+                         does not begin with /, ./ or ../ is taken in /dev (ttyUSB0)
   --dry-run              send nothing: write every framed command to standard output,
                          byte for byte, in order; files are read but not written
 
@@ -361,7 +362,9 @@ OPTIONS:
   --version              the version
 
 COMMANDS:
-  send-all FILE.dat      the 310-step send-all run with the settings of FILE.dat
+  send-all FILE.dat      the 310-step send-all run with the settings of FILE.dat (a file
+                         of fewer than 4053 lines is sent with a warning: the settings
+                         past its end keep their defaults, the titles there are empty)
   read-all OUT.dat       the 306-step read-all run; writes OUT.dat (fields the run does
                          not read keep their defaults; the file is written only when the
                          whole run succeeded, and an old file is replaced only then)
@@ -369,7 +372,8 @@ COMMANDS:
                          one line per setting that differs, "NAME: FILE -> DEVICE";
                          exit 0 when they agree, 1 when they differ, 2 on an error
   send LINE              one command (CR LF is appended); prints the reply line
-                         (without CR LF and without the RS-485 address)
+                         (without CR LF and without the RS-485 address), or nothing
+                         when no reply line was taken in
   glyphs read SIZE OUT   reads all user-defined characters of SIZE into the list file OUT
   glyphs register SIZE FILE
                          registers all characters of the list file FILE

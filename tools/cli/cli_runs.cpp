@@ -351,6 +351,11 @@ int Driver::load_input()
             console_.line(read.error_line != 0 ? options_.file + ": " + read.error : read.error);
             return kExitUsage;
         }
+        if (read.short_file()) {
+            console_.line(options_.file + " holds " + std::to_string(read.line_count) + " of the " +
+                          std::to_string(kSettingsFileLines) +
+                          " lines; the settings past its end keep their defaults, the titles there are empty");
+        }
         return kExitOk;
     }
     case CommandKind::glyphs_register:
@@ -519,7 +524,8 @@ void Driver::report_link_failure(const Owed& owed, const CliLink::Failure& failu
         report(owed, "cannot send: " + failure.detail);
         return;
     case CliLink::FailureKind::line_failed:
-        report(owed, "the serial line failed: " + failure.detail);
+        report(owed, "the serial line " + serial_device_path(options_.serial_device) +
+                         " failed: " + failure.detail);
         return;
     }
 }
@@ -615,14 +621,19 @@ void Driver::handle_reply(const DispatchResult& result, const std::string& text,
         owner = std::move(owed_[static_cast<std::size_t>(index)]);
         owed_.erase(owed_.begin(), owed_.begin() + index + 1);
     }
-    reply_ = strip_line_end(text);
+    const std::string line = strip_line_end(text);
+    // A line dropped as too long was never taken in: `send` has no reply to print.
+    if (result.kind == ReplyKind::too_long)
+        reply_.reset();
+    else
+        reply_ = line;
     if (prompter_.has_pending()) {  // error codes, MENU, malformed replies; GN outside a run
         report_boxes(owner);
         stop_ = true;
         return;
     }
     const auto unexpected = [&] {
-        report(owner, "unexpected reply " + shown_reply(*reply_));
+        report(owner, "unexpected reply " + shown_reply(line));
         stop_ = true;
     };
     switch (expect_) {

@@ -251,7 +251,9 @@ command with the device's reply, and answers unknown or malformed commands with 
 Transport (exactly one):
   --tcp-listen PORT      The device listens on PORT (0: any free port) and the program
                          connects to it. The first line on standard output is
-                         "listening on ADDRESS:PORT". All connections talk to one device.
+                         "listening on ADDRESS:PORT". All connections talk to one device;
+                         at most )usage" + std::to_string(kMaxListenConnections) +
+           R"usage( are served at a time, a further one is closed at once.
   --bind ADDRESS         Address to listen on (default 127.0.0.1).
   --tcp-connect HOST:PORT
                          The devices connect to the program's server role. The first

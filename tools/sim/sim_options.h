@@ -48,6 +48,8 @@ struct ParsedOptions {
 };
 
 inline constexpr int kMaxDevices = 256;
+// Connections --tcp-listen serves at the same time; a further one is closed at once.
+inline constexpr int kMaxListenConnections = 16;
 
 // The arguments after the program name. "--name value" and "--name=value" are both taken.
 ParsedOptions parse_sim_options(const std::vector<std::string>& arguments);

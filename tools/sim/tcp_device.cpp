@@ -71,7 +71,7 @@ bool TcpListenDevice::listen(const QString& address, quint16 port, QString* erro
 void TcpListenDevice::accept_pending()
 {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (open_connections_ >= kMaxConnections) {
+        if (open_connections_ >= kMaxListenConnections) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -12,13 +12,14 @@
 #include "device_model.h"
 #include "device_stream.h"
 #include "frame_log.h"
+#include "sim_options.h"
 
 class QTcpSocket;
 
 namespace tqz::sim {
 
 // One device on a listening socket. Every connection talks to the same device; each has
-// its own line assembly and reply queue.
+// its own line assembly and reply queue. At most kMaxListenConnections are served at once.
 class TcpListenDevice : public QObject {
 public:
     TcpListenDevice(DeviceModel& model, FrameLog& log, ReplyTiming timing);
@@ -28,9 +29,6 @@ public:
     bool listen(const QString& address, quint16 port, QString* error);
     QString address() const { return server_.serverAddress().toString(); }
     quint16 port() const { return server_.serverPort(); }
-
-    // Connections served at the same time; further ones are closed at once.
-    static constexpr int kMaxConnections = 16;
 
 private:
     void accept_pending();

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "ui/dialog_size.h"
 
 SlaveAddressDialog::SlaveAddressDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("スレーブアドレスの設定"), Replies::ignored, parent)
@@ -22,4 +23,5 @@ SlaveAddressDialog::SlaveAddressDialog(const DialogContext& context, QWidget* pa
 
     reset_corner_clicks();
     apply_client_title(QStringLiteral("スレーブアドレスの設定 "));
+    fix_dialog_size(this);
 }

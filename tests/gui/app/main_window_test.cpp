@@ -18,14 +18,18 @@
 #include <QToolBar>
 
 #include "app/app_images.h"
+#include "app/link_status.h"
 #include "app/command_ids.h"
 #include "app/dialog_commands.h"
 #include "app/main_window.h"
+#include "model/recent_files.h"
 #include "model/settings_file.h"
 #include "test_environment.h"
 #include "app/version_dialog.h"
 #include "link/trace_window.h"
 #include <QPlainTextEdit>
+
+Q_DECLARE_METATYPE(LinkStatus)
 
 namespace {
 
@@ -99,6 +103,11 @@ private slots:
     void protocol_is_refused_on_tcp();
     void file_menu_saves_and_opens();
     void file_menu_refusals();
+    void status_texts_data();
+    void status_texts();
+    void status_bar_follows_the_file_and_the_link();
+    void file_items_have_the_usual_shortcuts();
+    void recent_files_reopen_the_last_files();
 
 private:
     std::unique_ptr<TestEnvironment> env_;
@@ -209,7 +218,15 @@ void MainWindowTest::window_shows_menu_toolbar_and_clock_whole()
     const QLabel* time = window_->time_label();
     QVERIFY(time->geometry().right() <= window_->statusBar()->width());
     QVERIFY(time->fontMetrics().horizontalAdvance(time->text()) <= time->contentsRect().width());
-    QVERIFY(window_->date_label()->x() + 480 <= time->x());  // the time part begins near 500
+    // The parts side by side, each showing its text whole: date, time, link, file.
+    const QLabel* parts[] = {window_->date_label(), time, window_->link_label(), window_->file_label()};
+    for (std::size_t i = 0; i < std::size(parts); ++i) {
+        QVERIFY2(parts[i]->fontMetrics().horizontalAdvance(parts[i]->text()) <= parts[i]->contentsRect().width(),
+                 qPrintable(parts[i]->text()));
+        QVERIFY(parts[i]->geometry().right() <= window_->statusBar()->width());
+        if (i > 0)
+            QVERIFY(parts[i - 1]->geometry().right() <= parts[i]->x());
+    }
 
     const QRegularExpression date(QStringLiteral("^\\d{4}年[ 1]\\d月[ 123]\\d日  [日月火水木金土]曜日$"));
     const QRegularExpression clock(QStringLiteral("^\\d\\d：\\d\\d：\\d\\d$"));
@@ -263,6 +280,10 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::newRow("client/server") << 32803 << 0 << "クライアント/サーバー";
     QTest::newRow("TCP/IP client") << 32800 << 0 << "TCP/IPの設定（Client）";
     QTest::newRow("TCP/IP server") << 32800 << 1 << "TCP/IPの設定（Server）";
+    QTest::newRow("large glyph list") << 32805 << 0 << "外字一覧（大文字）";
+    QTest::newRow("medium glyph list") << 32806 << 0 << "外字一覧（中文字）";
+    QTest::newRow("small glyph list") << 32807 << 0 << "外字一覧（小文字）";
+    QTest::newRow("about glyphs") << 32808 << 0 << "外字について";
 }
 
 void MainWindowTest::commands_open_their_dialogs()
@@ -279,7 +300,7 @@ void MainWindowTest::commands_without_a_dialog_open_nothing()
 {
     // Their dialogs are not built yet; each will get its line in the dialog table.
     for (const int id : {502, 503, 504, 505, 506, 507, 508, 509, 32781, 32782, 32783, 32787, 32788, 32789, 32790,
-                         32802, 32794, 32805, 32806, 32807, 32808, 32791, 32804}) {
+                         32802, 32794, 32791, 32804}) {
         QVERIFY(dialog_opener(id) == nullptr);
         QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
     }
@@ -486,6 +507,136 @@ void MainWindowTest::trace_window_shows_saves_and_clears_the_trace()
     QCOMPARE(window_->trace_window(), trace);
     QCOMPARE(trace->view()->toPlainText().count(QLatin1Char('\n')), 0);
     QVERIFY(!trace->view()->toPlainText().isEmpty());
+}
+
+void MainWindowTest::status_texts_data()
+{
+    QTest::addColumn<LinkStatus>("status");
+    QTest::addColumn<QString>("text");
+    LinkStatus serial;
+    serial.device = "/dev/ttyS0";
+    serial.port_open = true;
+    QTest::newRow("RS-232C") << serial << "RS-232C /dev/ttyS0";
+    LinkStatus rs485 = serial;
+    rs485.device = "/dev/ttyUSB0";
+    rs485.rs485 = true;
+    rs485.target_address = 5;
+    QTest::newRow("RS-485 address 5") << rs485 << "RS-485 /dev/ttyUSB0 05";
+    rs485.target_address = tqz::kBroadcastAddress;
+    QTest::newRow("RS-485 broadcast") << rs485 << "RS-485 /dev/ttyUSB0 FF";
+    LinkStatus closed = serial;
+    closed.port_open = false;
+    QTest::newRow("port not open") << closed << "RS-232C /dev/ttyS0 未接続";
+    LinkStatus client;
+    client.tcp = true;
+    QTest::newRow("client, no link") << client << "TCP/IP 未接続";
+    client.connecting = TcpPeer{{192, 168, 1, 10}, 9004};
+    QTest::newRow("client connecting") << client << "TCP/IP 192.168.1.10:9004 接続待ち";
+    client.connected = client.connecting;
+    QTest::newRow("client connected") << client << "TCP/IP 192.168.1.10:9004 接続中";
+    LinkStatus server;
+    server.tcp = true;
+    server.server = true;
+    QTest::newRow("server idle") << server << "サーバー 未接続";
+    server.listening = true;
+    server.devices = 2;
+    QTest::newRow("server, no target") << server << "サーバー 2台 送信先なし";
+    server.target = TcpPeer{{192, 168, 1, 11}, 50123};
+    QTest::newRow("server with target") << server << "サーバー 2台 → 192.168.1.11:50123";
+}
+
+void MainWindowTest::status_texts()
+{
+    QFETCH(LinkStatus, status);
+    QFETCH(QString, text);
+    QCOMPARE(link_status_text(status), text);
+}
+
+// The file part names the settings file Save writes to (無題 before there is one) and marks
+// unsaved changes; the link part says where commands go.
+void MainWindowTest::status_bar_follows_the_file_and_the_link()
+{
+    QCOMPARE(window_->link_label()->text(), QStringLiteral("TCP/IP 未接続"));
+    QCOMPARE(window_->file_label()->text(), QStringLiteral("無題"));
+    app_->image().data_present = 1;
+    QTRY_COMPARE(window_->file_label()->text(), QStringLiteral("無題 *"));
+    env_->ui->file_answers.push_back(QString::fromStdString((env_->dir() / "stage.dat").string()));
+    window_->run_command(command::kFileSaveAs);
+    QTRY_COMPARE(window_->file_label()->text(), QStringLiteral("stage.dat"));
+    QVERIFY(window_->file_label()->toolTip().contains(QString::fromStdString((env_->dir() / "stage.dat").string())));
+    app_->image().data_present = 1;
+    QTRY_COMPARE(window_->file_label()->text(), QStringLiteral("stage.dat *"));
+    QCOMPARE(file_status_text("/x/a-rather-long-name-of-a-settings-file.dat", false),
+             QStringLiteral("a-rather-long-name-of-a-settings-file.dat"));
+    app_->link().client_server = 1;
+    QTRY_COMPARE(window_->link_label()->text(), QStringLiteral("サーバー 未接続"));
+}
+
+void MainWindowTest::file_items_have_the_usual_shortcuts()
+{
+    const std::pair<int, QKeySequence> expected[] = {
+        {command::kFileNew, QKeySequence(QStringLiteral("Ctrl+N"))},
+        {command::kFileOpen, QKeySequence(QStringLiteral("Ctrl+O"))},
+        {command::kFileSave, QKeySequence(QStringLiteral("Ctrl+S"))},
+        {command::kFileSaveAs, QKeySequence(QStringLiteral("Ctrl+Shift+S"))},
+        {command::kExit, QKeySequence(QStringLiteral("Ctrl+Q"))},
+    };
+    for (const auto& [id, keys] : expected)
+        QCOMPARE(window_->action(id)->shortcut(), keys);
+    QCOMPARE(window_->action(command::kFileOpen)->text(), QStringLiteral("開く"));  // the text stays
+
+    // The keys run their items.
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QTest::keyClick(window_, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(env_->ui->file_dialogs.size(), std::size_t{1});
+    QCOMPARE(env_->ui->file_dialogs.back().title, QStringLiteral("ファイルのオープン"));
+    QTest::keyClick(window_, Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(env_->ui->file_dialogs.back().title, QStringLiteral("ファイルの保存"));
+    QSignalSpy exited(window_, &MainWindow::exit_accepted);
+    QTest::keyClick(window_, Qt::Key_Q, Qt::ControlModifier);
+    QCOMPARE(exited.count(), 1);
+}
+
+// "最近使ったファイル": the last files opened or saved, newest first, at most 8, kept in the
+// preferences file under keys of their own; a file that is gone is left out.
+void MainWindowTest::recent_files_reopen_the_last_files()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    QStringList names;
+    for (int i = 0; i < 10; ++i) {
+        names << QString::fromStdString((env_->dir() / ("f" + std::to_string(i) + ".dat")).string());
+        ui.file_answers.push_back(names.back());
+        window_->run_command(command::kFileSaveAs);
+    }
+    const auto shown = [this] {
+        emit top_menu(window_, QStringLiteral("ﾌｧｲﾙ"))->aboutToShow();
+        QStringList items;
+        for (QAction* action : window_->recent_menu()->actions())
+            items << action->text();
+        return items;
+    };
+    QStringList expected;
+    for (int i = 9; i >= 2; --i)
+        expected << QStringLiteral("&%1 %2").arg(10 - i).arg(names[i]);
+    QCOMPARE(shown(), expected);
+    QCOMPARE(tqz::read_preference(env_->preferences_file(), "recent_file1"), names[9].toStdString());
+    QCOMPARE(tqz::read_preference(env_->preferences_file(), "Interface"), std::string("1"));  // kept
+
+    // A file that is gone is not offered; one that is picked is opened (after the question)
+    // and comes first.
+    QFile::remove(names[8]);
+    app_->image().date_range = 6;
+    app_->image().data_present = 1;
+    const QStringList now = shown();
+    QCOMPARE(now.size(), 7);
+    QCOMPARE(now.front(), QStringLiteral("&1 %1").arg(names[9]));
+    QCOMPARE(now[1], QStringLiteral("&2 %1").arg(names[7]));
+    ui.answers.push_back(true);
+    window_->recent_menu()->actions()[1]->trigger();
+    QCOMPARE(ui.texts().back(), std::string("データを保存せずに別のファイルを開きますか？"));
+    QCOMPARE(app_->image().date_range, 0);
+    QCOMPARE(app_->files().current_file().string(), names[7].toStdString());
+    QCOMPARE(shown().front(), QStringLiteral("&1 %1").arg(names[7]));
 }
 
 QTEST_MAIN(MainWindowTest)

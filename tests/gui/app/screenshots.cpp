@@ -1,6 +1,7 @@
-// Grabs the main window and the date and time dialog into DIR/main-window.png and
-// DIR/date-time-dialog.png, and, against the simulator, the comparison with the device and
-// the trace window into DIR/compare-dialog.png and DIR/trace-window.png. Run it under Xvfb
+// Grabs the main window and a few dialogs into PNG files in DIR: main-window.png,
+// date-time-dialog.png, serial-port-dialog.png, tcp-client-dialog.png, glyph-list.png,
+// glyph-editor.png, and, against the simulator, compare-dialog.png (the comparison with a
+// device) and trace-window.png (the communication log of that run). Run it under Xvfb
 // (xvfb-run -a gui_screenshots docs) so that the pictures show the real platform with the
 // program's font.
 #include <QApplication>
@@ -8,35 +9,106 @@
 #include <QPixmap>
 #include <QTest>
 
+#include "app/app_font.h"
+#include "app/file_commands.h"
+#include "app/main_window.h"
+#include "app/qt_translation.h"
+#include "dialogs/device/date_time_dialog.h"
+#include "glyphs/glyph_editor_dialog.h"
+#include "glyphs/glyph_list_dialog.h"
+#include "link/serial_port_dialog.h"
+#include "link/tcp_client_dialog.h"
+#include "model/preferences.h"
+#include "test_environment.h"
+
 #include <QCheckBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
 
-#include "app/app_font.h"
+#include "app/command_ids.h"
 #include "dialogs/device/compare_dialog.h"
-#include "link/tcp_client_dialog.h"
 #include "link/trace_window.h"
-#include "model/preferences.h"
 #include "model/settings_file.h"
 #include "sim_runner.h"
-#include "dialogs/device/date_time_dialog.h"
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "test_environment.h"
+
+namespace {
+
+bool grab(QWidget& widget, const QString& file)
+{
+    widget.show();
+    if (!QTest::qWaitForWindowExposed(&widget))
+        return false;
+    QTest::qWait(300);
+    return widget.grab().save(file);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[])
 {
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     apply_application_font();
+    install_qt_translation(qt);
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
     QDir().mkpath(out);
 
     TestEnvironment env;
-    // A device that holds other settings than the program: a few titles, a schedule entry,
-    // the alarm polarity.
+    env.use_tcp(0);
+    const int hosts[3][4] = {{192, 168, 1, 10}, {192, 168, 1, 11}, {10, 0, 0, 2}};
+    env.preference(std::string(tqz::kKeyListCount), "3");
+    for (int entry = 0; entry < 3; ++entry) {
+        for (int byte = 0; byte < 4; ++byte)
+            env.preference(tqz::host_key(entry, byte), std::to_string(hosts[entry][byte]));
+    }
+    env.preference(std::string(tqz::kKeySelectNumber), "1");
+    auto app = env.start_application();
+    if (!app)
+        return 1;
+
+    // A settings file open, with changes not saved yet.
+    env.ui->file_answers.push_back(QString::fromStdString((env.dir() / "studio-a.dat").string()));
+    app->files().save_as();
+    app->image().data_present = 1;
+    MainWindow* window = app->main_window();
+    window->tick();
+    if (!grab(*window, out + QStringLiteral("/main-window.png")))
+        return 1;
+
+    DateTimeDialog date_time(app->dialogs(), window, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 58)));
+    if (!grab(date_time, out + QStringLiteral("/date-time-dialog.png")))
+        return 1;
+    date_time.hide();
+
+    SerialPortDialog serial(app->dialogs(), window);
+    if (!grab(serial, out + QStringLiteral("/serial-port-dialog.png")))
+        return 1;
+    serial.hide();
+
+    TcpClientDialog client(app->dialogs(), window);
+    if (!grab(client, out + QStringLiteral("/tcp-client-dialog.png")))
+        return 1;
+    client.hide();
+
+    // A few glyphs to show: a diagonal stroke in every registration of the medium size.
+    for (int index = 0; index < tqz::glyph_geometry(tqz::GlyphSize::medium).registrations; ++index) {
+        for (int pixel = 1; pixel < 31; ++pixel)
+            tqz::set_glyph_pixel(tqz::glyph_slot(app->image(), tqz::GlyphSize::medium, index), tqz::GlyphSize::medium,
+                                 pixel, (pixel + index) % 30 + 1, true);
+    }
+    GlyphListDialog list(app->dialogs(), tqz::GlyphSize::medium, window);
+    if (!grab(list, out + QStringLiteral("/glyph-list.png")))
+        return 1;
+    GlyphEditorDialog editor(app->dialogs(), tqz::GlyphSize::medium, &list);
+    if (!grab(editor, out + QStringLiteral("/glyph-editor.png")))
+        return 1;
+    editor.hide();
+    list.hide();
+
+    // "機器と比較" against a simulated device that holds other settings than the program: a
+    // few titles, a schedule entry, the alarm polarity; then the log of that run.
     tqz::ConfigImage device;
     tqz::LinkState unused;
     tqz::reset_config_image(device, unused);
@@ -55,32 +127,11 @@ int main(int argc, char* argv[])
     const quint16 port = sim.wait_for_port();
     if (port == 0)
         return 1;
-    env.use_tcp(0);
-    env.preference(std::string(tqz::kKeyListCount), "1");
-    const int bytes[4] = {127, 0, 0, 1};
-    for (int byte = 0; byte < 4; ++byte)
-        env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
-    env.preference(std::string(tqz::kKeySelectNumber), "0");
-    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
-    auto app = env.start_application();
-    if (!app)
-        return 1;
-    MainWindow* window = app->main_window();
-    if (!QTest::qWaitForWindowExposed(window))
-        return 1;
-    QTest::qWait(300);
-    if (!window->grab().save(out + QStringLiteral("/main-window.png")))
-        return 1;
-
-    DateTimeDialog dialog(app->dialogs(), window, QDateTime(QDate(2024, 3, 5), QTime(9, 7, 58)));
-    dialog.show();
-    if (!QTest::qWaitForWindowExposed(&dialog))
-        return 1;
-    QTest::qWait(300);
-    if (!dialog.grab().save(out + QStringLiteral("/date-time-dialog.png")))
-        return 1;
-    dialog.done(2);
-
+    tqz::LinkState& link = app->link();  // the simulator as a fourth host
+    link.host_list[3] = {127, 0, 0, 1};
+    link.list_count = 4;
+    link.select_number = 3;
+    app->image().port_number = std::to_string(port);
     {
         TcpClientDialog connect(app->dialogs(), window);
         connect.show();
@@ -99,19 +150,17 @@ int main(int argc, char* argv[])
     if (compare.bulk_running() || compare.table()->rowCount() == 0)
         return 1;
     compare.resize(760, 360);
-    QTest::qWait(300);
-    if (!compare.grab().save(out + QStringLiteral("/compare-dialog.png")))
+    if (!grab(compare, out + QStringLiteral("/compare-dialog.png")))
         return 1;
     compare.done(2);
 
     window->run_command(command::kTrace);
     TraceWindow* trace = window->trace_window();
-    if (!trace || !QTest::qWaitForWindowExposed(trace))
+    if (!trace)
         return 1;
     trace->resize(980, 360);
     trace->view()->verticalScrollBar()->setValue(0);
-    QTest::qWait(300);
-    if (!trace->grab().save(out + QStringLiteral("/trace-window.png")))
+    if (!grab(*trace, out + QStringLiteral("/trace-window.png")))
         return 1;
     return 0;
 }

@@ -13,9 +13,12 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/version_dialog.h"
 #include "bulk_test_dialog.h"
 #include "dialog_fixture.h"
 #include "dialogs/device/compare_dialog.h"
+#include "glyphs/glyph_editor_dialog.h"
+#include "glyphs/glyph_list_dialog.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "link/command_link.h"
@@ -95,6 +98,10 @@ std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogCon
         return std::make_unique<ClientServerDialog>(context);
     if (name == QLatin1String("client"))
         return std::make_unique<TcpClientDialog>(context);
+    if (name == QLatin1String("glyph_list"))
+        return std::make_unique<GlyphListDialog>(context, tqz::GlyphSize::medium);
+    if (name == QLatin1String("glyph_editor"))
+        return std::make_unique<GlyphEditorDialog>(context, tqz::GlyphSize::large);
     return std::make_unique<TcpServerDialog>(context);
 }
 
@@ -111,6 +118,10 @@ private slots:
     void client_title();
     void enter_presses_only_a_default_button_data();
     void enter_presses_only_a_default_button();
+    void keys_on_a_focused_button_press_it_data();
+    void keys_on_a_focused_button_press_it();
+    void small_dialogs_fit_their_captions_data();
+    void small_dialogs_fit_their_captions();
     void every_control_has_an_accessible_name_data();
     void every_control_has_an_accessible_name();
     void choice_row_shows_stores_and_sends();
@@ -198,6 +209,8 @@ void SettingsDialogTest::enter_presses_only_a_default_button_data()
     QTest::newRow("interface") << QStringLiteral("interface") << true;
     QTest::newRow("slave address") << QStringLiteral("slave_address") << false;
     QTest::newRow("server") << QStringLiteral("server") << false;
+    QTest::newRow("glyph list") << QStringLiteral("glyph_list") << false;
+    QTest::newRow("glyph editor") << QStringLiteral("glyph_editor") << false;
 }
 
 void SettingsDialogTest::enter_presses_only_a_default_button()
@@ -216,11 +229,61 @@ void SettingsDialogTest::enter_presses_only_a_default_button()
     QVERIFY(f.ui.boxes.empty());
 }
 
+void SettingsDialogTest::keys_on_a_focused_button_press_it_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("Enter (keypad)") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+// Enter and Space on a focused Set button press that button: its frame is sent and the
+// dialog stays open (Enter used to press the dialog's default button instead and close it).
+void SettingsDialogTest::keys_on_a_focused_button_press_it()
+{
+    QFETCH(int, key);
+    DialogFixture f;
+    DateTimeDialog dialog(f.context, nullptr, kNow);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto* button = dialog.findChild<QPushButton*>(QStringLiteral("set_correction"));
+    button->setFocus();
+    QCOMPARE(dialog.focusWidget(), button);
+    QTest::keyClick(button, static_cast<Qt::Key>(key));
+    QCOMPARE(f.io.serial_frames, std::vector<std::string>{"TSA\r\n"});
+    QVERIFY(dialog.isVisible());
+}
+
+void SettingsDialogTest::small_dialogs_fit_their_captions_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char* name : {"slave_address", "interface", "serial", "client_server", "version"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The small dialogs are as wide as their captions need and keep their size.
+void SettingsDialogTest::small_dialogs_fit_their_captions()
+{
+    QFETCH(QString, dialog);
+    DialogFixture f;
+    f.link.select_number = -1;
+    std::unique_ptr<QDialog> opened;
+    if (dialog == QLatin1String("version"))
+        opened = std::make_unique<VersionDialog>();
+    else
+        opened = open_dialog(dialog, f.context);
+    opened->show();
+    QVERIFY(QTest::qWaitForWindowExposed(opened.get()));
+    QCOMPARE(opened->minimumSize(), opened->maximumSize());
+    QVERIFY(opened->width() >= opened->fontMetrics().horizontalAdvance(opened->windowTitle()) + 100);
+    QVERIFY(opened->width() >= opened->sizeHint().width());
+}
+
 void SettingsDialogTest::every_control_has_an_accessible_name_data()
 {
     QTest::addColumn<QString>("dialog");
     for (const char* name : {"date_time", "slave_address", "compare", "interface", "serial", "client_server", "client",
-                             "server"})
+                             "server", "glyph_list", "glyph_editor"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

@@ -7,14 +7,18 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
 #include "bulk_test_dialog.h"
+#include "app/main_window.h"
 #include "dialogs/device/date_time_dialog.h"
+#include "link/interface_dialog.h"
 #include "link/serial_port_dialog.h"
+#include "model/preferences.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "sim_runner.h"
 #include "test_environment.h"
@@ -62,7 +66,8 @@ private slots:
     void unanswered_command_reports_no_connect();
     void error_replies_show_their_box_data();
     void error_replies_show_their_box();
-    void missing_device_shows_the_five_boxes_with_the_reason();
+    void missing_device_shows_one_box_with_the_reason();
+    void com_port_change_reopens_the_port();
     void boxes_never_nest();
     void bulk_run_paces_and_finishes();
     void bulk_run_stops_at_an_error_reply();
@@ -130,6 +135,9 @@ void SerialLinkTest::set_buttons_reach_the_device()
     auto* slave = dialog.findChild<QComboBox*>(QStringLiteral("slave_address"));
     QCOMPARE(slave->isEnabled(), rs_control == 1);
     QCOMPARE(slave->currentIndex(), rs_control == 1 ? 5 : -1);
+    const QString device = QString::fromStdString(r->app->serial().device());
+    QTRY_COMPARE(r->app->main_window()->link_label()->text(),
+                 rs_control == 1 ? QStringLiteral("RS-485 %1 05").arg(device) : QStringLiteral("RS-232C %1").arg(device));
     if (!combo.isEmpty()) {
         dialog.findChild<QComboBox*>(combo)->setCurrentIndex(index);
         if (combo == QLatin1String("date_display"))
@@ -237,27 +245,87 @@ void SerialLinkTest::error_replies_show_their_box()
     QCOMPARE(r->env.ui->count("Success"), 0);
 }
 
-void SerialLinkTest::missing_device_shows_the_five_boxes_with_the_reason()
+// A device that does not open gets one box with its reason: the settings that would follow
+// can only fail because of it.
+void SerialLinkTest::missing_device_shows_one_box_with_the_reason()
 {
     TestEnvironment env;
     const std::string device = (env.dir() / "no-such-tty").string();
     env.use_serial(device, 0);
     auto app = env.start_application();
     QVERIFY(app);
-    const std::vector<std::string> expected{"Miss! File Open", "Miss! Mask Set", "Miss! Buffer Set",
-                                            "Miss! Time Out Set", "Miss! Set Comm State"};
-    QCOMPARE(env.ui->boxes.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const RecordedBox& box = env.ui->boxes[i];
-        QCOMPARE(box.caption, std::string("Error"));
-        QCOMPARE(box.icon, tqz::BoxIcon::error);
-        const auto newline = box.text.find('\n');
-        QCOMPARE(box.text.substr(0, newline), expected[i]);
-        QVERIFY2(newline != std::string::npos && box.text.find(device, newline) != std::string::npos,
-                 box.text.c_str());
-    }
-    QVERIFY(env.ui->boxes[0].text.find("no such device") != std::string::npos);
+    QTest::qWait(300);
+    QCOMPARE(env.ui->boxes.size(), std::size_t{1});
+    const RecordedBox& box = env.ui->boxes[0];
+    QCOMPARE(box.caption, std::string("Error"));
+    QCOMPARE(box.icon, tqz::BoxIcon::error);
+    QCOMPARE(box.text, "Miss! File Open\n" + device + ": no such device");
     QVERIFY(!app->serial().is_open());
+}
+
+// The COM port, its device and the interface take effect as they are chosen: the port is
+// opened again at once, and commands go to the new device.
+void SerialLinkTest::com_port_change_reopens_the_port()
+{
+    TestEnvironment env;
+    const QString dir = QString::fromStdString(env.dir().string());
+    const QString first_pty = dir + QStringLiteral("/com1");
+    const QString second_pty = dir + QStringLiteral("/com2");
+    SimRunner first({QStringLiteral("--pty"), first_pty}, dir);
+    SimRunner second({QStringLiteral("--pty"), second_pty}, dir);
+    QVERIFY(!first.wait_for_line(QStringLiteral("pty ")).isEmpty());
+    QVERIFY(!second.wait_for_line(QStringLiteral("pty ")).isEmpty());
+    env.use_serial(first_pty.toStdString(), 0);
+    env.preference("com2_device", second_pty.toStdString());
+    auto app = env.start_application();
+    QVERIFY(app);
+    QCOMPARE(app->serial().device(), first_pty.toStdString());
+
+    const auto send_correction = [&] {
+        DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
+        dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
+    };
+    {
+        SerialPortDialog dialog(app->dialogs());
+        auto* com = dialog.findChild<QComboBox*>(QStringLiteral("com_port"));
+        QCOMPARE(com->itemText(1), QStringLiteral("COM 2 (%1)").arg(second_pty));
+        com->setCurrentIndex(1);
+        QCOMPARE(app->serial().device(), second_pty.toStdString());
+        QVERIFY(app->serial().is_open());
+    }
+    send_correction();
+    QVERIFY(second.wait_for_frames(1));
+    QCOMPARE(second.last_frame(), QStringLiteral("TSA\\r\\n"));
+    QVERIFY(env.ui->wait_for("Success"));
+
+    // A device typed for the chosen entry is kept in its key and opened at once.
+    {
+        SerialPortDialog dialog(app->dialogs());
+        auto* device = dialog.findChild<QComboBox*>(QStringLiteral("device"));
+        QCOMPARE(device->currentText(), second_pty);
+        device->setEditText(first_pty);
+        emit device->lineEdit()->editingFinished();
+        QCOMPARE(tqz::read_preference(env.preferences_file(), "com2_device"), first_pty.toStdString());
+        QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("com_port"))->itemText(1),
+                 QStringLiteral("COM 2 (%1)").arg(first_pty));
+        QCOMPARE(app->serial().device(), first_pty.toStdString());
+    }
+    send_correction();
+    QVERIFY(first.wait_for_frames(1));
+    QCOMPARE(first.frames().size(), 1);
+    QCOMPARE(second.frames().size(), 1);
+
+    // TCP/IP closes the port; serial opens it again.
+    {
+        InterfaceDialog dialog(app->dialogs());
+        auto* kind = dialog.findChild<QComboBox*>(QStringLiteral("interface"));
+        kind->setCurrentIndex(1);
+        QVERIFY(!app->serial().is_open());
+        kind->setCurrentIndex(0);
+        QVERIFY(app->serial().is_open());
+        QCOMPARE(app->serial().device(), first_pty.toStdString());
+    }
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Success"});
 }
 
 void SerialLinkTest::boxes_never_nest()
@@ -313,6 +381,8 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
     QVERIFY(r && r->app);
     // Periods well above the simulator's answer time, so that each reply comes in its tick.
     BulkTestDialog dialog(r->app->dialogs(), 4, 800);
+    int successes_at_finish = -1;
+    dialog.on_finished = [&] { successes_at_finish = r->env.ui->count("Success"); };
     dialog.show();
     QCOMPARE(dialog.start(true, true), tqz::BulkStart::started);
     QCOMPARE(r->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
@@ -332,7 +402,7 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
     QCOMPARE(r->app->link().bulk_busy, 0);
     // The acknowledgements during the run were not announced; the last command's comes after
     // the run has ended and is.
-    QCOMPARE(r->env.ui->count("Success"), 0);
+    QCOMPARE(successes_at_finish, 0);
     QVERIFY(r->env.ui->wait_for("Success"));
     QTest::qWait(300);
     QCOMPARE(r->env.ui->count("Success"), 1);

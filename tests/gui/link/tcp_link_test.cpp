@@ -3,6 +3,8 @@
 // replies, a device that does not answer and the 96-device limit.
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTimer>
 #include <QHostAddress>
 #include <QLineEdit>
 #include <QListWidget>
@@ -53,6 +55,11 @@ private slots:
     void server_frees_the_slot_of_a_device_that_leaves();
     void replaced_connection_completes_nothing();
     void compare_with_the_device_and_its_trace();
+    void reopened_server_dialog_takes_the_devices_that_waited();
+    void listening_stops_after_the_last_device_left();
+    void exit_closes_every_socket();
+    void window_paints_and_ticks_during_a_reply_wait();
+    void click_during_a_reply_wait_is_sent_once_afterwards();
 
 private:
     struct ClientRig {
@@ -161,6 +168,8 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
         QCOMPARE(app->link().tcp_connected, 1);
         QVERIFY(!connect->isEnabled());
         QVERIFY(disconnect->isEnabled());
+        // The status bar says where commands go now.
+        QTRY_COMPARE(app->main_window()->link_label()->text(), QStringLiteral("TCP/IP 127.0.0.1:%1 接続中").arg(port));
         dialog.findChild<QPushButton*>(QStringLiteral("set"))->click();
     }
     QCOMPARE(tqz::read_preference(env.preferences_file(), tqz::kKeyPortNumber), std::to_string(port));
@@ -202,6 +211,7 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
         disconnect->click();
         QVERIFY(env.ui->wait_for("Socket 切断 OK"));
         QCOMPARE(app->link().tcp_connected, 0);
+        QTRY_COMPARE(app->main_window()->link_label()->text(), QStringLiteral("TCP/IP 未接続"));
         QVERIFY(connect->isEnabled());
         QVERIFY(!disconnect->isEnabled());
         dialog.done(2);
@@ -313,12 +323,17 @@ void TcpLinkTest::server_accepts_selects_and_sends()
                   QString::fromStdString(env.dir().string()));
     QVERIFY(!sim.wait_for_line(QStringLiteral("device 1 connected")).isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
-    QCOMPARE(list->item(0)->text(), QStringLiteral("127.0.0.1"));
+    // The device's own port tells it apart from other devices behind the same address.
+    const quint16 device_port = app->link().clients[1].port;
+    QVERIFY(device_port != 0 && device_port != port);
+    const QString device = QStringLiteral("127.0.0.1:%1").arg(device_port);
+    QCOMPARE(list->item(0)->text(), device);
     QVERIFY(!dialog->findChild<QLineEdit*>(QStringLiteral("port"))->isEnabled());
     double_click(list, 0);
     QCOMPARE(app->link().select_number, 1);
     QCOMPARE(app->link().tcp_connected, 1);
-    QCOMPARE(place->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(place->text(), device);
+    QTRY_COMPARE(app->main_window()->link_label()->text(), QStringLiteral("サーバー 1台 → ") + device);
     dialog->done(2);
     dialog.reset();
     QCOMPARE(tqz::read_preference(env.preferences_file(), tqz::kKeyPortNumber), std::to_string(port));
@@ -339,7 +354,7 @@ void TcpLinkTest::server_accepts_selects_and_sends()
     again.show();
     auto* again_list = again.findChild<QListWidget*>(QStringLiteral("client_list"));
     QCOMPARE(again_list->count(), 1);
-    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("transmission_place"))->text(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("transmission_place"))->text(), device);
     QVERIFY(!again.findChild<QPushButton*>(QStringLiteral("connect"))->isEnabled());
     again.findChild<QPushButton*>(QStringLiteral("disconnect"))->click();
     QCOMPARE(again_list->count(), 0);
@@ -480,6 +495,163 @@ void TcpLinkTest::compare_with_the_device_and_its_trace()
     }
     QCOMPARE(sent, rig->sim->frames().mid(rig->sim->frames().size() - 306));
     QCOMPARE(received, 306);
+}
+
+// The server dialog closed while listening, then opened again: devices that connected while
+// no dialog was open are taken, and the open dialog accepts the next ones.
+void TcpLinkTest::reopened_server_dialog_takes_the_devices_that_waited()
+{
+    auto rig = listening_server();
+    QVERIFY(rig && rig->app);
+    Application* app = rig->app.get();
+    rig->dialog->done(2);
+    rig->dialog.reset();
+
+    QTcpSocket first;
+    first.connectToHost(QHostAddress::LocalHost, rig->port);
+    QVERIFY(first.waitForConnected(10000));
+    QTest::qWait(300);
+    QVERIFY(!app->link().clients[1].in_use);  // accepted only while a server dialog is open
+
+    TcpServerDialog again(app->dialogs());
+    again.show();
+    auto* list = again.findChild<QListWidget*>(QStringLiteral("client_list"));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+    QCOMPARE(list->item(0)->text(), QStringLiteral("127.0.0.1:%1").arg(first.localPort()));
+    QTcpSocket second;
+    second.connectToHost(QHostAddress::LocalHost, rig->port);
+    QVERIFY(second.waitForConnected(10000));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 2; }, 10000));
+    // Two devices behind one address, told apart by their ports.
+    QCOMPARE(list->item(1)->text(), QStringLiteral("127.0.0.1:%1").arg(second.localPort()));
+    QVERIFY(!again.findChild<QPushButton*>(QStringLiteral("connect"))->isEnabled());
+    QVERIFY(again.findChild<QPushButton*>(QStringLiteral("disconnect"))->isEnabled());
+    QCOMPARE(rig->env.ui->texts(), std::vector<std::string>{});
+}
+
+// Once the last device has left the server still listens, and "切断" stops it.
+void TcpLinkTest::listening_stops_after_the_last_device_left()
+{
+    auto rig = listening_server();
+    QVERIFY(rig && rig->app);
+    TcpServerDialog& dialog = *rig->dialog;
+    auto* list = dialog.findChild<QListWidget*>(QStringLiteral("client_list"));
+    auto* connect = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
+    auto* disconnect = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
+    {
+        QTcpSocket device;
+        device.connectToHost(QHostAddress::LocalHost, rig->port);
+        QVERIFY(device.waitForConnected(10000));
+        QVERIFY(QTest::qWaitFor([&] { return list->count() == 1; }, 10000));
+        device.disconnectFromHost();
+        QVERIFY(QTest::qWaitFor([&] { return list->count() == 0; }, 10000));
+    }
+    QVERIFY(rig->app->tcp().listening());
+    QVERIFY(!connect->isEnabled());
+    QVERIFY(disconnect->isEnabled());
+    disconnect->click();
+    QVERIFY(!rig->app->tcp().listening());
+    QVERIFY(connect->isEnabled());
+    QVERIFY(!disconnect->isEnabled());
+    QVERIFY(dialog.findChild<QLineEdit*>(QStringLiteral("port"))->isEnabled());
+}
+
+// The exit closes the listening socket and every device connection: the simulated devices
+// see their connections end (and the simulator ends with them).
+void TcpLinkTest::exit_closes_every_socket()
+{
+    auto rig = listening_server();
+    QVERIFY(rig && rig->app);
+    auto* list = rig->dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
+    SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(rig->port), QStringLiteral("--count"),
+                   QStringLiteral("2")},
+                  QString::fromStdString(rig->env.dir().string()));
+    QVERIFY(QTest::qWaitFor([&] { return list->count() == 2; }, 10000));
+    rig->dialog->done(2);
+    rig->dialog.reset();
+    QCOMPARE(sim.process().state(), QProcess::Running);
+
+    QSignalSpy exited(rig->app->main_window(), &MainWindow::exit_accepted);
+    QVERIFY(rig->app->main_window()->close());
+    QCOMPARE(exited.count(), 1);
+    QVERIFY(sim.process().waitForFinished(10000));
+    QTcpSocket late;
+    late.connectToHost(QHostAddress::LocalHost, rig->port);
+    QVERIFY(!late.waitForConnected(3000));  // nothing listens any more
+}
+
+// A device that does not answer: while the command waits its 3 s, the window's timer goes on
+// (the clock), the windows paint, and the wait still ends after its 3 s.
+void TcpLinkTest::window_paints_and_ticks_during_a_reply_wait()
+{
+    auto rig = connected_client({QStringLiteral("--silent")});
+    QVERIFY(rig);
+    MainWindow* window = rig->app->main_window();
+    DateTimeDialog dialog(rig->app->dialogs(), nullptr, kNow);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    int ticks_while_waiting = 0;
+    int paints_while_waiting = 0;
+    QString clock_before;
+    QString clock_during;
+    QTimer probe;
+    probe.setInterval(50);
+    QObject::connect(&probe, &QTimer::timeout, &probe, [&] {
+        if (!rig->app->tcp().awaiting_reply())
+            return;
+        ++ticks_while_waiting;
+        clock_during = window->time_label()->text();
+        dialog.update();
+    });
+    struct PaintCounter : QObject {
+        int* count;
+        TcpTransport* tcp;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint && tcp->awaiting_reply())
+                ++*count;
+            return false;
+        }
+    } counter;
+    counter.count = &paints_while_waiting;
+    counter.tcp = &rig->app->tcp();
+    dialog.installEventFilter(&counter);
+    probe.start();
+    clock_before = window->time_label()->text();
+
+    QElapsedTimer clock;
+    clock.start();
+    dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
+    QVERIFY(rig->env.ui->wait_for("Answer が､きません"));
+    const qint64 waited = clock.elapsed();
+    QVERIFY2(waited >= 2900 && waited < 6000, qPrintable(QString::number(waited)));
+    QVERIFY2(ticks_while_waiting >= 20, qPrintable(QString::number(ticks_while_waiting)));
+    QVERIFY(paints_while_waiting >= 1);
+    QVERIFY(clock_during != clock_before);  // the status-bar clock went on
+}
+
+// A click on a Set button made while an earlier command waits for its reply is neither lost
+// nor sent twice: it is sent once the first reply has come.
+void TcpLinkTest::click_during_a_reply_wait_is_sent_once_afterwards()
+{
+    auto rig = connected_client({QStringLiteral("--delay"), QStringLiteral("800")});
+    QVERIFY(rig);
+    DateTimeDialog dialog(rig->app->dialogs(), nullptr, kNow);
+    dialog.show();
+    auto* year = dialog.findChild<QPushButton*>(QStringLiteral("set_year"));
+    auto* correction = dialog.findChild<QPushButton*>(QStringLiteral("set_correction"));
+    bool clicked_while_waiting = false;
+    QTimer::singleShot(300, &dialog, [&] {
+        clicked_while_waiting = rig->app->tcp().awaiting_reply();
+        QTest::mouseClick(correction, Qt::LeftButton);
+    });
+    year->click();
+    QVERIFY(rig->env.ui->wait_for("Socket ＯＫ", 2));
+    QVERIFY(clicked_while_waiting);
+    QTest::qWait(1200);
+    QCOMPARE(rig->sim->frames(), (QStringList{QStringLiteral("DSY31\\r\\n"), QStringLiteral("TSA\\r\\n")}));
+    QCOMPARE(rig->env.ui->count("Socket ＯＫ"), 2);
 }
 
 QTEST_MAIN(TcpLinkTest)

@@ -18,9 +18,16 @@ public:
     int finished = 0;           // how often the finish ran
     // When set, a step runs this instead of sending the correction.
     std::function<void(tqz::Session&, int step)> step;
+    // When set, runs in the finish, at the moment the run ends.
+    std::function<void()> on_finished;
 
 protected:
-    void bulk_finished() override { ++finished; }
+    void bulk_finished() override
+    {
+        ++finished;
+        if (on_finished)
+            on_finished();
+    }
 
 private:
     int steps_;

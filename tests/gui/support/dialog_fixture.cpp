@@ -1,6 +1,7 @@
 #include "dialog_fixture.h"
 
 #include "link/link_state.h"
+#include "link/reply_dispatch.h"
 #include "model/config_image.h"
 #include "model/preferences.h"
 
@@ -15,12 +16,15 @@ bool RecordingTcpLink::tcp_listen(SocketWindow* window)
 {
     ++listens;
     last_window = window;
+    is_listening = is_listening || listen_result;
     return listen_result;
 }
 
 void RecordingTcpLink::tcp_close_all()
 {
     ++close_alls;
+    is_listening = false;
+    client.reset();
 }
 
 void DialogLinkIo::post_reply_notification(int select_number)
@@ -41,6 +45,13 @@ void DialogFixture::use_serial(int rs_control, int target_address)
     link.interface_kind = 0;
     link.rs_control = rs_control;
     link.target_address = target_address;
+}
+
+tqz::DispatchResult DialogFixture::serial_reply(std::string_view line)
+{
+    const tqz::DispatchResult result = tqz::dispatch_serial_reply(session, line);
+    reply_windows.dispatched(result);
+    return result;
 }
 
 void DialogFixture::use_tcp()

@@ -21,7 +21,9 @@
 #include "app/preferences_writer.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/reply_windows.h"
+#include "glyphs/glyph_workspace.h"
 #include "link/reentrancy_guard.h"
+#include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "recording_ui.h"
 #include "support/fake_link_io.h"
@@ -32,13 +34,33 @@ public:
     bool tcp_connect(SocketWindow* window) override;
     bool tcp_listen(SocketWindow* window) override;
     void tcp_close_all() override;
+    void attach(SocketWindow* window) override { attached = window; }
+    void detach(SocketWindow* window) override
+    {
+        if (attached == window)
+            attached = nullptr;
+    }
+    bool listening() const override { return is_listening; }
+    std::optional<TcpPeer> connected_client() const override { return client; }
 
+    SocketWindow* attached = nullptr;
+    bool is_listening = false;
+    std::optional<TcpPeer> client;
     int connects = 0;
     int listens = 0;
     int close_alls = 0;
     SocketWindow* last_window = nullptr;
     bool connect_result = true;
     bool listen_result = true;
+};
+
+// Records how often the link dialogs make the serial port follow their choices.
+class RecordingSerialLink : public SerialLink {
+public:
+    void follow_link_settings() override { ++follows; }
+    std::string device_of(int com_port) const override { return "/dev/ttyS" + std::to_string(com_port); }
+
+    int follows = 0;
 };
 
 // The core's fake transport, whose reply notifications go to the reply window.
@@ -59,6 +81,9 @@ struct DialogFixture {
     // TCP/IP client link, connected: commands go to io.tcp_commands, replies come from
     // io.tcp_replies.
     void use_tcp();
+    // A line from the device on the serial link, dispatched as the serial transport does
+    // (the reply window hears of it).
+    tqz::DispatchResult serial_reply(std::string_view line);
 
     std::filesystem::path preferences_file() const { return preferences.file(); }
 
@@ -70,7 +95,9 @@ struct DialogFixture {
     ReplyWindows reply_windows{guard};
     DialogLinkIo io{reply_windows};
     RecordingTcpLink tcp;
+    RecordingSerialLink serial;
     PreferencesWriter preferences;
     tqz::Session session{image, link, io, ui};
-    DialogContext context{session, guard, reply_windows, preferences, tcp, ui};
+    GlyphWorkspace glyphs;
+    DialogContext context{session, guard, reply_windows, preferences, tcp, serial, ui, glyphs};
 };

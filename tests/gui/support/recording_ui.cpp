@@ -29,13 +29,14 @@ bool RecordingUserInterface::ask(std::string_view caption, std::string_view text
 
 std::optional<QString> RecordingUserInterface::choose_open_file(const QString& title, const QString& filters)
 {
-    file_dialogs.push_back({false, title, filters});
+    file_dialogs.push_back({false, title, filters, QString()});
     return next_file_answer();
 }
 
-std::optional<QString> RecordingUserInterface::choose_save_file(const QString& title, const QString& filters)
+std::optional<QString> RecordingUserInterface::choose_save_file(const QString& title, const QString& filters,
+                                                                const QString& proposed_name)
 {
-    file_dialogs.push_back({true, title, filters});
+    file_dialogs.push_back({true, title, filters, proposed_name});
     return next_file_answer();
 }
 

@@ -25,6 +25,7 @@ struct RecordedFileDialog {
     bool save = false;
     QString title;
     QString filters;
+    QString proposed_name;
 };
 
 class RecordingUserInterface : public UserInterface {
@@ -33,7 +34,9 @@ public:
                  bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
     std::optional<QString> choose_open_file(const QString& title, const QString& filters) override;
-    std::optional<QString> choose_save_file(const QString& title, const QString& filters) override;
+    using UserInterface::choose_save_file;
+    std::optional<QString> choose_save_file(const QString& title, const QString& filters,
+                                            const QString& proposed_name) override;
 
     // Texts of the boxes and questions so far, in order.
     std::vector<std::string> texts() const;

@@ -484,6 +484,70 @@ INSTANTIATE_TEST_SUITE_P(
                       SendCase{"unknown", "XYZ", 1, "E3\n", {"tqz470nrv-cli: XYZ: Socket Command"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A reply too long to take in is no reply line: standard output stays empty. The device here
+// is the test itself, since the simulator never sends such a reply.
+TEST(SendLine, PrintsNothingForAReplyOverTheLimit)
+{
+    ensure_qt_application();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    CliProcess cli({"--tcp", "127.0.0.1:" + QString::number(server.serverPort()), "send", "RVN"});
+    std::optional<LineSocket> device = accept_line_socket(server);
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->read_line(), "RVN\r\n");
+    ASSERT_TRUE(device->send(std::string(700, 'A') + "\r\n"));
+
+    const CliResult result = cli.finish();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err_lines(),
+              std::vector<std::string>{"tqz470nrv-cli: RVN: Reply Error: reply longer than 599 characters"});
+}
+
+// Every serial error names the device file that was tried, also when the name was given
+// without its folder.
+TEST(SerialLine, ErrorsNameTheDeviceFileTried)
+{
+    TempDir dir;
+    write_bytes(dir.file("plain"), "");
+    struct Case {
+        QString device;
+        std::string says;
+    };
+    const std::vector<Case> cases{
+        {"tqz470nrv-no-such-port", "cannot open /dev/tqz470nrv-no-such-port: "},
+        {q(dir.file("plain")), "cannot open " + dir.file("plain").string() + ": "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device.toStdString());
+        const CliResult result = run_cli({"--serial", c.device, "send", "RVN"});
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_EQ(result.out, "");
+        const std::vector<std::string> lines = result.err_lines();
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_TRUE(lines[0].starts_with("tqz470nrv-cli: " + c.says)) << lines[0];
+    }
+}
+
+TEST(SerialLine, ALineThatFailsDuringTheWaitIsNamed)
+{
+    TempDir dir;
+    const fs::path tty = dir.file("tty");
+    SimProcess sim(QStringList{"--pty", q(tty), "--silent", "--log", q(dir.file("device.log"))});
+    ASSERT_TRUE(sim.wait_for_line("pty ")) << sim.error_output();
+    CliProcess cli({"--serial", q(tty), "--timeout", "30000", "send", "RVN"});
+    ASSERT_TRUE(sim.wait_for_log_lines(1));
+    EXPECT_EQ(sim.terminate(), 0);  // the pseudo-terminal goes with it
+
+    const CliResult result = cli.finish();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_EQ(result.out, "");
+    const std::vector<std::string> lines = result.err_lines();
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_TRUE(lines[0].starts_with("tqz470nrv-cli: RVN: the serial line " + tty.string() + " failed: "))
+        << lines[0];
+}
+
 // An output file that cannot be written is found before the run: nothing is sent.
 TEST(OutputFile, ThatCannotBeWrittenStopsTheToolBeforeTheRun)
 {

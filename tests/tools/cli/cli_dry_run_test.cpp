@@ -79,6 +79,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FramingCase{"rs485_broadcast", {"--rs485", "broadcast"}, kBroadcastAddress, "FF"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A settings file cut short is sent as the core reads it, with one warning.
+TEST(DryRun, SendAllOfAShortSettingsFileWarnsAndSendsWhatTheCoreRead)
+{
+    TempDir dir;
+    const fs::path settings = dir.file("short.dat");
+    const std::string whole = settings_file_bytes(rich_settings());
+    std::size_t end = 0;
+    for (int line = 0; line < 600; ++line)  // the titles and the first switching times
+        end = whole.find('\n', end) + 1;
+    write_bytes(settings, whole.substr(0, end));
+
+    const CliResult result = run_cli(QStringList{"--dry-run", "send-all"} + settings);
+    EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(result.err_lines(),
+              std::vector<std::string>{"tqz470nrv-cli: " + settings.string() +
+                                       " holds 600 of the 4053 lines; the settings past its end keep their "
+                                       "defaults, the titles there are empty"});
+    EXPECT_EQ(result.out, core_send_all_frames(settings, std::nullopt));
+}
+
 struct ReadRunCase {
     const char* name;
     QStringList command;  // the output file is appended

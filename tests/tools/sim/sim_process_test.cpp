@@ -16,6 +16,7 @@
 #include "link/link_state.h"
 #include "model/config_image.h"
 #include "model/settings_file.h"
+#include "sim_options.h"
 #include "support/line_socket.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -79,6 +80,30 @@ TEST(SimOverTcp, AnOverlongLineIsAnsweredE3AndTheLinkGoesOn)
     EXPECT_EQ(link.exchange("BBB\r\nRAD\r\n"), "ADON\r\n");
     ASSERT_TRUE(sim->wait_for_log_lines(2));
     EXPECT_EQ(sim->log_lines(), (std::vector<std::string>{"(overlong line dropped)", "RAD\\r\\n"}));
+}
+
+TEST(SimOverTcp, ServesAtMostTheStatedNumberOfConnectionsAtATime)
+{
+    auto sim = listening_sim();
+    std::vector<LineSocket> served(sim::kMaxListenConnections);
+    for (LineSocket& link : served) {
+        ASSERT_TRUE(link.connect_to(sim->port()));
+        ASSERT_EQ(link.exchange("RAD\r\n"), "ADON\r\n");
+    }
+    LineSocket one_too_many;
+    ASSERT_TRUE(one_too_many.connect_to(sim->port()));  // the system accepts it ...
+    EXPECT_EQ(one_too_many.exchange("RAD\r\n"), std::nullopt);  // ... the simulator closes it
+
+    // A connection that ends frees its place (once the simulator has seen it end).
+    served.front().socket().disconnectFromHost();
+    bool answered = false;
+    for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
+        LineSocket next;
+        ASSERT_TRUE(next.connect_to(sim->port()));
+        answered = next.exchange("RAD\r\n") == "ADON\r\n";
+    }
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(served.back().exchange("RAD\r\n"), "ADON\r\n");
 }
 
 TEST(SimOverTcp, SplitRepliesComeInTwoPiecesInOrder)
@@ -192,6 +217,8 @@ TEST(SimCommandLine, HelpDocumentsTheTransportsAndTheFaults)
                                "--load", "--log", "--silent", "--delay", "--split", "--fail-at",
                                "--fail-with", "MENU"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
+    EXPECT_NE(text.find("at most " + std::to_string(sim::kMaxListenConnections) + " are served at a time"),
+              std::string::npos);
 }
 
 // ---- the serial link over a pseudo-terminal -------------------------------------------------
