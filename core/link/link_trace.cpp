@@ -90,8 +90,9 @@ LinkTrace::~LinkTrace() = default;
 std::string LinkTrace::link_name(const LinkState& link) const
 {
     if (is_serial(link)) {
-        const std::string name =
-            serial_name_.empty() ? "serial COM" + std::to_string(link.com_port + 1) : serial_name_;
+        std::string name = serial_source_ ? serial_source_() : serial_name_;
+        if (name.empty())
+            name = "serial COM" + std::to_string(link.com_port + 1);
         if (!is_rs485(link))
             return name;
         return name + " RS-485 " + (targets_broadcast(link) ? "FF" : two_digits(link.target_address));

@@ -51,6 +51,9 @@ public:
     // client role. Without them: "serial COMn" by com_port and the selected host's address.
     // The server role names its slot and the device's address from the link state.
     void set_serial_name(std::string name) { serial_name_ = std::move(name); }
+    // The same, asked at every line (the program's serial device can change while it runs);
+    // an empty answer stands for "serial COMn".
+    void set_serial_name_source(std::function<std::string()> source) { serial_source_ = std::move(source); }
     void set_tcp_peer(std::string peer) { tcp_peer_ = std::move(peer); }
     // Called with each new line (the trace window appends it; the tool writes it).
     void set_on_line(std::function<void(const std::string&)> on_line) { on_line_ = std::move(on_line); }
@@ -79,6 +82,7 @@ private:
     std::deque<std::string> lines_;
     TitleText title_text_;
     std::string serial_name_;
+    std::function<std::string()> serial_source_;
     std::string tcp_peer_;
     std::function<void(const std::string&)> on_line_;
     std::function<std::int64_t()> now_ms_;

@@ -22,6 +22,9 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_}
 {
     trace_.set_title_text([](std::string_view sjis) { return from_cp932(sjis).toUtf8().toStdString(); });
+    trace_.set_serial_name_source([this] {
+        return serial_.is_open() ? "serial " + serial_.device() : std::string();
+    });
 }
 
 Application::~Application()

@@ -193,6 +193,12 @@ void SerialLinkTest::rs485_chosen_in_the_dialogs_takes_effect_at_once()
     dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
     QVERIFY(r->env.ui->wait_for("Success"));
     QCOMPARE(r->sim->last_frame(), QStringLiteral("07TSA\\r\\n"));
+    // The communication log names the device and the address of both lines.
+    const auto& lines = r->app->trace().lines();
+    QVERIFY(lines.size() >= 2);
+    const std::string link = "\tserial " + (r->env.dir() / "com1").string() + " RS-485 07\t";
+    QVERIFY2(lines[lines.size() - 2].ends_with(">" + link + "07TSA\\r\\n"), lines[lines.size() - 2].c_str());
+    QVERIFY2(lines.back().ends_with("<" + link + "07GO\\r\\n"), lines.back().c_str());
 }
 
 void SerialLinkTest::unanswered_command_reports_no_connect()
