@@ -2,6 +2,13 @@
 
 namespace tqz {
 
+std::string client_peer_text(const ClientSlot& slot)
+{
+    if (slot.port == 0)
+        return slot.address;
+    return slot.address + ":" + std::to_string(slot.port);
+}
+
 void reset_link_state(LinkState& link)
 {
     link.clients = ClientTable{};

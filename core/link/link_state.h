@@ -27,6 +27,9 @@ struct ClientSlot {
 
 using ClientTable = std::array<ClientSlot, kClientSlots>;
 
+// "ADDRESS:PORT" of a slot, or the address alone when the port is not known.
+std::string client_peer_text(const ClientSlot& slot);
+
 // The glyph read that waits for its reply while glyph_transfer_busy is set.
 struct GlyphRequest {
     GlyphSize size = GlyphSize::large;

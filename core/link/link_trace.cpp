@@ -101,7 +101,7 @@ std::string LinkTrace::link_name(const LinkState& link) const
         const int slot = link.select_number;
         std::string name = "tcp slot " + std::to_string(slot);
         if (slot > 0 && slot < kClientSlots)
-            name += " " + link.clients[static_cast<std::size_t>(slot)].address;
+            name += " " + client_peer_text(link.clients[static_cast<std::size_t>(slot)]);
         return name;
     }
     if (!tcp_peer_.empty())

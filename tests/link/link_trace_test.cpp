@@ -71,7 +71,7 @@ TEST(LinkTrace, RecordsFramesAndRepliesOfEveryLink)
     send_command(f.session, "RVN\r\n");
     f.link.client_server = 1;
     f.link.select_number = 7;
-    f.link.clients[7] = {true, "192.168.1.7"};
+    f.link.clients[7] = {true, "192.168.1.7", 50123};
     f.io.tcp_replies.push_back("GO\r\n");
     send_command(f.session, "AMI\r\n");
 
@@ -85,8 +85,8 @@ TEST(LinkTrace, RecordsFramesAndRepliesOfEveryLink)
                          ">\tserial /dev/ttyS0 RS-485 FF\tFFRVN\\r\\n",
                          ">\ttcp 10.0.0.5:9004\tRVN\\r\\n",
                          "<\ttcp 10.0.0.5:9004\tVN1.00\\r\\n",
-                         ">\ttcp slot 7 192.168.1.7\tAMI\\r\\n",
-                         "<\ttcp slot 7 192.168.1.7\tGO\\r\\n",
+                         ">\ttcp slot 7 192.168.1.7:50123\tAMI\\r\\n",
+                         "<\ttcp slot 7 192.168.1.7:50123\tGO\\r\\n",
                      }));
 }
 
