@@ -5,6 +5,7 @@
 
 #include "link/command_link.h"
 #include "model/field_encoding.h"
+#include "model/page_values.h"
 
 namespace tqz {
 
@@ -34,6 +35,14 @@ std::string connectors(std::string_view mnemonic, const ConfigImage& image)
         command += three_digits(page + 1);
     command += kEnd;
     return command;
+}
+
+// The page index a page field sends (page 129 of 2-line mode is held as 256); a value that
+// is no page at all goes out as it is, for the device to refuse.
+int sent_page(const ConfigImage& image, int value)
+{
+    const int page = page_index_of(image, value);
+    return page < 0 ? value : page;
 }
 
 // A font size: 1 medium, 2 large, anything else small.
@@ -286,7 +295,7 @@ std::string display_page_command(const ConfigImage& image)
 {
     if (image.display_page == page_count(image))
         return line("PAS");
-    return "P" + three_digits(image.display_page + 1) + std::string(kEnd);
+    return "P" + three_digits(sent_page(image, image.display_page) + 1) + std::string(kEnd);
 }
 
 std::string display_on_off_command(int display_on)
@@ -326,7 +335,7 @@ std::string power_on_page_command(const ConfigImage& image)
 {
     if (image.power_on_page == page_count(image))
         return line("POSPAS");
-    return "POSP" + three_digits(image.power_on_page + 1) + std::string(kEnd);
+    return "POSP" + three_digits(sent_page(image, image.power_on_page) + 1) + std::string(kEnd);
 }
 
 std::string page_mode_command(const ConfigImage& image)

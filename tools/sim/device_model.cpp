@@ -227,8 +227,7 @@ Reply set_display_pas(DeviceState& state, std::string_view command, const Rule& 
 }
 
 // "IDPM1" / "IDPM2". The page count changes with the mode: what meant PAS keeps meaning PAS
-// (the core's decoder moves the schedule entries that arrived as PAS; the power-on and the
-// display page follow here), and pages that the new mode does not have are dropped:
+// (the core's decoder moves it), and pages that the new mode does not have are dropped:
 // schedule entries become off, the power-on and display pages become page 1. Connector
 // assignments are kept as they are.
 Reply set_page_mode(DeviceState& state, std::string_view command, const Rule& rule)
@@ -245,7 +244,7 @@ Reply set_page_mode(DeviceState& state, std::string_view command, const Rule& ru
     for (std::size_t day = 0; day < kScheduleDays; ++day) {
         for (std::size_t entry = 0; entry < kScheduleEntries; ++entry) {
             std::int32_t& page = image.schedule_page[day][entry];
-            if (!image.schedule_read_as_pas[day][entry] && page >= count)
+            if (page > count)
                 page = kScheduleOff;
         }
     }
@@ -758,10 +757,6 @@ SettingsReadResult DeviceModel::load_settings_file(const std::filesystem::path& 
     ConfigImage& image = state_.image;
     image = std::move(loaded);
     const int count = page_count(image);
-    for (std::size_t day = 0; day < kScheduleDays; ++day) {
-        for (std::size_t entry = 0; entry < kScheduleEntries; ++entry)
-            image.schedule_read_as_pas[day][entry] = image.schedule_page[day][entry] == count;
-    }
     state_.power_on_pas = image.power_on_page == count;
     // The display page is not in the file; it keeps its meaning under the file's page mode.
     if (state_.display_page_pas)
