@@ -8,6 +8,9 @@
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "dialogs/dialog_context.h"
+#include "dialogs/pages/auto_switch_dialog.h"
+#include "dialogs/pages/title_dialog.h"
+#include "dialogs/pages/title_position_dialog.h"
 #include "glyphs/glyph_about_dialog.h"
 #include "glyphs/glyph_list_dialog.h"
 #include "link/prompter.h"
@@ -78,11 +81,14 @@ struct DialogCommand {
 // `{command::kTheMenuItem, open<TheDialog>, command::kToolTheButton}` when a toolbar button
 // opens it too. Checks that come before the dialog opens (the protocol
 // item's refusal over TCP/IP) go into a small opener function like open_protocol. Ids absent
-// from the table do nothing yet (titles, title position, auto switching, schedule, alarm,
-// remote, other settings, display page, glyph insertion, send all, read settings).
+// from the table do nothing yet (schedule, alarm, remote, other settings, display page, glyph
+// insertion, send all, read settings).
 constexpr std::array kDialogCommands{
     DialogCommand{command::kVersion, open_version},
     DialogCommand{command::kDateTime, open<DateTimeDialog>, command::kToolDateTime},
+    DialogCommand{command::kTitles, open<TitleDialog>, command::kToolTitles},
+    DialogCommand{command::kTitlePosition, open<TitlePositionDialog>, command::kToolTitlePosition},
+    DialogCommand{command::kAutoSwitching, open<AutoSwitchDialog>, command::kToolAutoSwitching},
     DialogCommand{command::kSlaveAddress, open<SlaveAddressDialog>},
     DialogCommand{command::kInterface, open<InterfaceDialog>},
     DialogCommand{command::kSerialPort, open<SerialPortDialog>},

@@ -280,6 +280,12 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::newRow("medium glyph list") << 32806 << 0 << "外字一覧（中文字）";
     QTest::newRow("small glyph list") << 32807 << 0 << "外字一覧（小文字）";
     QTest::newRow("about glyphs") << 32808 << 0 << "外字について";
+    QTest::newRow("toolbar titles") << 502 << 0 << "タイトルの設定";
+    QTest::newRow("menu titles") << 32781 << 0 << "タイトルの設定";
+    QTest::newRow("toolbar title position") << 503 << 0 << "タイトル表示位置";
+    QTest::newRow("menu title position") << 32782 << 0 << "タイトル表示位置";
+    QTest::newRow("toolbar auto switching") << 504 << 0 << "自動切換えの設定";
+    QTest::newRow("menu auto switching") << 32783 << 0 << "自動切換えの設定";
 }
 
 void MainWindowTest::commands_open_their_dialogs()
@@ -295,8 +301,7 @@ void MainWindowTest::commands_open_their_dialogs()
 void MainWindowTest::commands_without_a_dialog_open_nothing()
 {
     // Their dialogs are not built yet; each will get its line in the dialog table.
-    for (const int id : {502, 503, 504, 505, 506, 507, 508, 509, 32781, 32782, 32783, 32787, 32788, 32789, 32790,
-                         32802, 32794, 32791, 32804}) {
+    for (const int id : {505, 506, 507, 508, 509, 32787, 32788, 32789, 32790, 32802, 32794, 32791, 32804}) {
         QVERIFY(dialog_opener(id) == nullptr);
         QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
     }

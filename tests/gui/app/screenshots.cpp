@@ -1,8 +1,7 @@
 // Grabs the main window and a few dialogs into PNG files in DIR: main-window.png,
-// date-time-dialog.png, serial-port-dialog.png, tcp-client-dialog.png, glyph-list.png and
-// glyph-editor.png. Run it under Xvfb
-// (xvfb-run -a gui_screenshots docs) so that the pictures show the real platform with the
-// program's font.
+// date-time-dialog.png, serial-port-dialog.png, tcp-client-dialog.png, glyph-list.png,
+// glyph-editor.png and title-dialog.png. Run it under Xvfb (xvfb-run -a gui_screenshots docs)
+// so that the pictures show the real platform with the program's font.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -13,6 +12,7 @@
 #include "app/main_window.h"
 #include "app/qt_translation.h"
 #include "dialogs/device/date_time_dialog.h"
+#include "dialogs/pages/title_dialog.h"
 #include "glyphs/glyph_editor_dialog.h"
 #include "glyphs/glyph_list_dialog.h"
 #include "link/serial_port_dialog.h"
@@ -85,11 +85,20 @@ int main(int argc, char* argv[])
             tqz::set_glyph_pixel(tqz::glyph_slot(app->image(), tqz::GlyphSize::medium, index), tqz::GlyphSize::medium,
                                  pixel, (pixel + index) % 30 + 1, true);
     }
-    GlyphListDialog list(app->dialogs(), tqz::GlyphSize::medium, window);
-    if (!grab(list, out + QStringLiteral("/glyph-list.png")))
-        return 1;
-    GlyphEditorDialog editor(app->dialogs(), tqz::GlyphSize::medium, &list);
-    if (!grab(editor, out + QStringLiteral("/glyph-editor.png")))
+    {
+        GlyphListDialog list(app->dialogs(), tqz::GlyphSize::medium, window);
+        if (!grab(list, out + QStringLiteral("/glyph-list.png")))
+            return 1;
+        GlyphEditorDialog editor(app->dialogs(), tqz::GlyphSize::medium, &list);
+        if (!grab(editor, out + QStringLiteral("/glyph-editor.png")))
+            return 1;
+    }
+
+    // Two titles, one with a glyph the device inserted (its first block shows as a space).
+    app->image().page_title[0] = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\x50";  // タイトル１
+    app->image().page_title[1] = std::string("\x93\xFA\x96\x7B\x11\x05\x8E\x9A\x96\x8B", 10);
+    TitleDialog titles(app->dialogs(), window);
+    if (!grab(titles, out + QStringLiteral("/title-dialog.png")))
         return 1;
     return 0;
 }

@@ -20,6 +20,9 @@
 #include "glyphs/glyph_list_dialog.h"
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
+#include "dialogs/pages/auto_switch_dialog.h"
+#include "dialogs/pages/title_dialog.h"
+#include "dialogs/pages/title_position_dialog.h"
 #include "link/command_link.h"
 #include "link/commands.h"
 #include "link/client_server_dialog.h"
@@ -99,6 +102,12 @@ std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogCon
         return std::make_unique<GlyphListDialog>(context, tqz::GlyphSize::medium);
     if (name == QLatin1String("glyph_editor"))
         return std::make_unique<GlyphEditorDialog>(context, tqz::GlyphSize::large);
+    if (name == QLatin1String("titles"))
+        return std::make_unique<TitleDialog>(context);
+    if (name == QLatin1String("title_position"))
+        return std::make_unique<TitlePositionDialog>(context);
+    if (name == QLatin1String("auto_switching"))
+        return std::make_unique<AutoSwitchDialog>(context);
     return std::make_unique<TcpServerDialog>(context);
 }
 
@@ -208,6 +217,7 @@ void SettingsDialogTest::enter_presses_only_a_default_button_data()
     QTest::newRow("server") << QStringLiteral("server") << false;
     QTest::newRow("glyph list") << QStringLiteral("glyph_list") << false;
     QTest::newRow("glyph editor") << QStringLiteral("glyph_editor") << false;
+    QTest::newRow("title editor") << QStringLiteral("titles") << false;
 }
 
 void SettingsDialogTest::enter_presses_only_a_default_button()
@@ -280,7 +290,7 @@ void SettingsDialogTest::every_control_has_an_accessible_name_data()
 {
     QTest::addColumn<QString>("dialog");
     for (const char* name : {"date_time", "slave_address", "interface", "serial", "client_server", "client", "server",
-                             "glyph_list", "glyph_editor"})
+                             "glyph_list", "glyph_editor", "titles", "title_position", "auto_switching"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
