@@ -143,7 +143,7 @@ TEST_F(PageValues, PageModeReplyMovesEveryPasTheOperatorChose)
     EXPECT_EQ(image.schedule_page[2][4], 255);
     EXPECT_EQ(power_on_page_command(image), "POSPAS\r\n");
     EXPECT_EQ(display_page_command(image), "PAS\r\n");
-    EXPECT_EQ(schedule_day_command(image, 2).substr(4 + 3 * 7, 7), "0300PAS");
+    EXPECT_EQ(schedule_day_command(image, 2).value_or("").substr(4 + 3 * 7, 7), "0300PAS");
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ void TitleDialogsLinkTest::device_glyph_survives_the_editor()
     QVERIFY(rig.start());
     Application& app = *rig.app;
     app.image().page_title[0] = "\x82\x60\x82\x61\x82\x62";  // ＡＢＣ
-    const std::uint16_t code = tqz::glyph_device_code(tqz::GlyphSize::small, 4);
+    const std::uint16_t code = tqz::glyph_device_code(tqz::GlyphSize::small, 4).value_or(0);
     const std::uint16_t pair = static_cast<std::uint16_t>(code - tqz::kDeviceCodeOffset);
     const std::string from_device = std::string("\x82\x60", 2) + static_cast<char>(pair >> 8) +
                                     static_cast<char>(pair & 0xFF) + "\x82\x62";
