@@ -77,4 +77,23 @@ std::string auto_switch_listing_row(const ConfigImage& image, int page)
            " 秒";
 }
 
+std::string schedule_listing_row(const ConfigImage& image, int day, int entry)
+{
+    day = day < 0 ? 0 : day >= kScheduleDays ? kScheduleDays - 1 : day;
+    entry = entry < 0 ? 0 : entry >= kScheduleEntries ? kScheduleEntries - 1 : entry;
+    const auto d = static_cast<std::size_t>(day);
+    const auto e = static_cast<std::size_t>(entry);
+    std::string row = two_digits(entry + 1) + " = " + two_digits(image.schedule_hour[d][e]) + ":" +
+                      two_digits(image.schedule_minute[d][e]) + " ";
+    const int page = image.schedule_page[d][e];
+    const int count = page_count(image);
+    if (page == count)
+        row += "PAS ";
+    else if (page >= 0 && page < count)
+        row += "P" + three_digits(page + 1);
+    else
+        row += "--- ";
+    return row;
+}
+
 }  // namespace tqz

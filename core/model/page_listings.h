@@ -1,5 +1,5 @@
 // The texts of the listing areas of the page dialogs: eight title lines in the title editor,
-// 32 pages with their positions or switching times. A dialog shows the block of rows that
+// 32 pages with their positions or switching times, the 24 entries of a schedule day. A dialog shows the block of rows that
 // holds the selected line or page.
 //
 // A title row is Shift-JIS bytes like the title it shows (the widget converts it); the other
@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace tqz {
 
@@ -14,6 +15,7 @@ struct ConfigImage;
 
 inline constexpr int kTitleListingRows = 8;
 inline constexpr int kPageListingRows = 32;
+inline constexpr int kScheduleListingRows = 24;
 
 // The first line or page shown: the largest multiple of `rows` that is not above `selected`
 // (0 for a selection below 0).
@@ -29,5 +31,14 @@ std::string title_position_listing_row(const ConfigImage& image, int page);
 
 // "P001 = 03 秒".
 std::string auto_switch_listing_row(const ConfigImage& image, int page);
+
+// The schedule listing's header, over its three columns.
+inline constexpr std::string_view kScheduleListingHeader =
+    "時 分 ページ　　 　　時 分 ページ　　　　時 分 ページ";
+
+// "01 = 07:30 P012": entry number, hour and minute, then the page as it is sent: "P" and its
+// number for a page of the page mode, "PAS " for automatic switching, "--- " otherwise
+// (off, or a page the mode does not have, which goes out as off).
+std::string schedule_listing_row(const ConfigImage& image, int day, int entry);
 
 }  // namespace tqz

@@ -33,6 +33,24 @@ bool is_page_of_mode(const ConfigImage& image, int value)
     return value >= 0 && value < page_count(image);
 }
 
+bool is_page_or_pas(const ConfigImage& image, int value)
+{
+    return is_page_of_mode(image, value) || value == page_count(image);
+}
+
+int schedule_page_of_choice(const ConfigImage& image, int index)
+{
+    return index > page_count(image) ? kScheduleOff : index;
+}
+
+int schedule_choice_of_page(const ConfigImage& image, int value)
+{
+    const int count = page_count(image);
+    if (value == kScheduleOff)
+        return count + 1;
+    return value >= 0 && value <= count ? value : -1;
+}
+
 void change_page_mode(ConfigImage& image, int page_mode)
 {
     const int old_count = page_count(image);

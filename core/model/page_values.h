@@ -21,6 +21,16 @@ int page_index_of(const ConfigImage& image, int value);
 // Whether the value is a page the current page mode has (index 0..N - 1).
 bool is_page_of_mode(const ConfigImage& image, int value);
 
+// Whether the value is a page of the current mode or PAS: what a power-on or display page
+// Set may send.
+bool is_page_or_pas(const ConfigImage& image, int value);
+
+// The schedule's page combo holds the N pages, then "PAS" (index N), then "---" (index N + 1).
+// The value an entry stores for a combo index (off is always 257), and the index that shows a
+// stored value (-1, no selection, for a page the mode does not have).
+int schedule_page_of_choice(const ConfigImage& image, int index);
+int schedule_choice_of_page(const ConfigImage& image, int value);
+
 // Sets page_mode. Every stored PAS moves to the new page count, and every page keeps its
 // number: off stays 257, a page the new mode lacks stays stored (and shows no selection).
 void change_page_mode(ConfigImage& image, int page_mode);

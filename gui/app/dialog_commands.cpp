@@ -9,6 +9,10 @@
 #include "dialogs/device/slave_address_dialog.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/pages/auto_switch_dialog.h"
+#include "dialogs/pages/display_page_dialog.h"
+#include "dialogs/pages/glyph_insertion_dialog.h"
+#include "dialogs/pages/other_settings_dialog.h"
+#include "dialogs/pages/schedule_dialog.h"
 #include "dialogs/pages/title_dialog.h"
 #include "dialogs/pages/title_position_dialog.h"
 #include "glyphs/glyph_about_dialog.h"
@@ -81,14 +85,17 @@ struct DialogCommand {
 // `{command::kTheMenuItem, open<TheDialog>, command::kToolTheButton}` when a toolbar button
 // opens it too. Checks that come before the dialog opens (the protocol
 // item's refusal over TCP/IP) go into a small opener function like open_protocol. Ids absent
-// from the table do nothing yet (schedule, alarm, remote, other settings, display page, glyph
-// insertion, send all, read settings).
+// from the table do nothing yet (alarm, remote, send all, read settings).
 constexpr std::array kDialogCommands{
     DialogCommand{command::kVersion, open_version},
     DialogCommand{command::kDateTime, open<DateTimeDialog>, command::kToolDateTime},
     DialogCommand{command::kTitles, open<TitleDialog>, command::kToolTitles},
     DialogCommand{command::kTitlePosition, open<TitlePositionDialog>, command::kToolTitlePosition},
     DialogCommand{command::kAutoSwitching, open<AutoSwitchDialog>, command::kToolAutoSwitching},
+    DialogCommand{command::kSchedule, open<ScheduleDialog>, command::kToolSchedule},
+    DialogCommand{command::kOther, open<OtherSettingsDialog>, command::kToolOther},
+    DialogCommand{command::kDisplayPage, open<DisplayPageDialog>, command::kToolDisplayPage},
+    DialogCommand{command::kGlyphInsertion, open<GlyphInsertionDialog>},
     DialogCommand{command::kSlaveAddress, open<SlaveAddressDialog>},
     DialogCommand{command::kInterface, open<InterfaceDialog>},
     DialogCommand{command::kSerialPort, open<SerialPortDialog>},

@@ -88,5 +88,26 @@ TEST_F(PageListings, PositionAndSwitchingTimeRows)
     EXPECT_EQ(auto_switch_listing_row(image, 255), "P256 = 03 秒");
 }
 
+TEST_F(PageListings, ScheduleRowsShowPagesPasAndOffInBothModes)
+{
+    image.schedule_hour[4][0] = 7;
+    image.schedule_minute[4][0] = 30;
+    image.schedule_page[4][0] = 11;
+    image.schedule_page[4][1] = 256;
+    image.schedule_page[4][2] = 127;
+    image.schedule_page[4][3] = 200;
+    EXPECT_EQ(schedule_listing_row(image, 4, 0), "01 = 07:30 P012");
+    EXPECT_EQ(schedule_listing_row(image, 4, 1), "02 = 01:00 PAS ");
+    EXPECT_EQ(schedule_listing_row(image, 4, 2), "03 = 02:00 P128");
+    EXPECT_EQ(schedule_listing_row(image, 4, 3), "04 = 03:00 P201");
+    EXPECT_EQ(schedule_listing_row(image, 4, 23), "24 = 23:00 --- ");  // off after the defaults
+    image.page_mode = 1;
+    image.schedule_page[4][1] = 128;
+    EXPECT_EQ(schedule_listing_row(image, 4, 1), "02 = 01:00 PAS ");
+    EXPECT_EQ(schedule_listing_row(image, 4, 2), "03 = 02:00 P128");
+    EXPECT_EQ(schedule_listing_row(image, 4, 3), "04 = 03:00 --- ");  // no page 201: sent as off
+    EXPECT_EQ(schedule_listing_row(image, 4, 23), "24 = 23:00 --- ");
+}
+
 }  // namespace
 }  // namespace tqz

@@ -112,6 +112,26 @@ TEST_F(PageValues, PagesOfTheModeAndWhatTheySend)
     EXPECT_EQ(power_on_page_command(image), "POSPAS\r\n");
 }
 
+TEST_F(PageValues, ScheduleChoicesStoreOffAs257InBothModes)
+{
+    struct Case {
+        int mode, index, value;
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{0, 255, 255}, Case{0, 256, kPas1}, Case{0, 257, kScheduleOff},
+                          Case{1, 127, 127}, Case{1, 128, kPas2}, Case{1, 129, kScheduleOff}}) {
+        image.page_mode = c.mode;
+        EXPECT_EQ(schedule_page_of_choice(image, c.index), c.value) << c.mode << " / " << c.index;
+        EXPECT_EQ(schedule_choice_of_page(image, c.value), c.index) << c.mode << " / " << c.value;
+    }
+    // Pages 2-line mode does not have show no selection; none is turned into off.
+    image.page_mode = 1;
+    EXPECT_EQ(schedule_choice_of_page(image, 200), -1);
+    EXPECT_EQ(schedule_choice_of_page(image, 256), -1);
+    EXPECT_EQ(schedule_choice_of_page(image, 129), -1);
+    EXPECT_TRUE(is_page_or_pas(image, kPas2));
+    EXPECT_FALSE(is_page_or_pas(image, 256));
+}
+
 TEST_F(PageValues, RepliesStorePage129ApartFromPas)
 {
     image.page_mode = 1;

@@ -286,6 +286,13 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::newRow("menu title position") << 32782 << 0 << "タイトル表示位置";
     QTest::newRow("toolbar auto switching") << 504 << 0 << "自動切換えの設定";
     QTest::newRow("menu auto switching") << 32783 << 0 << "自動切換えの設定";
+    QTest::newRow("toolbar schedule") << 505 << 0 << "スケジュール";
+    QTest::newRow("menu schedule") << 32787 << 0 << "スケジュール";
+    QTest::newRow("toolbar other") << 508 << 0 << "その他";
+    QTest::newRow("menu other") << 32790 << 0 << "その他";
+    QTest::newRow("toolbar display page") << 509 << 0 << "表示ページ";
+    QTest::newRow("menu display page") << 32802 << 0 << "表示ページ";
+    QTest::newRow("glyph insertion") << 32794 << 0 << "外字挿入";
 }
 
 void MainWindowTest::commands_open_their_dialogs()
@@ -301,7 +308,7 @@ void MainWindowTest::commands_open_their_dialogs()
 void MainWindowTest::commands_without_a_dialog_open_nothing()
 {
     // Their dialogs are not built yet; each will get its line in the dialog table.
-    for (const int id : {505, 506, 507, 508, 509, 32787, 32788, 32789, 32790, 32802, 32794, 32791, 32804}) {
+    for (const int id : {506, 507, 32788, 32789, 32791, 32804}) {
         QVERIFY(dialog_opener(id) == nullptr);
         QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
     }

@@ -21,6 +21,10 @@
 #include "dialogs/device/date_time_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "dialogs/pages/auto_switch_dialog.h"
+#include "dialogs/pages/display_page_dialog.h"
+#include "dialogs/pages/glyph_insertion_dialog.h"
+#include "dialogs/pages/other_settings_dialog.h"
+#include "dialogs/pages/schedule_dialog.h"
 #include "dialogs/pages/title_dialog.h"
 #include "dialogs/pages/title_position_dialog.h"
 #include "link/command_link.h"
@@ -108,6 +112,14 @@ std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogCon
         return std::make_unique<TitlePositionDialog>(context);
     if (name == QLatin1String("auto_switching"))
         return std::make_unique<AutoSwitchDialog>(context);
+    if (name == QLatin1String("display_page"))
+        return std::make_unique<DisplayPageDialog>(context);
+    if (name == QLatin1String("schedule"))
+        return std::make_unique<ScheduleDialog>(context);
+    if (name == QLatin1String("other"))
+        return std::make_unique<OtherSettingsDialog>(context);
+    if (name == QLatin1String("glyph_insertion"))
+        return std::make_unique<GlyphInsertionDialog>(context);
     return std::make_unique<TcpServerDialog>(context);
 }
 
@@ -290,7 +302,8 @@ void SettingsDialogTest::every_control_has_an_accessible_name_data()
 {
     QTest::addColumn<QString>("dialog");
     for (const char* name : {"date_time", "slave_address", "interface", "serial", "client_server", "client", "server",
-                             "glyph_list", "glyph_editor", "titles", "title_position", "auto_switching"})
+                             "glyph_list", "glyph_editor", "titles", "title_position", "auto_switching",
+                             "display_page", "schedule", "other", "glyph_insertion"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
