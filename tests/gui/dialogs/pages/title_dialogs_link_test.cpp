@@ -16,11 +16,8 @@
 #include "glyphs/glyph_model.h"
 #include "link/command_link.h"
 #include "link/commands.h"
-#include "link/tcp_client_dialog.h"
 #include "model/field_encoding.h"
-#include "model/preferences.h"
-#include "sim_runner.h"
-#include "test_environment.h"
+#include "sim_client.h"
 
 namespace {
 
@@ -45,46 +42,15 @@ Widget* child(const QObject* dialog, const char* name)
     return widget;
 }
 
-// The simulator listening on loopback, the program connected to it as a TCP/IP client.
-struct Rig {
-    TestEnvironment env;
-    std::unique_ptr<SimRunner> sim;
-    std::unique_ptr<Application> app;
-
-    bool start()
-    {
-        sim = std::make_unique<SimRunner>(QStringList{QStringLiteral("--tcp-listen"), QStringLiteral("0")},
-                                          QString::fromStdString(env.dir().string()));
-        const quint16 port = sim->wait_for_port();
-        if (port == 0)
-            return false;
-        env.use_tcp(0);
-        env.preference(std::string(tqz::kKeyListCount), "1");
-        const int bytes[4] = {127, 0, 0, 1};
-        for (int byte = 0; byte < 4; ++byte)
-            env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
-        env.preference(std::string(tqz::kKeySelectNumber), "0");
-        env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
-        app = env.start_application();
-        if (!app)
-            return false;
-        TcpClientDialog dialog(app->dialogs());
-        dialog.show();
-        dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
-        if (!env.ui->wait_for("Socket 接続 OK"))
-            return false;
-        dialog.done(1);
-        env.ui->clear();
-        return true;
-    }
-
-    // Waits for the simulator to have logged `count` frames in all and for the open dialog to
-    // have shown the device's answer to the last one; returns that frame.
+// The simulator and the connected program; a frame also waits for the open dialog to show
+// the device's answer to it.
+struct Rig : SimClient {
     QString frame(int count) const
     {
-        if (!sim->wait_for_frames(count) || !env.ui->wait_for("Socket ＯＫ", count))
-            return QStringLiteral("(no frame %1 or no answer)").arg(count);
-        return sim->frames().at(count - 1);
+        const QString received = SimClient::frame(count);
+        if (!env.ui->wait_for("Socket ＯＫ", count))
+            return QStringLiteral("(no answer to frame %1)").arg(count);
+        return received;
     }
 };
 
@@ -112,7 +78,7 @@ void TitleDialogsLinkTest::set_buttons_send_their_frames()
 {
     QFETCH(int, page_mode);
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.error));
     Application& app = *rig.app;
     app.image().page_mode = page_mode;
     int frames = 0;
@@ -166,7 +132,7 @@ void TitleDialogsLinkTest::set_buttons_send_their_frames()
 void TitleDialogsLinkTest::all_titles_run_reaches_the_device()
 {
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.error));
     Application& app = *rig.app;
     app.image().page_mode = 1;
     for (int line = 0; line < tqz::kTitleLines; ++line)
@@ -198,7 +164,7 @@ void TitleDialogsLinkTest::all_titles_run_reaches_the_device()
 void TitleDialogsLinkTest::device_glyph_survives_the_editor()
 {
     Rig rig;
-    QVERIFY(rig.start());
+    QVERIFY2(rig.start(), qPrintable(rig.error));
     Application& app = *rig.app;
     app.image().page_title[0] = "\x82\x60\x82\x61\x82\x62";  // ＡＢＣ
     const std::uint16_t code = tqz::glyph_device_code(tqz::GlyphSize::small, 4).value_or(0);
