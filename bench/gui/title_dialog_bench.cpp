@@ -48,7 +48,10 @@ public:
         return true;
     }
     std::optional<QString> choose_open_file(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> choose_save_file(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> choose_save_file(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
 
     bool has(std::string_view text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
     std::vector<std::string> texts;

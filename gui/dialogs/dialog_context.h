@@ -1,8 +1,8 @@
 // What a dialog may reach of the program, and nothing more: the session (image, link state,
 // transport, boxes), the guard every send goes through, the reply-window switch, the
-// preferences writer, the TCP/IP link, the serial port, the user interface and the page
-// dialogs' choices. The application builds one for its lifetime; dialog tests build one on a
-// fake link (tests/gui/support/dialog_fixture.h).
+// preferences writer, the TCP/IP link, the serial port, the user interface, the glyph
+// workspace and the page dialogs' choices. The application builds one for its lifetime; dialog
+// tests build one on a fake link (tests/gui/support/dialog_fixture.h).
 // Every member refers to something that outlives every dialog.
 #pragma once
 
