@@ -129,4 +129,16 @@ BulkRunPlan all_schedule_days_plan()
     return plan;
 }
 
+BulkRunPlan ethernet_read_plan()
+{
+    BulkRunPlan plan;
+    plan.step_count = kEthernetReadSteps;
+    plan.perform_step = [](Session& s, int step) {
+        const std::string command = ethernet_read_command(step);
+        if (!command.empty())
+            send_command(s, command);
+    };
+    return plan;
+}
+
 }  // namespace tqz
