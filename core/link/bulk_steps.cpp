@@ -106,6 +106,7 @@ BulkRunPlan read_all_plan()
 {
     BulkRunPlan plan;
     plan.step_count = kReadAllSteps;
+    plan.reads_from_device = true;
     plan.perform_step = [](Session& s, int step) { send_command(s, read_all_command(step)); };
     return plan;
 }
@@ -133,6 +134,7 @@ BulkRunPlan ethernet_read_plan()
 {
     BulkRunPlan plan;
     plan.step_count = kEthernetReadSteps;
+    plan.reads_from_device = true;
     plan.perform_step = [](Session& s, int step) {
         const std::string command = ethernet_read_command(step);
         if (!command.empty())
