@@ -97,7 +97,7 @@ private slots:
     void client_server_dialog_retitles_the_window();
     void version_box();
     void window_icon_has_every_installed_size();
-    void protocol_is_refused_on_tcp();
+    void protocol_opens_the_ethernet_settings_on_serial_only();
     void file_menu_saves_and_opens();
     void file_menu_refusals();
     void status_texts_data();
@@ -257,7 +257,15 @@ void MainWindowTest::ten_right_clicks_in_the_corner_open_the_maintenance_entry()
     for (int i = 0; i < 9; ++i)
         right_click(QPoint(19, 19));
     QCOMPARE(commands.count(), 0);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->windowTitle();
+            dialog->done(2);
+        }
+    });
     right_click(QPoint(0, 0));
+    QCOMPARE(opened, QStringLiteral("設定項目の読み込み"));
     QCOMPARE(commands.count(), 1);
     QCOMPARE(commands.front().front().toInt(), command::kReadSettings);
     QCOMPARE(app_->link().corner_clicks, 0);
@@ -268,6 +276,12 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("client_server");
     QTest::addColumn<QString>("title");
+    QTest::newRow("toolbar alarm") << 506 << 0 << "アラームの設定";
+    QTest::newRow("menu alarm") << 32788 << 0 << "アラームの設定";
+    QTest::newRow("toolbar remote") << 507 << 0 << "リモートの設定";
+    QTest::newRow("menu remote") << 32789 << 0 << "リモートの設定";
+    QTest::newRow("send all") << 32791 << 0 << "全項目の設定";
+    QTest::newRow("read settings") << 32804 << 0 << "設定項目の読み込み";
     QTest::newRow("toolbar date and time") << 501 << 0 << "日付＆時刻の設定";
     QTest::newRow("menu date and time") << 32780 << 0 << "日付＆時刻の設定";
     QTest::newRow("slave address") << 32792 << 0 << "スレーブアドレスの設定";
@@ -295,8 +309,7 @@ void MainWindowTest::commands_open_their_dialogs()
 void MainWindowTest::commands_without_a_dialog_open_nothing()
 {
     // Their dialogs are not built yet; each will get its line in the dialog table.
-    for (const int id : {502, 503, 504, 505, 506, 507, 508, 509, 32781, 32782, 32783, 32787, 32788, 32789, 32790,
-                         32802, 32794, 32791, 32804}) {
+    for (const int id : {502, 503, 504, 505, 508, 509, 32781, 32782, 32783, 32787, 32790, 32802, 32794}) {
         QVERIFY(dialog_opener(id) == nullptr);
         QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
     }
@@ -350,12 +363,18 @@ void MainWindowTest::window_icon_has_every_installed_size()
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
-void MainWindowTest::protocol_is_refused_on_tcp()
+void MainWindowTest::protocol_opens_the_ethernet_settings_on_serial_only()
 {
     window_->run_command(command::kProtocol);
     QCOMPARE(env_->ui->texts(), std::vector<std::string>{"インターフェースをRS-232Cにしてください。"});
     QCOMPARE(env_->ui->boxes.front().icon, tqz::BoxIcon::error);
     QCOMPARE(env_->ui->boxes.front().caption, std::string("Error"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    // On the serial interface the same item opens the Ethernet settings.
+    app_->link().interface_kind = 0;
+    app_->link().select_number = -1;
+    QCOMPARE(title_of_dialog_opened_by(window_, command::kProtocol), QStringLiteral("プロトコル"));
+    QCOMPARE(env_->ui->boxes.size(), std::size_t{1});
 }
 
 void MainWindowTest::file_menu_saves_and_opens()
