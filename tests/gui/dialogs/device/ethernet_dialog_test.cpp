@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "dialog_fixture.h"
+#include "event_wait.h"
 #include "dialogs/device/ethernet_dialog.h"
 #include "link/bulk_steps.h"
 #include "link/command_link.h"
@@ -282,7 +283,7 @@ void EthernetDialogTest::read_run_sends_ten_reads_and_shows_what_came_back()
     QVERIFY(f.ui.boxes.empty());  // no question, no link check
     QVERIFY(!close->isEnabled());
     QVERIFY(dialog.bulk_running());
-    QTRY_VERIFY(!dialog.bulk_running());
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
     QVERIFY(dialog.isVisible());  // the dialog stays open
     QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"REAA\r\n", "REGA\r\n", "REIA\r\n", "RECT\r\n", "REKA\r\n",
                                                            "REPN\r\n", "RESM\r\n", "RETR\r\n", "REMA\r\n", "RVN\r\n"}));
@@ -318,7 +319,7 @@ void EthernetDialogTest::closing_in_the_last_interval_leaves_no_run_behind()
     again.override_bulk_period(5);
     button(again, QStringLiteral("read"))->click();
     QVERIFY(again.bulk_running());
-    QTRY_VERIFY(!again.bulk_running());
+    QVERIFY(wait_until([&] { return !again.bulk_running(); }));
     QCOMPARE(f.io.serial_frames.size(), std::size_t{20});
 }
 
