@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -105,6 +106,7 @@ private slots:
     void status_bar_follows_the_file_and_the_link();
     void file_items_have_the_usual_shortcuts();
     void recent_files_reopen_the_last_files();
+    void save_as_adds_the_suffix_by_the_file_name_and_asks_before_replacing();
 
 private:
     std::unique_ptr<TestEnvironment> env_;
@@ -433,6 +435,48 @@ void MainWindowTest::file_menu_saves_and_opens()
     QCOMPARE(read.date_range, 2);
     for (const RecordedBox& box : ui.boxes)
         QVERIFY2(box.question, box.text.c_str());  // no warning on the way
+}
+
+void MainWindowTest::save_as_adds_the_suffix_by_the_file_name_and_asks_before_replacing()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    tqz::ConfigImage& image = app_->image();
+    // A folder whose name holds ".dat": the file name alone decides.
+    const QString folder = QString::fromStdString((env_->dir() / "my.data").string());
+    QVERIFY(QDir().mkpath(folder));
+    const QString base = folder + QStringLiteral("/conf");
+    ui.file_answers.push_back(base);
+    window_->run_command(command::kFileSaveAs);
+    QVERIFY(QFile::exists(base + QStringLiteral(".dat")));
+    QVERIFY(!QFile::exists(base));
+    QVERIFY(ui.boxes.empty());  // conf.dat was new: nothing to ask
+
+    // Typing "conf" again: the file dialog saw no "conf", so the program asks about conf.dat.
+    image.date_range = 6;
+    ui.answers = {false};
+    ui.file_answers = {base, std::nullopt};  // No: the file dialog comes again, cancelled
+    window_->run_command(command::kFileSaveAs);
+    QCOMPARE(ui.texts(), std::vector<std::string>{"conf.dat は既に存在します。\n上書きしますか？"});
+    QCOMPARE(ui.boxes.back().caption, std::string("TQZ-470NRV"));
+    QCOMPARE(ui.file_dialogs.size(), std::size_t{3});
+    tqz::ConfigImage read;
+    QVERIFY(tqz::read_settings_file(read, (base + QStringLiteral(".dat")).toStdString()).ok);
+    QCOMPARE(read.date_range, 0);  // not replaced
+
+    ui.clear();
+    ui.answers = {true};
+    ui.file_answers = {base};
+    window_->run_command(command::kFileSaveAs);
+    QCOMPARE(ui.boxes.size(), std::size_t{1});
+    QVERIFY(tqz::read_settings_file(read, (base + QStringLiteral(".dat")).toStdString()).ok);
+    QCOMPARE(read.date_range, 6);
+    QCOMPARE(app_->files().current_file().string(), (base + QStringLiteral(".dat")).toStdString());
+
+    // A name typed with its suffix was asked about by the file dialog itself.
+    ui.clear();
+    ui.file_answers = {base + QStringLiteral(".dat")};
+    window_->run_command(command::kFileSaveAs);
+    QVERIFY(ui.boxes.empty());
 }
 
 void MainWindowTest::file_menu_refusals()
