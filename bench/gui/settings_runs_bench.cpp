@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/application.h"
 #include "dialogs/device/read_settings_dialog.h"
@@ -70,15 +71,21 @@ double cpu_seconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+// Runs the event loop, as the program's own would, until `done` or `timeout_ms`; polls `done`
+// every 100 ms only, so that the wait adds next to nothing to the processor time measured.
 bool wait_until(const std::function<bool()>& done, int timeout_ms)
 {
     const QDeadlineTimer deadline(timeout_ms);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    }
-    return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(100);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 // A configuration with every title, every schedule day and the single settings filled.
@@ -113,11 +120,13 @@ Figures measure(Application& app, const char* button)
     QElapsedTimer clock;
     const double cpu_before = cpu_seconds();
     clock.start();
-    dialog.template findChild<QPushButton*>(QString::fromLatin1(button))->click();
     Figures figures;
+    QObject::connect(&dialog, &QDialog::finished, &dialog, [&] {
+        figures.wall_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+        figures.cpu_s = cpu_seconds() - cpu_before;
+    });
+    dialog.template findChild<QPushButton*>(QString::fromLatin1(button))->click();
     figures.completed = dialog.bulk_running() && wait_until([&] { return !dialog.isVisible(); }, 200000);
-    figures.wall_s = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    figures.cpu_s = cpu_seconds() - cpu_before;
     return figures;
 }
 
