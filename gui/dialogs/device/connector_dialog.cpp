@@ -40,7 +40,6 @@ QGroupBox* ConnectorDialog::make_connector_group(SetCommand set)
         const int column = (input / 4) * 2;
         grid->addWidget(caption, row, column);
         grid->addWidget(combo, row, column + 1);
-        combos_[static_cast<std::size_t>(input)] = combo;
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);

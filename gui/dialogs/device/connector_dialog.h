@@ -3,14 +3,11 @@
 // remote as "RCA". This base makes that group for either of them.
 #pragma once
 
-#include <array>
-
 #include <QStringList>
 
 #include "dialogs/settings_dialog.h"
 #include "model/config_image.h"
 
-class QComboBox;
 class QGroupBox;
 
 class ConnectorDialog : public SettingsDialog {
@@ -27,7 +24,4 @@ protected:
     // once; and one "設定" (set_connectors) that sends `set`. A stored page beyond the list
     // leaves its combo without selection and is sent as it stands.
     QGroupBox* make_connector_group(SetCommand set);
-
-private:
-    std::array<QComboBox*, tqz::kConnectorInputs> combos_{};
 };
