@@ -115,8 +115,7 @@ QGroupBox* EthernetDialog::address_group(const QString& title, const QString& na
 {
     auto* edit = new IpAddressEdit(this);
     edit->setObjectName(name);
-    for (int i = 0; i < 4; ++i)
-        edit->field(i)->setAccessibleName(QStringLiteral("%1 %2").arg(title).arg(i + 1));
+    edit->set_accessible_names(title);
     addresses_[static_cast<std::size_t>(which)] = edit;
     // Stored only now, from what the control shows; a part above 255 or an empty part is
     // refused with a box and nothing changes.

@@ -33,12 +33,12 @@ IpAddressEdit* address_edit(const QDialog& dialog, const QString& name)
     return dialog.findChild<IpAddressEdit*>(name);
 }
 
+// The control showing `parts`. Its own fields keep most bad parts out while the operator
+// types; the dialog refuses whatever it shows that still does not fit.
 void type_address(IpAddressEdit* edit, const QStringList& parts)
 {
-    for (int i = 0; i < 4; ++i) {
-        edit->field(i)->clear();
-        QTest::keyClicks(edit->field(i), parts.value(i));
-    }
+    for (int i = 0; i < 4; ++i)
+        edit->field(i)->setText(parts.value(i));
 }
 
 QPushButton* button(const QDialog& dialog, const QString& name)
