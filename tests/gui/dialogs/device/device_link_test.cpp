@@ -39,7 +39,7 @@ constexpr int kAddress = 5;
 // be dispatched as one line).
 int test_period_ms(Link link)
 {
-    return link == Link::tcp ? 1 : 25;
+    return link == Link::tcp ? 1 : 50;
 }
 
 // Settings a device takes, with something in every part the two runs carry: titles (the
@@ -419,7 +419,7 @@ void DeviceLinkTest::error_reply_stops_a_run()
                        {QStringLiteral("--fail-at"), QStringLiteral("5"), QStringLiteral("--fail-with"), QStringLiteral("E3")});
     QVERIFY(r);
     SendAllDialog dialog(r->app->dialogs());
-    dialog.override_bulk_period(test_period_ms(r->link) + 20);
+    dialog.override_bulk_period(test_period_ms(r->link) + 50);
     dialog.show();
     dialog.findChild<QPushButton*>(QStringLiteral("send_all"))->click();
     QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));

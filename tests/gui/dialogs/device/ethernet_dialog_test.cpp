@@ -303,14 +303,21 @@ void EthernetDialogTest::closing_in_the_last_interval_leaves_no_run_behind()
     dialog->override_bulk_period(50);
     dialog->show();
     auto* close = button(*dialog, QStringLiteral("close"));
+    // Right after the tick of the tenth read, before the quiet eleventh step: Close is back
+    // and the operator presses it.
+    bool pressed_in_last_interval = false;
+    connect(dialog->progress_bar(), &QProgressBar::valueChanged, dialog.get(), [&](int value) {
+        if (value != 10)
+            return;
+        QMetaObject::invokeMethod(dialog.get(), [&] {
+            pressed_in_last_interval = close->isEnabled() && dialog->bulk_running();
+            close->click();
+        }, Qt::QueuedConnection);
+    });
     button(*dialog, QStringLiteral("read"))->click();
-    QTRY_VERIFY(close->isEnabled());
-    // Close comes back after the tenth read; the quiet eleventh step is still to come.
-    QCOMPARE(dialog->progress_bar()->value(), 10);
+    QVERIFY(wait_until([&] { return !dialog->isVisible(); }));
+    QVERIFY(pressed_in_last_interval);
     QCOMPARE(f.io.serial_frames.size(), std::size_t{10});
-    QVERIFY(dialog->bulk_running());
-    close->click();
-    QVERIFY(!dialog->isVisible());
     dialog.reset();  // the program's dialog ends with its window
     QCOMPARE(f.link.bulk_busy, 0);
 
