@@ -49,7 +49,10 @@ public:
         return true;
     }
     std::optional<QString> choose_open_file(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> choose_save_file(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> choose_save_file(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
 
     bool seen(std::string_view text) const
     {

@@ -46,9 +46,9 @@ void end_unanswered_command(LinkState& link)
 
 bool refuse_broadcast_read(Session& session)
 {
-    if (!uses_slave_address(session.link) || !targets_broadcast(session.link))
+    if (read_gets_answer(session.link))
         return false;
-    show_warning(session.prompter, kBroadcastReadWarning);
+    show_warning(session.prompter, kBroadcastReadRefused);
     return true;
 }
 

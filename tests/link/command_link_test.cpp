@@ -57,7 +57,7 @@ TEST_F(CommandLink, ReadsAreRefusedOnlyWhereNoDeviceCanAnswer)
         link.target_address = c.target_address;
         prompter.clear();
         EXPECT_EQ(refuse_broadcast_read(session), c.refused) << c.interface_kind << c.rs_control;
-        EXPECT_EQ(prompter.texts(), c.refused ? std::vector<std::string>{std::string(kBroadcastReadWarning)}
+        EXPECT_EQ(prompter.texts(), c.refused ? std::vector<std::string>{std::string(kBroadcastReadRefused)}
                                               : std::vector<std::string>{});
     }
     EXPECT_TRUE(io.serial_frames.empty());

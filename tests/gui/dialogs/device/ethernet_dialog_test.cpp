@@ -340,7 +340,7 @@ void EthernetDialogTest::read_run_is_refused_on_the_broadcast_address()
     QVERIFY(!dialog.bulk_running());
     QCOMPARE(f.link.bulk_busy, 0);
     QVERIFY(f.io.serial_frames.empty());
-    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadWarning)});
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadRefused)});
     QCOMPARE(f.ui.boxes.front().icon, tqz::BoxIcon::warning);
     // A single Set still goes out to every device.
     button(dialog, QStringLiteral("set_subnet_mask"))->click();

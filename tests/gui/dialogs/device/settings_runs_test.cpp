@@ -231,7 +231,7 @@ void SettingsRunsTest::read_settings_is_refused_on_the_broadcast_address()
     QVERIFY(f.io.serial_frames.empty());
     QCOMPARE(f.link.bulk_busy, 0);
     // Refused before the question: nothing would come back whatever the answer.
-    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadWarning)});
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadRefused)});
     QCOMPARE(f.ui.boxes.front().icon, tqz::BoxIcon::warning);
 
     // With an address chosen in its own combo the run starts.
