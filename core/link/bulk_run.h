@@ -26,6 +26,9 @@ struct BulkRunPlan {
     // The title run: a run stopped by its own step (a refused title, an error while it sent)
     // clears its progress as a finished run does.
     bool clear_progress_when_step_fails = false;
+    // The run reads settings from the device: on the RS-485 broadcast address no device
+    // answers, so the dialog refuses to start it (refuse_broadcast_read).
+    bool reads_from_device = false;
 };
 
 // How a tick leaves the run. `finished`: every step done, the dialog may close. `stopped`: an

@@ -106,6 +106,7 @@ BulkRunPlan read_all_plan()
 {
     BulkRunPlan plan;
     plan.step_count = kReadAllSteps;
+    plan.reads_from_device = true;
     plan.perform_step = [](Session& s, int step) { send_command(s, read_all_command(step)); };
     return plan;
 }
@@ -126,6 +127,19 @@ BulkRunPlan all_schedule_days_plan()
     plan.step_count = kScheduleDays;
     plan.percent_divisor = kScheduleDays + 1;
     plan.perform_step = [](Session& s, int step) { send_schedule_day(s, step - 1); };
+    return plan;
+}
+
+BulkRunPlan ethernet_read_plan()
+{
+    BulkRunPlan plan;
+    plan.step_count = kEthernetReadSteps;
+    plan.reads_from_device = true;
+    plan.perform_step = [](Session& s, int step) {
+        const std::string command = ethernet_read_command(step);
+        if (!command.empty())
+            send_command(s, command);
+    };
     return plan;
 }
 

@@ -35,5 +35,8 @@ BulkRunPlan read_all_plan();
 BulkRunPlan all_titles_plan();
 // The schedule's "全設定": 31 days, percentage of 32.
 BulkRunPlan all_schedule_days_plan();
+// The Ethernet read: ten reads, then a step that sends nothing and leaves time for the last
+// reply. The dialog shows no percentage.
+BulkRunPlan ethernet_read_plan();
 
 }  // namespace tqz

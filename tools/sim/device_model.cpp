@@ -512,6 +512,12 @@ std::string ip_address_reply(const ConfigImage& image)
     return eth_address_command("EIA", image.eth_ip_address);
 }
 
+// The device's port is always a valid one: "EPN" refuses anything else.
+std::string port_reply(const ConfigImage& image)
+{
+    return eth_port_command(image).value_or("EPN" + image.port_number + "\r\n");
+}
+
 constexpr std::size_t kAddressCommand = 3 + 15;
 constexpr std::size_t kTitleCommand = 5 + 112;
 constexpr std::size_t kScheduleCommand = 4 + 7 * kScheduleEntries;
@@ -603,7 +609,7 @@ const std::array kRules{
     Rule{"REIA", 4, read_built, nullptr, {}, ip_address_reply},
     Rule{"RECT", 4, read_built, nullptr, {}, eth_connection_try_command},
     Rule{"REKA", 4, read_built, nullptr, {}, eth_keep_alive_command},
-    Rule{"REPN", 4, read_built, nullptr, {}, eth_port_command},
+    Rule{"REPN", 4, read_built, nullptr, {}, port_reply},
     Rule{"RESM", 4, read_built, nullptr, {}, eth_subnet_command},
     Rule{"RETR", 4, read_built, nullptr, {}, eth_time_register_command},
     Rule{"REMA", 4, read_built, nullptr, {}, mac_address_reply},

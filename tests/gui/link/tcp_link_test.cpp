@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "dialogs/device/date_time_dialog.h"
+#include "app/command_ids.h"
 #include "app/main_window.h"
 #include "model/preferences.h"
 #include "sim_runner.h"
@@ -45,6 +46,7 @@ private slots:
     void client_replies_data();
     void client_replies();
     void client_connection_refused();
+    void client_disconnect_after_file_new_does_nothing();
     void server_accepts_selects_and_sends();
     void server_closes_the_97th_device();
     void server_frees_the_slot_of_a_device_that_leaves();
@@ -268,6 +270,35 @@ void TcpLinkTest::client_replies()
     QCOMPARE(box.caption, std::string("Error"));
     QCOMPARE(rig->app->link().reply_error, reply_error);
     QCOMPARE(rig->env.ui->count("Socket ＯＫ"), 0);
+}
+
+void TcpLinkTest::client_disconnect_after_file_new_does_nothing()
+{
+    auto rig = connected_client({});
+    QVERIFY(rig);
+    Application* app = rig->app.get();
+    // New resets the link flags with the image: the connection stays open, unmarked.
+    app->main_window()->run_command(command::kFileNew);
+    QCOMPARE(app->link().tcp_connected, 0);
+    {
+        TcpClientDialog dialog(app->dialogs());
+        dialog.show();
+        auto* disconnect = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
+        QVERIFY(!disconnect->isEnabled());
+        QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("connect"))->isEnabled());
+        disconnect->setEnabled(true);  // pressed anyway: nothing happens
+        disconnect->click();
+        QCoreApplication::processEvents();
+        dialog.done(2);
+    }
+    QVERIFY(rig->env.ui->boxes.empty());
+    QCOMPARE(app->link().tcp_connected, 0);
+    // The connection was not closed: marked again, it carries the next command.
+    app->link().tcp_connected = 1;
+    DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
+    dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
+    QVERIFY(rig->env.ui->wait_for("Socket ＯＫ"));
+    QCOMPARE(rig->sim->last_frame(), QStringLiteral("TSA\\r\\n"));
 }
 
 void TcpLinkTest::client_connection_refused()

@@ -1,0 +1,36 @@
+#include "dialogs/device/read_settings_dialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "link/bulk_steps.h"
+
+ReadSettingsDialog::ReadSettingsDialog(const DialogContext& context, QWidget* parent)
+    : SettingsDialog(context, QStringLiteral("設定項目の読み込み"), Replies::dispatched, parent)
+{
+    auto* start = make_button(QStringLiteral("read"), QStringLiteral("読み込み"), this);
+    connect(start, &QPushButton::clicked, this,
+            [this] { start_bulk(tqz::read_all_plan(), tqz::kReadAllPeriodMs, true, true); });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr), 1);
+    row->addWidget(start, 0, Qt::AlignBottom);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(make_progress_group(this));
+    layout->addWidget(make_close_button(this), 0, Qt::AlignRight);  // id 1 is not handled
+
+    progress_bar()->setRange(0, tqz::kReadAllSteps);
+    reset_corner_clicks();
+    apply_client_title(QStringLiteral("設定項目の読み込み"));
+}
+
+void ReadSettingsDialog::bulk_finished()
+{
+    done(2);
+}
