@@ -120,10 +120,8 @@ GlyphReadResult request_glyph(Session& s, GlyphSize size, std::uint16_t code)
         show_error(s.prompter, "Socket が接続されていません");
         return GlyphReadResult::link_not_ready;
     }
-    if (!read_gets_answer(s.link)) {
-        show_warning(s.prompter, kBroadcastReadRefused);
+    if (refuse_broadcast_read(s))
         return GlyphReadResult::no_answer;
-    }
     if (s.link.glyph_transfer_busy)
         return GlyphReadResult::busy;
     send_glyph_request(s, size, s.image.glyph_index, code);
@@ -180,10 +178,8 @@ GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode)
         show_warning(s.prompter, "Socket が接続されていません");
         return GlyphBulkStart::link_not_ready;
     }
-    if (mode == GlyphBulkMode::read_all && !read_gets_answer(s.link)) {
-        show_warning(s.prompter, kBroadcastReadRefused);
+    if (mode == GlyphBulkMode::read_all && refuse_broadcast_read(s))
         return GlyphBulkStart::no_answer;
-    }
     if (s.link.bulk_busy != 0 || s.link.glyph_bulk != 0)
         return GlyphBulkStart::busy;
     s.image.glyph_index = 0;

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "glyphs/glyph_model.h"
+#include "link/command_link.h"  // kBroadcastReadRefused
 #include "link/session.h"
 
 namespace tqz {
@@ -36,10 +37,6 @@ enum class GlyphReplyResult {
 // moves on past it. glyph_transfer_busy is cleared whatever the line held.
 GlyphReplyResult decode_glyph_reply(ConfigImage& image, LinkState& link, GlyphSize size,
                                     std::string_view line);
-
-// "Bloadcast" selected on RS-485: no unit answers, so no glyph can be read.
-inline constexpr std::string_view kBroadcastReadRefused =
-    "Bloadcast ではリードできません。スレーブアドレスを選んでください。";
 
 enum class GlyphReadResult { sent, link_not_ready, no_answer, busy };
 // Asks the device for registration glyph_index of the size (editor's read by number).

@@ -35,6 +35,9 @@ struct BulkRunPlan {
     // by the reply time-out), in a tick of its own: a dialog that reads into a scratch image
     // puts the program's image back at the finish, and no reply may come after it.
     bool waits_for_last_reply = false;
+    // The run reads settings from the device: on the RS-485 broadcast address no device
+    // answers, so the dialog refuses to start it (refuse_broadcast_read).
+    bool reads_from_device = false;
 };
 
 // The period of the timer of a run: `period_ms` normally. A fast run waits for the replies:

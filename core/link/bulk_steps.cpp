@@ -106,6 +106,7 @@ BulkRunPlan read_all_plan()
 {
     BulkRunPlan plan;
     plan.step_count = kReadAllSteps;
+    plan.reads_from_device = true;
     plan.perform_step = [](Session& s, int step) { send_command(s, read_all_command(step)); };
     return plan;
 }
@@ -136,6 +137,19 @@ BulkRunPlan pc_clock_plan(const ClockTime& time)
     plan.step_count = static_cast<int>(commands.size());
     plan.perform_step = [commands](Session& s, int step) {
         send_command(s, commands[static_cast<std::size_t>(step - 1)]);
+    };
+    return plan;
+}
+
+BulkRunPlan ethernet_read_plan()
+{
+    BulkRunPlan plan;
+    plan.step_count = kEthernetReadSteps;
+    plan.reads_from_device = true;
+    plan.perform_step = [](Session& s, int step) {
+        const std::string command = ethernet_read_command(step);
+        if (!command.empty())
+            send_command(s, command);
     };
     return plan;
 }

@@ -41,4 +41,8 @@ BulkRunPlan all_schedule_days_plan();
 BulkRunPlan pc_clock_plan(const ClockTime& time);
 inline constexpr int kClockRunPeriodMs = 300;
 
+// The Ethernet read: ten reads, then a step that sends nothing and leaves time for the last
+// reply. The dialog shows no percentage.
+BulkRunPlan ethernet_read_plan();
+
 }  // namespace tqz

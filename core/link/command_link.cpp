@@ -44,6 +44,14 @@ void end_unanswered_command(LinkState& link)
 
 }  // namespace
 
+bool refuse_broadcast_read(Session& session)
+{
+    if (read_gets_answer(session.link))
+        return false;
+    show_warning(session.prompter, kBroadcastReadRefused);
+    return true;
+}
+
 void send_command(Session& session, std::string_view command)
 {
     if (is_serial(session.link))

@@ -38,6 +38,12 @@ void tcp_send(Session& session, std::string_view command);
 // or reports that no answer came.
 void await_tcp_reply(Session& session);
 
+// A read (a run or a single request) gets no answer on RS-485 to the broadcast address. True,
+// after a warning box, when a read must not start for that reason (read_gets_answer false).
+bool refuse_broadcast_read(Session& session);
+inline constexpr std::string_view kBroadcastReadRefused =
+    "Bloadcast ではリードできません。スレーブアドレスを選んでください。";
+
 // The main window's 100 ms tick: "No Connect" on the 27th tick without a reply, "Success"
 // for an acknowledgement that waits to be announced. A command that got no answer (this
 // time-out, or a TCP send or receive that failed) also frees a glyph read it carried.

@@ -5,6 +5,7 @@
 
 #include "link/command_link.h"
 #include "model/field_encoding.h"
+#include "model/page_values.h"
 
 namespace tqz {
 
@@ -34,6 +35,14 @@ std::string connectors(std::string_view mnemonic, const ConfigImage& image)
         command += three_digits(page + 1);
     command += kEnd;
     return command;
+}
+
+// The page index a page field sends (page 129 of 2-line mode is held as 256); a value that
+// is no page at all goes out as it is, for the device to refuse.
+int sent_page(const ConfigImage& image, int value)
+{
+    const int page = page_index_of(image, value);
+    return page < 0 ? value : page;
 }
 
 // A font size: 1 medium, 2 large, anything else small.
@@ -205,12 +214,30 @@ std::string eth_subnet_command(const ConfigImage& image)
     return command;
 }
 
-std::string eth_port_command(const ConfigImage& image)
+std::optional<int> parse_port_number(std::string_view text)
 {
-    // The device takes five digits; a shorter text is filled up with leading zeros.
-    std::string port = image.port_number.substr(0, 5);
-    port.insert(0, 5 - port.size(), '0');
-    return "EPN" + port + std::string(kEnd);
+    if (text.empty() || text.size() > 5)
+        return std::nullopt;
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > 65535)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<std::string> eth_port_command(const ConfigImage& image)
+{
+    // The device takes five digits; a shorter number is filled up with leading zeros.
+    const std::optional<int> port = parse_port_number(image.port_number);
+    if (!port)
+        return std::nullopt;
+    std::string digits = std::to_string(*port);
+    digits.insert(0, 5 - digits.size(), '0');
+    return "EPN" + digits + std::string(kEnd);
 }
 
 std::string eth_connection_try_command(const ConfigImage& image)
@@ -297,7 +324,7 @@ std::string display_page_command(const ConfigImage& image)
 {
     if (image.display_page == page_count(image))
         return line("PAS");
-    return "P" + three_digits(image.display_page + 1) + std::string(kEnd);
+    return "P" + three_digits(sent_page(image, image.display_page) + 1) + std::string(kEnd);
 }
 
 std::string display_on_off_command(int display_on)
@@ -337,7 +364,7 @@ std::string power_on_page_command(const ConfigImage& image)
 {
     if (image.power_on_page == page_count(image))
         return line("POSPAS");
-    return "POSP" + three_digits(image.power_on_page + 1) + std::string(kEnd);
+    return "POSP" + three_digits(sent_page(image, image.power_on_page) + 1) + std::string(kEnd);
 }
 
 std::string page_mode_command(const ConfigImage& image)
@@ -422,6 +449,46 @@ void send_alarm_return(Session& s) { send_command(s, alarm_return_command(s.imag
 void send_alarm_connectors(Session& s) { send_command(s, alarm_connectors_command(s.image)); }
 void send_remote_mode(Session& s) { send_command(s, remote_mode_command(s.image)); }
 void send_remote_connectors(Session& s) { send_command(s, remote_connectors_command(s.image)); }
+
+bool send_eth_address(Session& s, EthAddress which, std::string_view text)
+{
+    const std::optional<Ipv4> address = parse_dotted_address(text);
+    if (!address) {
+        show_error(s.prompter, kAddressError);
+        return false;
+    }
+    switch (which) {
+    case EthAddress::ip:
+        s.image.eth_ip_address = *address;
+        send_command(s, eth_address_command("EIA", *address));
+        break;
+    case EthAddress::gateway:
+        s.image.eth_gateway = *address;
+        send_command(s, eth_address_command("EGA", *address));
+        break;
+    case EthAddress::active:
+        s.image.eth_active_address = *address;
+        send_command(s, eth_address_command("EAA", *address));
+        break;
+    }
+    return true;
+}
+
+bool send_eth_port(Session& s)
+{
+    const std::optional<std::string> command = eth_port_command(s.image);
+    if (!command) {
+        show_error(s.prompter, kPortError);
+        return false;
+    }
+    send_command(s, *command);
+    return true;
+}
+
+void send_eth_subnet(Session& s) { send_command(s, eth_subnet_command(s.image)); }
+void send_eth_connection_try(Session& s) { send_command(s, eth_connection_try_command(s.image)); }
+void send_eth_keep_alive(Session& s) { send_command(s, eth_keep_alive_command(s.image)); }
+void send_eth_time_register(Session& s) { send_command(s, eth_time_register_command(s.image)); }
 
 bool send_title_position(Session& s, int page)
 {

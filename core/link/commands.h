@@ -49,7 +49,10 @@ std::string remote_connectors_command(const ConfigImage& image);  // "RCA" + 8 p
 // Ethernet settings of the device.
 std::string eth_address_command(std::string_view mnemonic, const Ipv4& address);  // "EIA" ...
 std::string eth_subnet_command(const ConfigImage& image);           // "ESM" 'A'..'C'
-std::string eth_port_command(const ConfigImage& image);             // "EPN" + 5 characters
+// "EPN" + the port as five digits; nullopt unless port_number is a number 1..65535.
+std::optional<std::string> eth_port_command(const ConfigImage& image);
+// 1..5 decimal digits giving 1..65535, nothing else around them.
+std::optional<int> parse_port_number(std::string_view text);
 std::string eth_connection_try_command(const ConfigImage& image);   // "ECTOF" / "ECTON"
 std::string eth_keep_alive_command(const ConfigImage& image);       // "EKAOF" / "EKAON"
 std::string eth_time_register_command(const ConfigImage& image);    // "ETR" '1'..'6'
@@ -100,6 +103,12 @@ std::string title_line_label(const ConfigImage& image, int line);
 inline constexpr std::string_view kJisWarning =
     "ＪＩＳ第１水準,第２水準以外の字が選択されてます";
 inline constexpr std::string_view kHoldTimeError = "3秒以上を設定してください。";
+inline constexpr std::string_view kAddressError =
+    "アドレスは 0～255 の数字4つを「.」で区切って入力してください。";
+inline constexpr std::string_view kPortError = "ポート番号は 1～65535 の数字を設定してください。";
+
+// The three address controls of the Ethernet settings.
+enum class EthAddress { ip, gateway, active };  // "EIA", "EGA", "EAA"
 
 // Senders: build from the image and hand to send_command. Those that return false sent
 // nothing: the builder refused.
@@ -115,6 +124,14 @@ void send_alarm_return(Session& session);
 void send_alarm_connectors(Session& session);
 void send_remote_mode(Session& session);
 void send_remote_connectors(Session& session);
+// An address Set: the control's text parsed, stored in its field and sent. A text that is
+// not four fields of 0..255 shows kAddressError; then nothing is stored or sent (false).
+bool send_eth_address(Session& session, EthAddress which, std::string_view text);
+bool send_eth_port(Session& session);  // false after kPortError; nothing sent
+void send_eth_subnet(Session& session);
+void send_eth_connection_try(Session& session);
+void send_eth_keep_alive(Session& session);
+void send_eth_time_register(Session& session);
 bool send_title_position(Session& session, int page);
 void send_all_title_positions(Session& session);
 bool send_auto_switch_time(Session& session, int page);

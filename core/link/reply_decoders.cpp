@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "model/field_encoding.h"
+#include "model/page_values.h"
 
 namespace tqz {
 
@@ -234,27 +235,14 @@ bool decode_offset_top(ConfigImage& image, std::string_view line)
     return decode_three_digits(line, 4, image.offset_top);
 }
 
-// byte 4: '2' two-line mode, anything else one-line mode.
-//
-// The schedules are read before the page mode, so a "PAS" entry was stored as the page
-// count in force at that moment. Entries that arrived as "PAS" and still hold that count
-// follow the new count; a real page number never turns into PAS or back.
+// byte 4: '2' two-line mode, anything else one-line mode. What meant PAS keeps meaning PAS
+// under the new page count and every page keeps its number (change_page_mode). The
+// schedules are read before the page mode, so their PAS entries move here.
 bool decode_page_mode(ConfigImage& image, std::string_view line)
 {
     if (line.size() <= 4)
         return false;
-    const int old_count = page_count(image);
-    image.page_mode = line[4] == '2' ? 1 : 0;
-    const int new_count = page_count(image);
-    if (new_count == old_count)
-        return true;
-    for (std::size_t day = 0; day < image.schedule_page.size(); ++day) {
-        for (std::size_t entry = 0; entry < image.schedule_page[day].size(); ++entry) {
-            if (image.schedule_read_as_pas[day][entry] &&
-                image.schedule_page[day][entry] == old_count)
-                image.schedule_page[day][entry] = new_count;
-        }
-    }
+    change_page_mode(image, line[4] == '2' ? 1 : 0);
     return true;
 }
 
@@ -288,7 +276,7 @@ bool decode_power_on_page(ConfigImage& image, std::string_view line)
     const std::optional<int> page = page_number(line, 4);
     if (!page)
         return false;
-    image.power_on_page = *page - 1;
+    image.power_on_page = page_value(image, *page - 1);
     return true;
 }
 
@@ -302,7 +290,7 @@ bool decode_display_page(ConfigImage& image, std::string_view line)
     const std::optional<int> page = page_number(line, 1);
     if (!page)
         return false;
-    image.display_page = *page - 1;
+    image.display_page = page_value(image, *page - 1);
     return true;
 }
 
@@ -325,7 +313,6 @@ bool decode_schedule_day(ConfigImage& image, std::string_view line)
     std::array<std::int32_t, kScheduleEntries> hours{};
     std::array<std::int32_t, kScheduleEntries> minutes{};
     std::array<std::int32_t, kScheduleEntries> pages{};
-    std::array<bool, kScheduleEntries> pas{};
     for (std::size_t j = 0; j < kScheduleEntries; ++j) {
         const std::size_t at = 4 + 7 * j;
         const std::optional<int> hour = parse_decimal_field(line, at, 2);
@@ -336,19 +323,17 @@ bool decode_schedule_day(ConfigImage& image, std::string_view line)
         minutes[j] = *minute;
         if (line[at + 4] == 'P') {
             pages[j] = page_count(image);
-            pas[j] = true;
             continue;
         }
         const std::optional<int> page = parse_decimal_field(line, at + 4, 3);
         if (!page || *page > kTitleLines)
             return false;
-        pages[j] = *page == 0 ? kScheduleOff : *page - 1;
+        pages[j] = *page == 0 ? kScheduleOff : page_value(image, *page - 1);
     }
     const auto d = static_cast<std::size_t>(*day - 1);
     image.schedule_hour[d] = hours;
     image.schedule_minute[d] = minutes;
     image.schedule_page[d] = pages;
-    image.schedule_read_as_pas[d] = pas;
     return true;
 }
 

@@ -56,9 +56,6 @@ struct ConfigImage {
     std::array<std::array<std::int32_t, kScheduleEntries>, kScheduleDays> schedule_hour{};
     std::array<std::array<std::int32_t, kScheduleEntries>, kScheduleDays> schedule_minute{};
     std::array<std::array<std::int32_t, kScheduleEntries>, kScheduleDays> schedule_page{};
-    // Entries whose last "SD" reply said "PAS" and which still hold that page count; when a
-    // later page-mode reply changes the count they follow it (see decode of "IDPM").
-    std::array<std::array<bool, kScheduleEntries>, kScheduleDays> schedule_read_as_pas{};
 
     std::int32_t date_display = 0;
     std::int32_t date_range = 0;

@@ -244,9 +244,11 @@ bool decode_title_reply(ConfigImage& image, std::string_view line)
             bytes = static_cast<std::uint16_t>(code - kDeviceCodeOffset);
         } else {
             bytes = jis_to_sjis(code);
-            if (bytes == 0)
-                break;  // an invalid code ends the title there
         }
+        // A converted value 0 ends the title there: 0x9345 stands for no pair at all. Pairs
+        // with only one zero byte (0xA445 is 0x11 0x00) are kept, they come back unchanged.
+        if (bytes == 0)
+            break;
         title += static_cast<char>(bytes >> 8);
         title += static_cast<char>(bytes & 0xFF);
     }

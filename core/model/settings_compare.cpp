@@ -223,7 +223,6 @@ void take_settings(ConfigImage& program, const ConfigImage& device, ComparedSett
     program.schedule_hour = device.schedule_hour;
     program.schedule_minute = device.schedule_minute;
     program.schedule_page = device.schedule_page;
-    program.schedule_read_as_pas = device.schedule_read_as_pas;
     program.connector_page = device.connector_page;
     program.alarm_hold_time = device.alarm_hold_time;
     program.power_on_page = device.power_on_page;

@@ -339,9 +339,6 @@ SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem:
 
     Loader loader{split.lines};
     visit_rows(image, loader);
-    // The PAS marks describe replies from the device; loaded values are plain page numbers.
-    for (auto& day : image.schedule_read_as_pas)
-        day.fill(false);
     image.data_present = 0;
     result.ok = true;
     return result;

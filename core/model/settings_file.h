@@ -45,8 +45,8 @@ std::string settings_file_bytes(const ConfigImage& image, TitleReplacements* rep
 SettingsWriteResult write_settings_file(ConfigImage& image, const std::filesystem::path& file);
 
 // Loads `file` into `image`. A file that cannot be read or holds a malformed number leaves the
-// image completely unchanged. On success data_present becomes 0 and schedule_read_as_pas is
-// cleared. A short file is accepted (see SettingsReadResult::short_file).
+// image completely unchanged. On success data_present becomes 0. A short file is accepted
+// (see SettingsReadResult::short_file).
 SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem::path& file);
 
 }  // namespace tqz

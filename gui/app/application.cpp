@@ -19,7 +19,7 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }),
       session_{*image_, *link_, io_, *ui_, &trace_},
       files_(*image_, *link_, *ui_, preferences_.file()),
-      dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_}
+      dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_, page_choices_}
 {
     trace_.set_title_text([](std::string_view sjis) { return from_cp932(sjis).toUtf8().toStdString(); });
     trace_.set_serial_name_source([this] {

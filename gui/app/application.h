@@ -80,6 +80,7 @@ private:
     FileCommands files_;
     SingleInstance instance_;
     GlyphWorkspace glyphs_;
+    tqz::PageChoices page_choices_;
     DialogContext dialogs_;
     std::unique_ptr<MainWindow> window_;
     bool running_ = false;

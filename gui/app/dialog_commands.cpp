@@ -6,9 +6,21 @@
 #include "app/command_ids.h"
 #include "app/version_dialog.h"
 #include "dialogs/device/compare_dialog.h"
+#include "dialogs/device/alarm_dialog.h"
 #include "dialogs/device/date_time_dialog.h"
+#include "dialogs/device/ethernet_dialog.h"
+#include "dialogs/device/read_settings_dialog.h"
+#include "dialogs/device/remote_dialog.h"
+#include "dialogs/device/send_all_dialog.h"
 #include "dialogs/device/slave_address_dialog.h"
 #include "dialogs/dialog_context.h"
+#include "dialogs/pages/auto_switch_dialog.h"
+#include "dialogs/pages/display_page_dialog.h"
+#include "dialogs/pages/glyph_insertion_dialog.h"
+#include "dialogs/pages/other_settings_dialog.h"
+#include "dialogs/pages/schedule_dialog.h"
+#include "dialogs/pages/title_dialog.h"
+#include "dialogs/pages/title_position_dialog.h"
 #include "glyphs/glyph_about_dialog.h"
 #include "glyphs/glyph_list_dialog.h"
 #include "link/prompter.h"
@@ -59,11 +71,12 @@ void open_tcp_ip(const DialogContext& context, QWidget* parent)
 }
 
 // "プロトコルの設定": the device's Ethernet settings are reached over the serial line only.
-void open_protocol(const DialogContext& context, QWidget*)
+void open_protocol(const DialogContext& context, QWidget* parent)
 {
     if (tqz::is_tcp(context.link()))
         tqz::show_error(context.ui, "インターフェースをRS-232Cにしてください。");
-    // Otherwise the Ethernet settings dialog opens here once it is built.
+    else
+        open<EthernetDialog>(context, parent);
 }
 
 struct DialogCommand {
@@ -79,11 +92,21 @@ struct DialogCommand {
 // `{command::kTheMenuItem, open<TheDialog>, command::kToolTheButton}` when a toolbar button
 // opens it too. Checks that come before the dialog opens (the protocol
 // item's refusal over TCP/IP) go into a small opener function like open_protocol. Ids absent
-// from the table do nothing yet (titles, title position, auto switching, schedule, alarm,
-// remote, other settings, display page, glyph insertion, send all, read settings).
+// from the table do nothing yet.
 constexpr std::array kDialogCommands{
     DialogCommand{command::kVersion, open_version},
     DialogCommand{command::kDateTime, open<DateTimeDialog>, command::kToolDateTime},
+    DialogCommand{command::kTitles, open<TitleDialog>, command::kToolTitles},
+    DialogCommand{command::kTitlePosition, open<TitlePositionDialog>, command::kToolTitlePosition},
+    DialogCommand{command::kAutoSwitching, open<AutoSwitchDialog>, command::kToolAutoSwitching},
+    DialogCommand{command::kSchedule, open<ScheduleDialog>, command::kToolSchedule},
+    DialogCommand{command::kAlarm, open<AlarmDialog>, command::kToolAlarm},
+    DialogCommand{command::kRemote, open<RemoteDialog>, command::kToolRemote},
+    DialogCommand{command::kOther, open<OtherSettingsDialog>, command::kToolOther},
+    DialogCommand{command::kDisplayPage, open<DisplayPageDialog>, command::kToolDisplayPage},
+    DialogCommand{command::kGlyphInsertion, open<GlyphInsertionDialog>},
+    DialogCommand{command::kSendAll, open<SendAllDialog>},
+    DialogCommand{command::kReadSettings, open<ReadSettingsDialog>},
     DialogCommand{command::kSlaveAddress, open<SlaveAddressDialog>},
     DialogCommand{command::kCompare, open<CompareDialog>},
     DialogCommand{command::kInterface, open<InterfaceDialog>},

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "link/commands.h"
 #include "model/field_encoding.h"
@@ -29,6 +30,14 @@ std::string title_line_list(const tqz::ConfigImage& image, const std::vector<int
 }
 
 }  // namespace
+
+QString FileCommands::with_settings_suffix(const QString& chosen)
+{
+    // Only the file's own name counts: a folder such as "my.data" must not stop the suffix.
+    if (tqz::contains_suffix4(QFileInfo(chosen).fileName().toStdString(), ".dat"))
+        return chosen;
+    return chosen + QStringLiteral(".dat");
+}
 
 FileCommands::FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui,
                            std::filesystem::path preferences_file)
@@ -127,12 +136,20 @@ void FileCommands::save()
 
 void FileCommands::save_as()
 {
-    const auto chosen = ui_.choose_save_file(kSaveTitle, kFilters);
-    if (!chosen)
-        return;
-    QString name = *chosen;
-    if (!tqz::contains_suffix4(name.toStdString(), ".dat"))
-        name += QStringLiteral(".dat");
+    QString name;
+    while (name.isEmpty()) {
+        const auto chosen = ui_.choose_save_file(kSaveTitle, kFilters);
+        if (!chosen)
+            return;
+        const QString full = with_settings_suffix(*chosen);
+        // The file dialog asked before replacing the name as typed; when the suffix makes it
+        // the name of an existing file, that is asked here. No: choose again.
+        if (full != *chosen && QFileInfo::exists(full) &&
+            !ui_.ask(tqz::kAppCaption, (QFileInfo(full).fileName() + QStringLiteral(" は既に存在します。\n上書きしますか？"))
+                                           .toStdString()))
+            continue;
+        name = full;
+    }
     const std::filesystem::path file = to_path(name);
     if (write_to(file)) {
         current_file_ = file;

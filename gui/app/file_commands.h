@@ -29,6 +29,8 @@ public:
     // The recent files that still exist, newest first.
     std::vector<std::filesystem::path> recent_files() const;
     void save();
+    // Chooses a name, adds ".dat" when needed and writes. When the suffix turns the name into
+    // that of an existing file, asks before replacing it (No: the file dialog again).
     void save_as();
 
     // Exit: when data_present, asks whether to exit without saving; No saves first (Save, or
@@ -36,6 +38,10 @@ public:
     void confirm_discard_or_save();
 
     const std::filesystem::path& current_file() const { return current_file_; }
+
+    // The name Save As writes: `chosen`, with ".dat" added unless its file name holds ".dat"
+    // after its first character (contains_suffix4).
+    static QString with_settings_suffix(const QString& chosen);
 
 private:
     bool may_replace_data(const char* question) const;

@@ -1,12 +1,14 @@
 // What a dialog may reach of the program, and nothing more: the session (image, link state,
 // transport, boxes), the guard every send goes through, the reply-window switch, the
-// preferences writer, the TCP/IP link, the serial port and the user interface. The application builds one
-// for its lifetime; dialog tests build one on a fake link (tests/gui/support/dialog_fixture.h).
+// preferences writer, the TCP/IP link, the serial port, the user interface, the glyph
+// workspace and the page dialogs' choices. The application builds one for its lifetime; dialog
+// tests build one on a fake link (tests/gui/support/dialog_fixture.h).
 // Every member refers to something that outlives every dialog.
 #pragma once
 
 #include "app/preferences_writer.h"
 #include "link/session.h"
+#include "model/page_choices.h"
 
 struct GlyphWorkspace;
 class ReentrancyGuard;
@@ -24,6 +26,7 @@ struct DialogContext {
     SerialLink& serial;
     UserInterface& ui;  // the same object as session.prompter, with the file dialogs
     GlyphWorkspace& glyphs;  // the glyph lists' page, current files and editing marks
+    tqz::PageChoices& page_choices;  // kept between openings, not reset by File > New
 
     tqz::ConfigImage& image() const { return session.image; }
     tqz::LinkState& link() const { return session.link; }

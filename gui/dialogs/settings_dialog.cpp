@@ -221,7 +221,7 @@ QPushButton* SettingsDialog::make_close_button(QWidget* parent)
     return close_;
 }
 
-QWidget* SettingsDialog::make_progress_group(QWidget* parent)
+QWidget* SettingsDialog::make_progress_group(QWidget* parent, Percent percent)
 {
     auto* group = new QWidget(parent);
     auto* layout = new QHBoxLayout(group);
@@ -232,13 +232,15 @@ QWidget* SettingsDialog::make_progress_group(QWidget* parent)
     progress_->setTextVisible(false);
     progress_->setRange(0, 1);
     progress_->setValue(0);
+    layout->addWidget(progress_, 1);
+    if (percent == Percent::none)
+        return group;
     percent_ = new QLineEdit(group);
     percent_->setObjectName(QStringLiteral("percent"));
     percent_->setAccessibleName(QStringLiteral("％"));
     percent_->setReadOnly(true);
     percent_->setAlignment(Qt::AlignCenter);
     percent_->setFixedWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-    layout->addWidget(progress_, 1);
     layout->addWidget(percent_);
     layout->addWidget(new QLabel(QStringLiteral("％"), group));
     return group;
@@ -248,7 +250,12 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
                                           bool check_link)
 {
     tqz::BulkStart result = tqz::BulkStart::busy;
-    context_.guard.run_if_free([&] { result = tqz::start_bulk_run(session(), confirm, check_link); });
+    context_.guard.run_if_free([&] {
+        if (plan.reads_from_device && tqz::refuse_broadcast_read(session()))
+            result = tqz::BulkStart::declined;
+        else
+            result = tqz::start_bulk_run(session(), confirm, check_link);
+    });
     if (result != tqz::BulkStart::started)
         return result;
     bulk_plan_ = std::move(plan);
@@ -261,7 +268,7 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
     // A fast run ticks every millisecond while it waits for replies; a coarse timer would
     // round that up to several.
     bulk_timer_.setTimerType(period_ms < 20 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    bulk_timer_.start(period_ms);
+    bulk_timer_.start(period_override_ms_ > 0 ? period_override_ms_ : period_ms);
     return result;
 }
 
@@ -278,8 +285,10 @@ void SettingsDialog::bulk_tick()
             progress_->setValue(0);
         else if (progress_ && tick.step != 0)
             progress_->setValue(progress_->value() + 1);
-        if (tick.status == tqz::BulkTickStatus::running)
+        if (tick.status == tqz::BulkTickStatus::running) {
+            bulk_step_done(tick.step);
             return;
+        }
         // Finished or stopped: the run is over. A stopped run leaves the dialog open with
         // the error shown by the link; a finished one may close it.
         bulk_timer_.stop();
@@ -297,22 +306,31 @@ void SettingsDialog::set_close_enabled(bool enabled)
         close_->setEnabled(enabled);
 }
 
+bool SettingsDialog::closing_blocked() const
+{
+    return bulk_running() && !(close_ && close_->isEnabled());
+}
+
 void SettingsDialog::done(int result)
 {
+    if (bulk_running()) {
+        bulk_timer_.stop();
+        link().bulk_busy = 0;
+    }
     context_.reply_windows.give_back(this);
     QDialog::done(result);
 }
 
 void SettingsDialog::reject()
 {
-    if (bulk_running())
+    if (closing_blocked())
         return;
     done(2);
 }
 
 void SettingsDialog::closeEvent(QCloseEvent* event)
 {
-    if (bulk_running()) {
+    if (closing_blocked()) {
         event->ignore();
         return;
     }

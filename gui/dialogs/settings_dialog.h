@@ -84,13 +84,19 @@ public:
     virtual void reply_dispatched(const tqz::DispatchResult& result) { (void)result; }
 
     bool bulk_running() const { return bulk_timer_.isActive(); }
+    // Every later bulk run of this dialog ticks every `period_ms` instead of the dialog's own
+    // period; 0 goes back to the dialog's period. Tests keep their runs short with it.
+    void override_bulk_period(int period_ms) { period_override_ms_ = period_ms; }
     // The progress group of a bulk dialog (null in the others).
     QProgressBar* progress_bar() const { return progress_; }
     QLineEdit* percent_box() const { return percent_; }
 
-    // Ends the dialog and gives the reply window back to the dialog that had it before.
+    // Ends the dialog and gives the reply window back to the dialog that had it before. A run
+    // that still goes on (its last interval, when the dialog enabled Close for it) ends with
+    // it, so that later runs can start.
     void done(int result) override;
-    // Esc and the close box: ignored while a bulk run goes on, else the dialog ends (id 2).
+    // Esc and the close box: ignored while Close is disabled for a bulk run, else the dialog
+    // ends (id 2).
     void reject() override;
 
     // The entries of the slave-address combo: "00".."31", then "Bloadcast" when asked for.
@@ -167,11 +173,16 @@ protected:
     // The Close button (id 2). A bulk run disables it while it runs.
     QPushButton* make_close_button(QWidget* parent);
 
-    // Bulk runs: the progress group (bar, percentage box and "％") and the start.
-    QWidget* make_progress_group(QWidget* parent);
+    // Bulk runs: the progress group (bar, percentage box and "％", or the bar alone) and the
+    // start.
+    enum class Percent { shown, none };
+    QWidget* make_progress_group(QWidget* parent, Percent percent = Percent::shown);
     // start_bulk_run with the confirmation and the link check asked for; on `started` the
-    // dialog disables Close and ticks every `period_ms`.
+    // dialog disables Close and ticks every `period_ms`. A plan that reads from the device is
+    // refused first, with its warning, on the RS-485 broadcast address (`declined`).
     tqz::BulkStart start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm, bool check_link);
+    // After each tick that performed `step` and left the run going.
+    virtual void bulk_step_done(int step) { (void)step; }
     // What the dialog does when its run finished, every step done (the progress bar is back
     // at 0 by then): the send-all and read-all dialogs close. A run stopped by an error never
     // comes here; the dialog stays open with Close enabled.
@@ -187,9 +198,11 @@ protected:
     // button, when the dialog has one.
     void keyPressEvent(QKeyEvent* event) override;
 
+    void set_close_enabled(bool enabled);
+
 private:
     void bulk_tick();
-    void set_close_enabled(bool enabled);
+    bool closing_blocked() const;
     void store_changed(Kept kept);
 
     DialogContext context_;
@@ -200,4 +213,5 @@ private:
     QTimer bulk_timer_;
     tqz::BulkRunPlan bulk_plan_;
     int bulk_last_step_ = 0;
+    int period_override_ms_ = 0;
 };

@@ -209,6 +209,19 @@ TEST_F(BulkRuns, ScheduleRunShowsPercentOf32)
     EXPECT_EQ(shown.back(), "   ");
 }
 
+TEST_F(BulkRuns, EthernetReadSendsTenReadsInElevenTicks)
+{
+    ASSERT_EQ(start_bulk_run(session, false, false), BulkStart::started);
+    BulkTickStatus end{};
+    const auto shown = run(ethernet_read_plan(), end);
+    EXPECT_EQ(end, BulkTickStatus::finished);
+    EXPECT_EQ(shown.size(), 11u);
+    EXPECT_EQ(io.serial_frames, (std::vector<std::string>{
+                                    "REAA\r\n", "REGA\r\n", "REIA\r\n", "RECT\r\n", "REKA\r\n",
+                                    "REPN\r\n", "RESM\r\n", "RETR\r\n", "REMA\r\n", "RVN\r\n"}));
+    EXPECT_EQ(link.bulk_busy, 0);
+}
+
 TEST_F(BulkRuns, BroadcastSendAllExpectsNoReplies)
 {
     link.rs_control = 1;

@@ -37,6 +37,32 @@ TEST_F(CommandLink, SerialFraming)
     }
 }
 
+TEST_F(CommandLink, ReadsAreRefusedOnlyWhereNoDeviceCanAnswer)
+{
+    struct Case {
+        int interface_kind;
+        int rs_control;
+        int target_address;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {0, 1, 32, true},    // RS-485 broadcast
+        {0, 1, 31, false},
+        {0, 0, 32, false},   // RS-232C ignores the slave address
+        {1, 1, 32, false},   // TCP/IP too
+    };
+    for (const Case& c : cases) {
+        link.interface_kind = c.interface_kind;
+        link.rs_control = c.rs_control;
+        link.target_address = c.target_address;
+        prompter.clear();
+        EXPECT_EQ(refuse_broadcast_read(session), c.refused) << c.interface_kind << c.rs_control;
+        EXPECT_EQ(prompter.texts(), c.refused ? std::vector<std::string>{std::string(kBroadcastReadRefused)}
+                                              : std::vector<std::string>{});
+    }
+    EXPECT_TRUE(io.serial_frames.empty());
+}
+
 TEST_F(CommandLink, NoConnectOnThe27thTickAndOnlyOnce)
 {
     send_command(session, "ADON\r\n");

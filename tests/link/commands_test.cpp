@@ -51,7 +51,7 @@ TEST_F(Commands, DefaultsBuildTheirTemplates)
         {remote_mode_command(image), "RMBIN"},
         {remote_connectors_command(image), "RCA001002003004005006007008"},
         {eth_subnet_command(image), "ESMC"},
-        {eth_port_command(image), "EPN09004"},
+        {*eth_port_command(image), "EPN09004"},
         {eth_connection_try_command(image), "ECTOF"},
         {eth_keep_alive_command(image), "EKAOF"},
         {eth_time_register_command(image), "ETR6"},
@@ -114,7 +114,7 @@ TEST_F(Commands, ChangedValuesBuildTheirLetters)
         {*title_position_command(image, 11), "IDP012T"},
         {*auto_switch_time_command(image, 11), "PAST01205"},
         {display_page_command(image), "P005"},
-        {eth_port_command(image), "EPN00123"},
+        {*eth_port_command(image), "EPN00123"},
     });
     image.remote_mode = 2;
     EXPECT_EQ(remote_mode_command(image), "RMOPE\r\n");
@@ -214,6 +214,55 @@ TEST(DottedAddress, ParsesTheAddressControlText)
     for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1..2.3", "1.2.3.4 ", "1234.1.1.1"})
         EXPECT_EQ(parse_dotted_address(bad), std::nullopt) << bad;
     EXPECT_EQ(eth_address_command("EIA", {192, 168, 1, 3}), "EIA192.168.001.003\r\n");
+}
+
+TEST_F(Commands, PortIsSentOnlyAsANumberFrom1To65535)
+{
+    const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+        {"09004", "EPN09004\r\n"}, {"1", "EPN00001\r\n"},   {"65535", "EPN65535\r\n"},
+        {"0", std::nullopt},         {"00000", std::nullopt},   {"65536", std::nullopt},
+        {"99999", std::nullopt},     {"", std::nullopt},        {"1234 ", std::nullopt},
+        {" 1234", std::nullopt},     {"12a", std::nullopt},     {"123456", std::nullopt},
+    };
+    for (const auto& [text, expected] : cases) {
+        image.port_number = text;
+        EXPECT_EQ(eth_port_command(image), expected) << '"' << text << '"';
+    }
+}
+
+class EthernetSet : public ::testing::Test, protected test::SessionFixture {};
+
+TEST_F(EthernetSet, AddressIsStoredAndSentOnlyWhenEveryPartFits)
+{
+    ASSERT_TRUE(send_eth_address(session, EthAddress::ip, "192.168.1.3"));
+    ASSERT_TRUE(send_eth_address(session, EthAddress::gateway, "10.0.0.254"));
+    ASSERT_TRUE(send_eth_address(session, EthAddress::active, "172.16.5.40"));
+    EXPECT_EQ(image.eth_ip_address, (Ipv4{192, 168, 1, 3}));
+    EXPECT_EQ(image.eth_gateway, (Ipv4{10, 0, 0, 254}));
+    EXPECT_EQ(image.eth_active_address, (Ipv4{172, 16, 5, 40}));
+    EXPECT_EQ(io.serial_frames, (std::vector<std::string>{"EIA192.168.001.003\r\n",
+                                                          "EGA010.000.000.254\r\n",
+                                                          "EAA172.016.005.040\r\n"}));
+    io.serial_frames.clear();
+    // 300 would go out as 044 if it were taken modulo 256.
+    for (const char* bad : {"192.168.1.300", "192.168.1", "192.168..3", "", "a.b.c.d"}) {
+        EXPECT_FALSE(send_eth_address(session, EthAddress::ip, bad)) << bad;
+        EXPECT_EQ(prompter.texts(), std::vector<std::string>{std::string(kAddressError)}) << bad;
+        prompter.clear();
+    }
+    EXPECT_TRUE(io.serial_frames.empty());
+    EXPECT_EQ(image.eth_ip_address, (Ipv4{192, 168, 1, 3}));
+}
+
+TEST_F(EthernetSet, PortOutsideTheRangeShowsItsBoxAndSendsNothing)
+{
+    image.port_number = "70000";
+    EXPECT_FALSE(send_eth_port(session));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{std::string(kPortError)});
+    EXPECT_TRUE(io.serial_frames.empty());
+    image.port_number = "8080";
+    EXPECT_TRUE(send_eth_port(session));
+    EXPECT_EQ(io.serial_frames, std::vector<std::string>{"EPN08080\r\n"});
 }
 
 TEST(EthernetRead, TenReadsThenAQuietStep)

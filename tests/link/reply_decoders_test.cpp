@@ -84,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const ConfigImage& i) {
                        return i.schedule_hour[30][0] == 7 && i.schedule_minute[30][0] == 30 &&
                               i.schedule_page[30][0] == 11 && i.schedule_page[30][1] == 256 &&
-                              i.schedule_read_as_pas[30][1] && i.schedule_page[30][2] == kScheduleOff &&
+                              i.schedule_page[30][2] == kScheduleOff &&
                               i.schedule_page[30][23] == 255 && i.schedule_hour[0][5] == 5;
                    }},
         DecodeCase{"TSDON", decode_date_display, "TSDON", [](const ConfigImage& i) { return i.date_display == 1; }},

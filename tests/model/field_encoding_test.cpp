@@ -161,10 +161,14 @@ TEST_F(TitleTest, DeviceCodesOfUserDefinedCharactersRoundTrip)
     EXPECT_EQ(encode_title_command(image, 2), reply);
 }
 
-TEST_F(TitleTest, InvalidCodeEndsTheTitleThere)
+TEST_F(TitleTest, CodeConvertedToZeroEndsTheTitleThere)
 {
-    ASSERT_TRUE(decode_title_reply(image, "CA001" "2341" "0000" "2342" + repeat("2121", 25)));
-    EXPECT_EQ(image.page_title[0], "\x82\x60");
+    // An invalid JIS code, and the device code 0x9345, whose pair would be two zero bytes.
+    for (const char* code : {"0000", "9345"}) {
+        ASSERT_TRUE(decode_title_reply(image, "CA001" "2341" + std::string(code) + "2342" +
+                                                  repeat("2121", 25)));
+        EXPECT_EQ(image.page_title[0], "\x82\x60") << code;
+    }
 }
 
 TEST_F(TitleTest, MalformedRepliesStoreNothing)

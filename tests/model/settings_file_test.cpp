@@ -257,7 +257,6 @@ TEST_F(SettingsFileTest, RichImageRoundTripsExactly)
     loaded.port_number = "12345";
     loaded.eth_ip_address = {192, 168, 1, 2};
     loaded.glyphs_small[3][4] = 'F';
-    loaded.schedule_read_as_pas[3][4] = true;
     const SettingsReadResult read = read_settings_file(loaded, path);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.line_count, 4053);
@@ -274,10 +273,6 @@ TEST_F(SettingsFileTest, RichImageRoundTripsExactly)
     EXPECT_EQ(loaded.port_number, "12345");
     EXPECT_EQ(loaded.eth_ip_address, (Ipv4{192, 168, 1, 2}));
     EXPECT_EQ(loaded.glyphs_small[3][4], 'F');
-    for (const auto& day : loaded.schedule_read_as_pas) {
-        for (bool mark : day)
-            EXPECT_FALSE(mark);
-    }
 
     // Saving what was loaded gives the same file again.
     const std::filesystem::path again = dir.file("again.dat");
@@ -426,7 +421,6 @@ TEST_P(SettingsIntegerLine, IsOneSignedDecimalOrTheFileIsRejected)
 
     ConfigImage loaded = rich_image();
     loaded.data_present = 1;
-    loaded.schedule_read_as_pas[0][0] = true;
     const std::string before = settings_file_bytes(loaded);
     const SettingsReadResult read = read_settings_file(loaded, path);
 
@@ -443,7 +437,6 @@ TEST_P(SettingsIntegerLine, IsOneSignedDecimalOrTheFileIsRejected)
     // Nothing at all was taken from the file.
     EXPECT_EQ(settings_file_bytes(loaded), before);
     EXPECT_EQ(loaded.data_present, 1);
-    EXPECT_TRUE(loaded.schedule_read_as_pas[0][0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(

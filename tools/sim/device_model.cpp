@@ -227,8 +227,7 @@ Reply set_display_pas(DeviceState& state, std::string_view command, const Rule& 
 }
 
 // "IDPM1" / "IDPM2". The page count changes with the mode: what meant PAS keeps meaning PAS
-// (the core's decoder moves the schedule entries that arrived as PAS; the power-on and the
-// display page follow here), and pages that the new mode does not have are dropped:
+// (the core's decoder moves it), and pages that the new mode does not have are dropped:
 // schedule entries become off, the power-on and display pages become page 1. Connector
 // assignments are kept as they are.
 Reply set_page_mode(DeviceState& state, std::string_view command, const Rule& rule)
@@ -245,7 +244,7 @@ Reply set_page_mode(DeviceState& state, std::string_view command, const Rule& ru
     for (std::size_t day = 0; day < kScheduleDays; ++day) {
         for (std::size_t entry = 0; entry < kScheduleEntries; ++entry) {
             std::int32_t& page = image.schedule_page[day][entry];
-            if (!image.schedule_read_as_pas[day][entry] && page >= count)
+            if (page > count)
                 page = kScheduleOff;
         }
     }
@@ -513,6 +512,12 @@ std::string ip_address_reply(const ConfigImage& image)
     return eth_address_command("EIA", image.eth_ip_address);
 }
 
+// The device's port is always a valid one: "EPN" refuses anything else.
+std::string port_reply(const ConfigImage& image)
+{
+    return eth_port_command(image).value_or("EPN" + image.port_number + "\r\n");
+}
+
 constexpr std::size_t kAddressCommand = 3 + 15;
 constexpr std::size_t kTitleCommand = 5 + 112;
 constexpr std::size_t kScheduleCommand = 4 + 7 * kScheduleEntries;
@@ -604,7 +609,7 @@ const std::array kRules{
     Rule{"REIA", 4, read_built, nullptr, {}, ip_address_reply},
     Rule{"RECT", 4, read_built, nullptr, {}, eth_connection_try_command},
     Rule{"REKA", 4, read_built, nullptr, {}, eth_keep_alive_command},
-    Rule{"REPN", 4, read_built, nullptr, {}, eth_port_command},
+    Rule{"REPN", 4, read_built, nullptr, {}, port_reply},
     Rule{"RESM", 4, read_built, nullptr, {}, eth_subnet_command},
     Rule{"RETR", 4, read_built, nullptr, {}, eth_time_register_command},
     Rule{"REMA", 4, read_built, nullptr, {}, mac_address_reply},
@@ -761,10 +766,6 @@ SettingsReadResult DeviceModel::load_settings_file(const std::filesystem::path& 
     ConfigImage& image = state_.image;
     image = std::move(loaded);
     const int count = page_count(image);
-    for (std::size_t day = 0; day < kScheduleDays; ++day) {
-        for (std::size_t entry = 0; entry < kScheduleEntries; ++entry)
-            image.schedule_read_as_pas[day][entry] = image.schedule_page[day][entry] == count;
-    }
     state_.power_on_pas = image.power_on_page == count;
     // The display page is not in the file; it keeps its meaning under the file's page mode.
     if (state_.display_page_pas)

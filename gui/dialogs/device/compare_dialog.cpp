@@ -11,13 +11,6 @@
 #include "link/bulk_steps.h"
 
 
-namespace {
-
-constexpr std::string_view kBroadcastRefusal =
-    "ブロードキャストでは機器から読み込めません。スレーブアドレスを選んでください。";
-
-}  // namespace
-
 CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("機器と比較"), Replies::dispatched, parent)
 {
@@ -64,11 +57,6 @@ void CompareDialog::start()
 {
     if (bulk_running())
         return;
-    if (tqz::uses_slave_address(link()) && tqz::targets_broadcast(link())) {
-        // No device answers a broadcast: the comparison would hold nothing the device said.
-        tqz::show_warning(session().prompter, kBroadcastRefusal);
-        return;
-    }
     scratch_ = std::make_unique<ScratchImage>(image());
     tqz::BulkRunPlan plan = tqz::read_all_plan();
     const bool fast = fast_->isChecked();

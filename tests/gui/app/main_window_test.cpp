@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -94,13 +95,13 @@ private slots:
     void ten_right_clicks_in_the_corner_open_the_maintenance_entry();
     void commands_open_their_dialogs_data();
     void commands_open_their_dialogs();
-    void commands_without_a_dialog_open_nothing();
+    void every_toolbar_button_has_a_dialog();
     void a_dialog_edit_makes_new_ask_first();
     void client_server_dialog_retitles_the_window();
     void version_box();
     void trace_window_shows_saves_and_clears_the_trace();
     void window_icon_has_every_installed_size();
-    void protocol_is_refused_on_tcp();
+    void protocol_opens_the_ethernet_settings_on_serial_only();
     void file_menu_saves_and_opens();
     void file_menu_refusals();
     void status_texts_data();
@@ -108,6 +109,7 @@ private slots:
     void status_bar_follows_the_file_and_the_link();
     void file_items_have_the_usual_shortcuts();
     void recent_files_reopen_the_last_files();
+    void save_as_adds_the_suffix_by_the_file_name_and_asks_before_replacing();
 
 private:
     std::unique_ptr<TestEnvironment> env_;
@@ -260,7 +262,15 @@ void MainWindowTest::ten_right_clicks_in_the_corner_open_the_maintenance_entry()
     for (int i = 0; i < 9; ++i)
         right_click(QPoint(19, 19));
     QCOMPARE(commands.count(), 0);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            opened = dialog->windowTitle();
+            dialog->done(2);
+        }
+    });
     right_click(QPoint(0, 0));
+    QCOMPARE(opened, QStringLiteral("設定項目の読み込み"));
     QCOMPARE(commands.count(), 1);
     QCOMPARE(commands.front().front().toInt(), command::kReadSettings);
     QCOMPARE(app_->link().corner_clicks, 0);
@@ -271,6 +281,12 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("client_server");
     QTest::addColumn<QString>("title");
+    QTest::newRow("toolbar alarm") << 506 << 0 << "アラームの設定";
+    QTest::newRow("menu alarm") << 32788 << 0 << "アラームの設定";
+    QTest::newRow("toolbar remote") << 507 << 0 << "リモートの設定";
+    QTest::newRow("menu remote") << 32789 << 0 << "リモートの設定";
+    QTest::newRow("send all") << 32791 << 0 << "全項目の設定";
+    QTest::newRow("read settings") << 32804 << 0 << "設定項目の読み込み";
     QTest::newRow("toolbar date and time") << 501 << 0 << "日付＆時刻の設定";
     QTest::newRow("menu date and time") << 32780 << 0 << "日付＆時刻の設定";
     QTest::newRow("slave address") << 32792 << 0 << "スレーブアドレスの設定";
@@ -284,6 +300,19 @@ void MainWindowTest::commands_open_their_dialogs_data()
     QTest::newRow("medium glyph list") << 32806 << 0 << "外字一覧（中文字）";
     QTest::newRow("small glyph list") << 32807 << 0 << "外字一覧（小文字）";
     QTest::newRow("about glyphs") << 32808 << 0 << "外字について";
+    QTest::newRow("toolbar titles") << 502 << 0 << "タイトルの設定";
+    QTest::newRow("menu titles") << 32781 << 0 << "タイトルの設定";
+    QTest::newRow("toolbar title position") << 503 << 0 << "タイトル表示位置";
+    QTest::newRow("menu title position") << 32782 << 0 << "タイトル表示位置";
+    QTest::newRow("toolbar auto switching") << 504 << 0 << "自動切換えの設定";
+    QTest::newRow("menu auto switching") << 32783 << 0 << "自動切換えの設定";
+    QTest::newRow("toolbar schedule") << 505 << 0 << "スケジュール";
+    QTest::newRow("menu schedule") << 32787 << 0 << "スケジュール";
+    QTest::newRow("toolbar other") << 508 << 0 << "その他";
+    QTest::newRow("menu other") << 32790 << 0 << "その他";
+    QTest::newRow("toolbar display page") << 509 << 0 << "表示ページ";
+    QTest::newRow("menu display page") << 32802 << 0 << "表示ページ";
+    QTest::newRow("glyph insertion") << 32794 << 0 << "外字挿入";
 }
 
 void MainWindowTest::commands_open_their_dialogs()
@@ -296,14 +325,11 @@ void MainWindowTest::commands_open_their_dialogs()
     QCOMPARE(title_of_dialog_opened_by(window_, command), title);
 }
 
-void MainWindowTest::commands_without_a_dialog_open_nothing()
+void MainWindowTest::every_toolbar_button_has_a_dialog()
 {
-    // Their dialogs are not built yet; each will get its line in the dialog table.
-    for (const int id : {502, 503, 504, 505, 506, 507, 508, 509, 32781, 32782, 32783, 32787, 32788, 32789, 32790,
-                         32802, 32794, 32791, 32804}) {
-        QVERIFY(dialog_opener(id) == nullptr);
-        QCOMPARE(title_of_dialog_opened_by(window_, id), QString());
-    }
+    // The nine colour buttons, 501 to 509: each opens a dialog of the table.
+    for (int id = 501; id <= 509; ++id)
+        QVERIFY2(dialog_opener(id) != nullptr, qPrintable(QString::number(id)));
     QVERIFY(env_->ui->boxes.empty());
 }
 
@@ -354,12 +380,18 @@ void MainWindowTest::window_icon_has_every_installed_size()
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
 }
 
-void MainWindowTest::protocol_is_refused_on_tcp()
+void MainWindowTest::protocol_opens_the_ethernet_settings_on_serial_only()
 {
     window_->run_command(command::kProtocol);
     QCOMPARE(env_->ui->texts(), std::vector<std::string>{"インターフェースをRS-232Cにしてください。"});
     QCOMPARE(env_->ui->boxes.front().icon, tqz::BoxIcon::error);
     QCOMPARE(env_->ui->boxes.front().caption, std::string("Error"));
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
+    // On the serial interface the same item opens the Ethernet settings.
+    app_->link().interface_kind = 0;
+    app_->link().select_number = -1;
+    QCOMPARE(title_of_dialog_opened_by(window_, command::kProtocol), QStringLiteral("プロトコル"));
+    QCOMPARE(env_->ui->boxes.size(), std::size_t{1});
 }
 
 void MainWindowTest::file_menu_saves_and_opens()
@@ -418,6 +450,48 @@ void MainWindowTest::file_menu_saves_and_opens()
     QCOMPARE(read.date_range, 2);
     for (const RecordedBox& box : ui.boxes)
         QVERIFY2(box.question, box.text.c_str());  // no warning on the way
+}
+
+void MainWindowTest::save_as_adds_the_suffix_by_the_file_name_and_asks_before_replacing()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    tqz::ConfigImage& image = app_->image();
+    // A folder whose name holds ".dat": the file name alone decides.
+    const QString folder = QString::fromStdString((env_->dir() / "my.data").string());
+    QVERIFY(QDir().mkpath(folder));
+    const QString base = folder + QStringLiteral("/conf");
+    ui.file_answers.push_back(base);
+    window_->run_command(command::kFileSaveAs);
+    QVERIFY(QFile::exists(base + QStringLiteral(".dat")));
+    QVERIFY(!QFile::exists(base));
+    QVERIFY(ui.boxes.empty());  // conf.dat was new: nothing to ask
+
+    // Typing "conf" again: the file dialog saw no "conf", so the program asks about conf.dat.
+    image.date_range = 6;
+    ui.answers = {false};
+    ui.file_answers = {base, std::nullopt};  // No: the file dialog comes again, cancelled
+    window_->run_command(command::kFileSaveAs);
+    QCOMPARE(ui.texts(), std::vector<std::string>{"conf.dat は既に存在します。\n上書きしますか？"});
+    QCOMPARE(ui.boxes.back().caption, std::string("TQZ-470NRV"));
+    QCOMPARE(ui.file_dialogs.size(), std::size_t{3});
+    tqz::ConfigImage read;
+    QVERIFY(tqz::read_settings_file(read, (base + QStringLiteral(".dat")).toStdString()).ok);
+    QCOMPARE(read.date_range, 0);  // not replaced
+
+    ui.clear();
+    ui.answers = {true};
+    ui.file_answers = {base};
+    window_->run_command(command::kFileSaveAs);
+    QCOMPARE(ui.boxes.size(), std::size_t{1});
+    QVERIFY(tqz::read_settings_file(read, (base + QStringLiteral(".dat")).toStdString()).ok);
+    QCOMPARE(read.date_range, 6);
+    QCOMPARE(app_->files().current_file().string(), (base + QStringLiteral(".dat")).toStdString());
+
+    // A name typed with its suffix was asked about by the file dialog itself.
+    ui.clear();
+    ui.file_answers = {base + QStringLiteral(".dat")};
+    window_->run_command(command::kFileSaveAs);
+    QVERIFY(ui.boxes.empty());
 }
 
 void MainWindowTest::file_menu_refusals()

@@ -1,9 +1,9 @@
 // Grabs the main window and a few dialogs into PNG files in DIR: main-window.png,
 // date-time-dialog.png, serial-port-dialog.png, tcp-client-dialog.png, glyph-list.png,
-// glyph-editor.png, and, against the simulator, compare-dialog.png (the comparison with a
-// device) and trace-window.png (the communication log of that run). Run it under Xvfb
-// (xvfb-run -a gui_screenshots docs) so that the pictures show the real platform with the
-// program's font.
+// glyph-editor.png, title-dialog.png, and, against the simulator, compare-dialog.png (the
+// comparison with a device) and trace-window.png (the communication log of that run). Run it
+// under Xvfb (xvfb-run -a gui_screenshots docs) so that the pictures show the real platform
+// with the program's font.
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
@@ -14,6 +14,7 @@
 #include "app/main_window.h"
 #include "app/qt_translation.h"
 #include "dialogs/device/date_time_dialog.h"
+#include "dialogs/pages/title_dialog.h"
 #include "glyphs/glyph_editor_dialog.h"
 #include "glyphs/glyph_list_dialog.h"
 #include "link/serial_port_dialog.h"
@@ -98,14 +99,22 @@ int main(int argc, char* argv[])
             tqz::set_glyph_pixel(tqz::glyph_slot(app->image(), tqz::GlyphSize::medium, index), tqz::GlyphSize::medium,
                                  pixel, (pixel + index) % 30 + 1, true);
     }
-    GlyphListDialog list(app->dialogs(), tqz::GlyphSize::medium, window);
-    if (!grab(list, out + QStringLiteral("/glyph-list.png")))
+    {
+        GlyphListDialog list(app->dialogs(), tqz::GlyphSize::medium, window);
+        if (!grab(list, out + QStringLiteral("/glyph-list.png")))
+            return 1;
+        GlyphEditorDialog editor(app->dialogs(), tqz::GlyphSize::medium, &list);
+        if (!grab(editor, out + QStringLiteral("/glyph-editor.png")))
+            return 1;
+    }
+
+    // Two titles, one with a glyph the device inserted (its first block shows as a space).
+    app->image().page_title[0] = "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\x50";  // タイトル１
+    app->image().page_title[1] = std::string("\x93\xFA\x96\x7B\x11\x05\x8E\x9A\x96\x8B", 10);
+    TitleDialog titles(app->dialogs(), window);
+    if (!grab(titles, out + QStringLiteral("/title-dialog.png")))
         return 1;
-    GlyphEditorDialog editor(app->dialogs(), tqz::GlyphSize::medium, &list);
-    if (!grab(editor, out + QStringLiteral("/glyph-editor.png")))
-        return 1;
-    editor.hide();
-    list.hide();
+    titles.hide();
 
     // "機器と比較" against a simulated device that holds other settings than the program: a
     // few titles, a schedule entry, the alarm polarity; then the log of that run.

@@ -17,10 +17,22 @@
 #include "bulk_test_dialog.h"
 #include "dialog_fixture.h"
 #include "dialogs/device/compare_dialog.h"
+#include "dialogs/device/alarm_dialog.h"
+#include "dialogs/device/date_time_dialog.h"
+#include "dialogs/device/ethernet_dialog.h"
+#include "dialogs/device/read_settings_dialog.h"
+#include "dialogs/device/remote_dialog.h"
+#include "dialogs/device/send_all_dialog.h"
+#include "dialogs/device/slave_address_dialog.h"
 #include "glyphs/glyph_editor_dialog.h"
 #include "glyphs/glyph_list_dialog.h"
-#include "dialogs/device/date_time_dialog.h"
-#include "dialogs/device/slave_address_dialog.h"
+#include "dialogs/pages/auto_switch_dialog.h"
+#include "dialogs/pages/display_page_dialog.h"
+#include "dialogs/pages/glyph_insertion_dialog.h"
+#include "dialogs/pages/other_settings_dialog.h"
+#include "dialogs/pages/schedule_dialog.h"
+#include "dialogs/pages/title_dialog.h"
+#include "dialogs/pages/title_position_dialog.h"
 #include "link/command_link.h"
 #include "link/commands.h"
 #include "link/client_server_dialog.h"
@@ -90,6 +102,16 @@ std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogCon
         return std::make_unique<SlaveAddressDialog>(context);
     if (name == QLatin1String("compare"))
         return std::make_unique<CompareDialog>(context);
+    if (name == QLatin1String("alarm"))
+        return std::make_unique<AlarmDialog>(context);
+    if (name == QLatin1String("remote"))
+        return std::make_unique<RemoteDialog>(context);
+    if (name == QLatin1String("ethernet"))
+        return std::make_unique<EthernetDialog>(context);
+    if (name == QLatin1String("send_all"))
+        return std::make_unique<SendAllDialog>(context);
+    if (name == QLatin1String("read_settings"))
+        return std::make_unique<ReadSettingsDialog>(context);
     if (name == QLatin1String("interface"))
         return std::make_unique<InterfaceDialog>(context);
     if (name == QLatin1String("serial"))
@@ -102,6 +124,20 @@ std::unique_ptr<SettingsDialog> open_dialog(const QString& name, const DialogCon
         return std::make_unique<GlyphListDialog>(context, tqz::GlyphSize::medium);
     if (name == QLatin1String("glyph_editor"))
         return std::make_unique<GlyphEditorDialog>(context, tqz::GlyphSize::large);
+    if (name == QLatin1String("titles"))
+        return std::make_unique<TitleDialog>(context);
+    if (name == QLatin1String("title_position"))
+        return std::make_unique<TitlePositionDialog>(context);
+    if (name == QLatin1String("auto_switching"))
+        return std::make_unique<AutoSwitchDialog>(context);
+    if (name == QLatin1String("display_page"))
+        return std::make_unique<DisplayPageDialog>(context);
+    if (name == QLatin1String("schedule"))
+        return std::make_unique<ScheduleDialog>(context);
+    if (name == QLatin1String("other"))
+        return std::make_unique<OtherSettingsDialog>(context);
+    if (name == QLatin1String("glyph_insertion"))
+        return std::make_unique<GlyphInsertionDialog>(context);
     return std::make_unique<TcpServerDialog>(context);
 }
 
@@ -211,6 +247,14 @@ void SettingsDialogTest::enter_presses_only_a_default_button_data()
     QTest::newRow("server") << QStringLiteral("server") << false;
     QTest::newRow("glyph list") << QStringLiteral("glyph_list") << false;
     QTest::newRow("glyph editor") << QStringLiteral("glyph_editor") << false;
+    QTest::newRow("title editor") << QStringLiteral("titles") << false;
+    // The alarm and remote dialogs end on id 1; the Ethernet, send-all and read dialogs
+    // handle no id 1, and Enter must not start their runs.
+    QTest::newRow("alarm") << QStringLiteral("alarm") << true;
+    QTest::newRow("remote") << QStringLiteral("remote") << true;
+    QTest::newRow("ethernet") << QStringLiteral("ethernet") << false;
+    QTest::newRow("send all") << QStringLiteral("send_all") << false;
+    QTest::newRow("read settings") << QStringLiteral("read_settings") << false;
 }
 
 void SettingsDialogTest::enter_presses_only_a_default_button()
@@ -283,7 +327,8 @@ void SettingsDialogTest::every_control_has_an_accessible_name_data()
 {
     QTest::addColumn<QString>("dialog");
     for (const char* name : {"date_time", "slave_address", "compare", "interface", "serial", "client_server", "client",
-                             "server", "glyph_list", "glyph_editor"})
+                             "server", "glyph_list", "glyph_editor", "alarm", "remote", "ethernet", "send_all",
+                             "read_settings"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 

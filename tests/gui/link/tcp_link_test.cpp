@@ -17,8 +17,12 @@
 #include <QTableWidget>
 
 #include "dialogs/device/compare_dialog.h"
+#include "dialogs/device/send_all_dialog.h"
+#include "link/device_push.h"
+#include <QDir>
 #include "dialogs/device/date_time_dialog.h"
 #include "model/settings_file.h"
+#include "app/command_ids.h"
 #include "app/main_window.h"
 #include "model/preferences.h"
 #include "sim_runner.h"
@@ -50,11 +54,13 @@ private slots:
     void client_replies_data();
     void client_replies();
     void client_connection_refused();
+    void client_disconnect_after_file_new_does_nothing();
     void server_accepts_selects_and_sends();
     void server_closes_the_97th_device();
     void server_frees_the_slot_of_a_device_that_leaves();
     void replaced_connection_completes_nothing();
     void compare_with_the_device_and_its_trace();
+    void send_all_to_every_device();
     void reopened_server_dialog_takes_the_devices_that_waited();
     void listening_stops_after_the_last_device_left();
     void exit_closes_every_socket();
@@ -274,6 +280,35 @@ void TcpLinkTest::client_replies()
     QCOMPARE(box.caption, std::string("Error"));
     QCOMPARE(rig->app->link().reply_error, reply_error);
     QCOMPARE(rig->env.ui->count("Socket ＯＫ"), 0);
+}
+
+void TcpLinkTest::client_disconnect_after_file_new_does_nothing()
+{
+    auto rig = connected_client({});
+    QVERIFY(rig);
+    Application* app = rig->app.get();
+    // New resets the link flags with the image: the connection stays open, unmarked.
+    app->main_window()->run_command(command::kFileNew);
+    QCOMPARE(app->link().tcp_connected, 0);
+    {
+        TcpClientDialog dialog(app->dialogs());
+        dialog.show();
+        auto* disconnect = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
+        QVERIFY(!disconnect->isEnabled());
+        QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("connect"))->isEnabled());
+        disconnect->setEnabled(true);  // pressed anyway: nothing happens
+        disconnect->click();
+        QCoreApplication::processEvents();
+        dialog.done(2);
+    }
+    QVERIFY(rig->env.ui->boxes.empty());
+    QCOMPARE(app->link().tcp_connected, 0);
+    // The connection was not closed: marked again, it carries the next command.
+    app->link().tcp_connected = 1;
+    DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
+    dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
+    QVERIFY(rig->env.ui->wait_for("Socket ＯＫ"));
+    QCOMPARE(rig->sim->last_frame(), QStringLiteral("TSA\\r\\n"));
 }
 
 void TcpLinkTest::client_connection_refused()
@@ -652,6 +687,45 @@ void TcpLinkTest::click_during_a_reply_wait_is_sent_once_afterwards()
     QTest::qWait(1200);
     QCOMPARE(rig->sim->frames(), (QStringList{QStringLiteral("DSY31\\r\\n"), QStringLiteral("TSA\\r\\n")}));
     QCOMPARE(rig->env.ui->count("Socket ＯＫ"), 2);
+}
+
+// "全機器に送信" against three simulated devices, the third of which refuses its third command
+// (a title): that device alone is reported stopped, the others done.
+void TcpLinkTest::send_all_to_every_device()
+{
+    TestEnvironment env;
+    const quint16 port = free_tcp_port();
+    env.use_tcp(1);
+    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    auto app = env.start_application();
+    QVERIFY(app);
+    auto server = std::make_unique<TcpServerDialog>(app->dialogs());
+    server->show();
+    server->findChild<QPushButton*>(QStringLiteral("connect"))->click();
+    const QString target = QStringLiteral("127.0.0.1:%1").arg(port);
+    const QString dir = QString::fromStdString(env.dir().string());
+    SimRunner two({QStringLiteral("--tcp-connect"), target, QStringLiteral("--count"), QStringLiteral("2")}, dir);
+    QVERIFY(!two.wait_for_line(QStringLiteral("device 2 connected")).isEmpty());
+    QVERIFY(QTest::qWaitFor([&] { return tqz::connected_slots(app->link()).size() == 2; }, 10000));
+    QDir().mkpath(dir + QStringLiteral("/refusing"));
+    SimRunner refusing({QStringLiteral("--tcp-connect"), target, QStringLiteral("--fail-at"), QStringLiteral("3")},
+                       dir + QStringLiteral("/refusing"));
+    QVERIFY(QTest::qWaitFor([&] { return tqz::connected_slots(app->link()).size() == 3; }, 10000));
+    server->done(2);
+    server.reset();
+
+    SendAllDialog dialog(app->dialogs());
+    dialog.show();
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("send_to_all"))->click();
+    QTableWidget* results = dialog.results();
+    QTRY_COMPARE_WITH_TIMEOUT(results->rowCount(), 3, 30000);
+    QTRY_VERIFY(!dialog.bulk_running());
+    QCOMPARE(results->item(0, 2)->text(), QStringLiteral("完了"));
+    QCOMPARE(results->item(1, 2)->text(), QStringLiteral("完了"));
+    QCOMPARE(results->item(2, 2)->text(), QStringLiteral("ステップ 3 で停止: E3"));
+    QVERIFY(two.wait_for_frames(2 * 306));
+    QCOMPARE(env.ui->count("Socket Command"), 1);
 }
 
 QTEST_MAIN(TcpLinkTest)

@@ -99,5 +99,6 @@ struct DialogFixture {
     PreferencesWriter preferences;
     tqz::Session session{image, link, io, ui};
     GlyphWorkspace glyphs;
-    DialogContext context{session, guard, reply_windows, preferences, tcp, serial, ui, glyphs};
+    tqz::PageChoices page_choices;
+    DialogContext context{session, guard, reply_windows, preferences, tcp, serial, ui, glyphs, page_choices};
 };

@@ -1,4 +1,5 @@
-// The text boundary of the program: code page 932 conversion and the title byte limit.
+// The text boundary of the program: code page 932 conversion, titles with device glyphs and
+// the title byte limit.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -6,6 +7,25 @@
 
 #include "text/cp932_codec.h"
 #include "text/title_byte_limit.h"
+#include "text/title_text.h"
+
+namespace {
+
+QString pair_character(char32_t value)
+{
+    const char32_t c = kDevicePairBase + value;
+    return QString::fromUcs4(&c, 1);
+}
+
+void type_text(QLineEdit& edit, const QString& text)
+{
+    for (const char32_t c : text.toUcs4()) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&c, 1));
+        QApplication::sendEvent(&edit, &key);
+    }
+}
+
+}  // namespace
 
 class TextTest : public QObject {
     Q_OBJECT
@@ -16,6 +36,11 @@ private slots:
     void cp932_reports_what_it_cannot_hold();
     void title_limit_counts_bytes_not_characters_data();
     void title_limit_counts_bytes_not_characters();
+    void titles_keep_device_glyphs_byte_for_byte_data();
+    void titles_keep_device_glyphs_byte_for_byte();
+    void titles_refuse_what_code_page_932_cannot_hold();
+    void title_box_refuses_characters_without_a_form_as_typed();
+    void title_box_lets_an_overlong_title_shrink_but_never_grow();
 };
 
 void TextTest::cp932_matches_windows_data()
@@ -95,6 +120,84 @@ void TextTest::title_limit_counts_bytes_not_characters()
         QApplication::sendEvent(&edit, &key);
     }
     QCOMPARE(edit.text(), kept);
+}
+
+void TextTest::titles_keep_device_glyphs_byte_for_byte_data()
+{
+    QTest::addColumn<QByteArray>("title");
+    QTest::addColumn<QString>("text");
+    const QString a = QStringLiteral("Ａ");
+    QTest::newRow("first glyph") << QByteArray("\x10\x20", 2) << pair_character(0x1020);
+    QTest::newRow("last glyph") << QByteArray("\x13\x05", 2) << pair_character(0x1305);
+    QTest::newRow("zero second byte") << QByteArray("\x10\x00", 2) << pair_character(0x1000);
+    QTest::newRow("line-feed second byte") << QByteArray("\x11\x0A", 2) << pair_character(0x110A);
+    QTest::newRow("between text") << QByteArray("\x82\x60\x12\x40\x82\x60", 6)
+                                  << a + pair_character(0x1240) + a;
+    QTest::newRow("other device code") << QByteArray("\x03\x81", 2) << pair_character(0x0381);
+    QTest::newRow("plain text") << QByteArray("\x93\xFA\x95\x74") << QStringLiteral("日付");
+}
+
+void TextTest::titles_keep_device_glyphs_byte_for_byte()
+{
+    QFETCH(QByteArray, title);
+    QFETCH(QString, text);
+    const std::string bytes = title.toStdString();
+    QCOMPARE(title_to_text(bytes), text);
+    QCOMPARE(title_from_text(text), std::optional<std::string>(bytes));
+    QCOMPARE(title_text_bytes(text), bytes.size());
+    // The character is none that code page 932 has: never "?" or a user-defined character.
+    for (const char32_t c : text.toUcs4())
+        QVERIFY(c < 0xE000 || c > 0xF8FF);
+}
+
+void TextTest::titles_refuse_what_code_page_932_cannot_hold()
+{
+    for (const QString& text : {QStringLiteral("aé"), QStringLiteral("😀"), QString(QChar(0xFFFD)),
+                                QStringLiteral("a\tb"), QString(QChar(0x10))})
+        QCOMPARE(title_from_text(text), std::nullopt);
+    // What has no form counts as two bytes, never as the one byte of "?".
+    QCOMPARE(title_text_bytes(QStringLiteral("aé")), std::size_t{3});
+    QCOMPARE(title_text_bytes(QString(QChar(0xFFFD))), std::size_t{2});
+}
+
+void TextTest::title_box_refuses_characters_without_a_form_as_typed()
+{
+    QLineEdit edit;
+    limit_title_edit(&edit);
+    type_text(edit, QStringLiteral("Ａé😀Ｂ") + pair_character(0x1020));
+    QCOMPARE(edit.text(), QStringLiteral("ＡＢ") + pair_character(0x1020));
+    QVERIFY(edit.hasAcceptableInput());
+    // A glyph counts two bytes: 27 full-width characters and one glyph fill the box.
+    edit.setText(QString(27, QChar(0x65E5)) + pair_character(0x1020));
+    type_text(edit, QStringLiteral("a"));
+    QCOMPARE(title_text_bytes(edit.text()), std::size_t{56});
+}
+
+void TextTest::title_box_lets_an_overlong_title_shrink_but_never_grow()
+{
+    QLineEdit edit;
+    limit_title_edit(&edit);
+    const QString long58 = QString(29, QChar(0x65E5));
+    load_title_edit(&edit, long58);
+    QCOMPARE(edit.text(), long58);  // loaded as it is
+    QVERIFY(!edit.hasAcceptableInput());
+    edit.setFocus();
+    edit.clearFocus();  // losing focus changes nothing
+    QCOMPARE(edit.text(), long58);
+    edit.end(false);
+    type_text(edit, QStringLiteral("a"));
+    QCOMPARE(edit.text(), long58);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    QCOMPARE(edit.text(), QString(28, QChar(0x65E5)));
+    QVERIFY(edit.hasAcceptableInput());
+    type_text(edit, QStringLiteral("日"));
+    QCOMPARE(edit.text(), QString(28, QChar(0x65E5)));
+
+    // Bytes that are no text stay while the rest is edited; none can be added.
+    load_title_edit(&edit, QString(QChar(0xFFFD)) + QStringLiteral("Ａ"));
+    edit.end(false);
+    type_text(edit, QStringLiteral("Ｂ") + QChar(0xFFFD));
+    QCOMPARE(edit.text(), QString(QChar(0xFFFD)) + QStringLiteral("ＡＢ"));
 }
 
 QTEST_MAIN(TextTest)

@@ -1,0 +1,239 @@
+// Figures of the title editor:
+//   1. opening it with 256 titles of 28 characters, from the menu command to the end of the
+//      first paint of its listing (target: under 50 ms), over 20 openings;
+//   2. the all-titles run ("全設定", 256 lines at 600 ms) against the simulator over loopback
+//      TCP: its wall time against the nominal 256 x 600 ms = 153.6 s (target: within 1 %) and
+//      the processor time the program takes meanwhile.
+//
+// Usage: title_dialog_bench [--open-only]   (run with QT_QPA_PLATFORM=offscreen or under Xvfb)
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "app/app_font.h"
+#include "app/application.h"
+#include "app/command_ids.h"
+#include "app/main_window.h"
+#include "app/preferences_location.h"
+#include "dialogs/pages/title_dialog.h"
+#include "link/tcp_client_dialog.h"
+#include "model/preferences.h"
+#include "ui/user_interface.h"
+
+namespace {
+
+// Answers every question with Yes and keeps the texts of the boxes.
+class SilentUserInterface : public UserInterface {
+public:
+    void message(std::string_view, std::string_view text, tqz::BoxIcon, bool) override
+    {
+        texts.emplace_back(text);
+    }
+    bool ask(std::string_view, std::string_view text) override
+    {
+        texts.emplace_back(text);
+        return true;
+    }
+    std::optional<QString> choose_open_file(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> choose_save_file(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
+
+    bool has(std::string_view text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    std::vector<std::string> texts;
+};
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Runs the event loop (sleeping in it, as the program does) until `done`.
+bool wait_until(const std::function<bool()>& done, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > timeout_ms)
+            loop.quit();
+    });
+    poll.start(20);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// Every title full: 28 different kanji of JIS level 1 (Shift-JIS 0x889F onwards).
+void fill_titles(tqz::ConfigImage& image)
+{
+    for (int line = 0; line < tqz::kTitleLines; ++line) {
+        std::string title;
+        for (int c = 0; c < 28; ++c) {
+            title += '\x88' + static_cast<char>((line + c) / 94 % 2);
+            title += static_cast<char>(0x9F + (line + c) % 94);
+        }
+        image.page_title[static_cast<std::size_t>(line)] = title;
+    }
+}
+
+// Finds when the listing has been painted: the paint event ends, then the dialog closes.
+class PaintWatch : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("title_listing") && !painted) {
+            painted = true;
+            QTimer::singleShot(0, [this, watched] {
+                elapsed_ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+                for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+                    if (auto* dialog = qobject_cast<TitleDialog*>(w)) {
+                        dialog->done(2);
+                        break;
+                    }
+                }
+            });
+        }
+        return false;
+    }
+    QElapsedTimer timer;
+    bool painted = false;
+    double elapsed_ms = -1;
+};
+
+void measure_opening(Application& app)
+{
+    fill_titles(app.image());
+    std::vector<double> times;
+    PaintWatch watch;
+    qApp->installEventFilter(&watch);
+    for (int run = 0; run < 20; ++run) {
+        watch.painted = false;
+        watch.elapsed_ms = -1;
+        app.session().link.bulk_busy = 0;
+        watch.timer.start();
+        app.main_window()->run_command(command::kTitles);
+        if (watch.elapsed_ms >= 0)
+            times.push_back(watch.elapsed_ms);
+    }
+    const double first = times.empty() ? -1 : times.front();
+    qApp->removeEventFilter(&watch);
+    if (times.empty()) {
+        std::printf("title editor opening: the listing was never painted\n");
+        return;
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("title editor, menu to drawn listing (256 titles of 28 characters, %zu openings):\n",
+                times.size());
+    std::printf("  first opening %.1f ms; min %.1f ms, median %.1f ms, max %.1f ms (target under 50 ms)\n",
+                first, times.front(), times[times.size() / 2], times.back());
+}
+
+int measure_run(Application& app, SilentUserInterface& ui, const QString& log_dir)
+{
+#ifndef TQZ_SIM_PATH
+    std::printf("all-titles run: built without the simulator\n");
+    return 0;
+#else
+    QProcess sim;
+    sim.start(QStringLiteral(TQZ_SIM_PATH), {QStringLiteral("--tcp-listen"), QStringLiteral("0"),
+                                               QStringLiteral("--log"), log_dir + QStringLiteral("/sim.log")});
+    if (!sim.waitForStarted() || !sim.waitForReadyRead(10000))
+        return 1;
+    const QString line = QString::fromUtf8(sim.readLine()).trimmed();
+    const int port = line.mid(line.lastIndexOf(QLatin1Char(':')) + 1).toInt();
+    app.image().port_number = std::to_string(port);
+    app.session().link.select_number = 0;
+    {
+        TcpClientDialog dialog(app.dialogs());
+        dialog.show();
+        dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
+        if (!wait_until([&] { return ui.has("Socket 接続 OK"); }, 10000)) {
+            std::printf("all-titles run: no connection to the simulator on port %d\n", port);
+            return 1;
+        }
+        dialog.done(1);
+    }
+
+    TitleDialog dialog(app.dialogs());
+    dialog.show();
+    QElapsedTimer wall;
+    const double cpu_before = cpu_seconds();
+    wall.start();
+    dialog.findChild<QPushButton*>(QStringLiteral("set_all"))->click();
+    if (!dialog.bulk_running() || !wait_until([&] { return !dialog.bulk_running(); }, 300000)) {
+        std::printf("all-titles run: did not run to its end\n");
+        return 1;
+    }
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    const double cpu = cpu_seconds() - cpu_before;
+    QFile log(log_dir + QStringLiteral("/sim.log"));
+    log.open(QIODevice::ReadOnly);
+    const qsizetype frames = log.readAll().count('\n');
+    const double nominal = tqz::kTitleLines * tqz::kTitleRunPeriodMs / 1000.0;
+    std::printf("all-titles run against the simulator over loopback TCP (%lld frames received):\n",
+                static_cast<long long>(frames));
+    std::printf("  wall %.2f s, nominal %.1f s, %+.2f %% (target within 1 %%)\n", seconds, nominal,
+                (seconds - nominal) / nominal * 100.0);
+    std::printf("  processor time %.2f s, %.2f %% of one core\n", cpu, cpu / seconds * 100.0);
+    sim.terminate();
+    sim.waitForFinished();
+    return 0;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char* argv[])
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("runtime")).toLocal8Bit());
+
+    QApplication qt(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    apply_application_font();
+    const bool open_only = argc > 1 && std::string(argv[1]) == "--open-only";
+
+    // The TCP/IP client role with the loopback host, so that no serial port is opened.
+    const std::filesystem::path preferences = preferences_file_path();
+    tqz::write_preference(preferences, tqz::kKeyInterface, "1");
+    tqz::write_preference(preferences, tqz::kKeyClientServer, "0");
+    tqz::write_preference(preferences, tqz::kKeyListCount, "1");
+    const int bytes[4] = {127, 0, 0, 1};
+    for (int byte = 0; byte < 4; ++byte)
+        tqz::write_preference(preferences, tqz::host_key(0, byte), std::to_string(bytes[byte]));
+    tqz::write_preference(preferences, tqz::kKeySelectNumber, "0");
+
+    auto owned_ui = std::make_unique<SilentUserInterface>();
+    SilentUserInterface& ui = *owned_ui;
+    Application app(std::move(owned_ui));
+    if (!app.start())
+        return 1;
+    measure_opening(app);
+    if (open_only)
+        return 0;
+    return measure_run(app, ui, dir.path());
+}

@@ -1,0 +1,45 @@
+#include "dialogs/device/read_settings_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "link/bulk_steps.h"
+
+ReadSettingsDialog::ReadSettingsDialog(const DialogContext& context, QWidget* parent)
+    : SettingsDialog(context, QStringLiteral("設定項目の読み込み"), Replies::dispatched, parent)
+{
+    auto* start = make_button(QStringLiteral("read"), QStringLiteral("読み込み"), this);
+    fast_ = new QCheckBox(QStringLiteral("高速"), this);
+    fast_->setObjectName(QStringLiteral("fast"));
+    connect(start, &QPushButton::clicked, this, [this] {
+        // "高速": the next read goes once the reply of the one before has been handled.
+        tqz::BulkRunPlan plan = tqz::read_all_plan();
+        plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
+        start_bulk(std::move(plan), tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast_->isChecked()), true,
+                   true);
+    });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr), 1);
+    row->addWidget(fast_, 0, Qt::AlignBottom);
+    row->addWidget(start, 0, Qt::AlignBottom);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(make_progress_group(this));
+    layout->addWidget(make_close_button(this), 0, Qt::AlignRight);  // id 1 is not handled
+
+    progress_bar()->setRange(0, tqz::kReadAllSteps);
+    reset_corner_clicks();
+    apply_client_title(QStringLiteral("設定項目の読み込み"));
+}
+
+void ReadSettingsDialog::bulk_finished()
+{
+    done(2);
+}

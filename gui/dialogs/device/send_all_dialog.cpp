@@ -1,0 +1,280 @@
+#include "dialogs/device/send_all_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "link/bulk_steps.h"
+#include "link/link_trace.h"
+#include "model/settings_compare.h"
+
+namespace {
+
+// A reply for the result table: the line without its CR LF, control bytes escaped; an
+// acknowledgement names nothing (the run stopped for another reason).
+std::string shown_reply(std::string reply)
+{
+    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
+        reply.pop_back();
+    if (reply.empty() || reply.starts_with("GO"))
+        return {};
+    return tqz::escape_trace_bytes(reply.substr(0, 40));
+}
+
+QString result_text(const tqz::DevicePushResult& result)
+{
+    if (!result.stopped_at.empty())
+        return QString::fromStdString(result.stopped_at);
+    if (result.differences != 0)
+        return QStringLiteral("確認: %1 項目が異なります").arg(result.differences);
+    return result.done ? QStringLiteral("完了") : QStringLiteral("失敗");
+}
+
+}  // namespace
+
+SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
+    : SettingsDialog(context, QStringLiteral("全項目の設定"), Replies::dispatched, parent)
+{
+    auto* start = make_button(QStringLiteral("send_all"), QStringLiteral("設定"), this);
+    connect(start, &QPushButton::clicked, this, [this] {
+        if (!pushing_)
+            start_send(true);  // during a run it asks again and then does nothing
+    });
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1);
+    row->addWidget(start, 0, Qt::AlignBottom);
+
+    fast_ = new QCheckBox(QStringLiteral("高速"), this);
+    fast_->setObjectName(QStringLiteral("fast"));
+    verify_ = new QCheckBox(QStringLiteral("送信後に確認"), this);
+    verify_->setObjectName(QStringLiteral("verify"));
+    auto* options = new QHBoxLayout;
+    options->addWidget(fast_);
+    options->addWidget(verify_);
+    options->addStretch(1);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addLayout(options);
+    layout->addWidget(make_progress_group(this));
+
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("summary"));
+    summary_->hide();
+    layout->addWidget(summary_);
+    differences_ = new DifferenceTable(this);
+    differences_->setMinimumSize(560, 200);
+    differences_->hide();
+    layout->addWidget(differences_, 1);
+
+    // The server role: every connected device, ticked to be sent to.
+    if (tqz::is_tcp(link()) && tqz::is_server(link())) {
+        devices_ = new QListWidget(this);
+        devices_->setObjectName(QStringLiteral("devices"));
+        devices_->setAccessibleName(QStringLiteral("機器"));
+        devices_->setMaximumHeight(120);
+        push_ = make_button(QStringLiteral("send_to_all"), QStringLiteral("全機器に送信"), this);
+        connect(push_, &QPushButton::clicked, this, &SendAllDialog::push_to_devices);
+        auto* group = new QGroupBox(QStringLiteral("機器"), this);
+        auto* group_layout = new QVBoxLayout(group);
+        group_layout->addWidget(devices_);
+        group_layout->addWidget(push_, 0, Qt::AlignRight);
+        layout->addWidget(group);
+        results_ = new QTableWidget(0, 3, this);
+        results_->setObjectName(QStringLiteral("results"));
+        results_->setAccessibleName(QStringLiteral("結果"));
+        results_->setHorizontalHeaderLabels(
+            {QStringLiteral("スロット"), QStringLiteral("アドレス"), QStringLiteral("結果")});
+        results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        results_->verticalHeader()->setVisible(false);
+        results_->horizontalHeader()->setStretchLastSection(true);
+        results_->hide();
+        layout->addWidget(results_, 1);
+        fill_devices();
+    }
+    layout->addWidget(make_close_button(this), 0, Qt::AlignRight);  // id 1 is not handled
+
+    progress_bar()->setRange(0, tqz::kSendAllSteps);
+    reset_corner_clicks();
+    apply_client_title(QStringLiteral("全項目の設定"));
+}
+
+tqz::BulkRunPlan SendAllDialog::paced(tqz::BulkRunPlan plan) const
+{
+    plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
+    // A run that another run follows (the check, the next device) ends after its last reply,
+    // so that the reply neither lands in the scratch image's place nor comes as a box.
+    plan.waits_for_last_reply = pushing_ || verify_->isChecked() || phase_ == Phase::verifying;
+    return plan;
+}
+
+int SendAllDialog::period(int period_ms) const
+{
+    return tqz::bulk_period_ms(link(), period_ms, fast_->isChecked());
+}
+
+bool SendAllDialog::start_send(bool confirm)
+{
+    if (start_bulk(paced(tqz::send_all_plan()), period(tqz::kSendAllPeriodMs), confirm, true) !=
+        tqz::BulkStart::started)
+        return false;  // a run that goes on keeps its phase
+    phase_ = Phase::sending;
+    differences_->hide();
+    summary_->hide();
+    return true;
+}
+
+void SendAllDialog::start_verify()
+{
+    phase_ = Phase::verifying;
+    scratch_ = std::make_unique<ScratchImage>(image());
+    if (start_bulk(paced(tqz::read_all_plan()), period(tqz::kReadAllPeriodMs), false, true) ==
+        tqz::BulkStart::started)
+        return;
+    scratch_.reset();  // restores the program's image
+    phase_ = Phase::idle;
+    if (pushing_)
+        device_ended(false, "確認できませんでした");
+}
+
+void SendAllDialog::bulk_finished()
+{
+    if (phase_ == Phase::sending) {
+        if (verify_->isChecked()) {
+            // The next run starts once this tick has ended.
+            QTimer::singleShot(0, this, &SendAllDialog::start_verify);
+            return;
+        }
+        phase_ = Phase::idle;
+        if (pushing_)
+            device_ended(true, {});
+        else
+            done(2);
+        return;
+    }
+    if (phase_ == Phase::verifying)
+        verified();
+}
+
+void SendAllDialog::verified()
+{
+    const std::unique_ptr<tqz::ConfigImage> device = scratch_->restore();
+    scratch_.reset();
+    phase_ = Phase::idle;
+    const std::vector<tqz::SettingDifference> found =
+        tqz::compare_settings(image(), *device, tqz::ComparedSettings::read_back);
+    found_ = found.size();
+    if (pushing_) {
+        device_ended(found.empty(), {});
+        return;
+    }
+    differences_->show_differences(found);
+    differences_->setVisible(!found.empty());
+    summary_->setText(found.empty() ? QStringLiteral("確認しました: 機器の設定は送った設定と同じです。")
+                                    : QStringLiteral("確認しました: %1 項目が送った設定と異なります。").arg(found.size()));
+    summary_->show();
+}
+
+void SendAllDialog::bulk_stopped(int last_step)
+{
+    const bool verifying = phase_ == Phase::verifying;
+    scratch_.reset();  // restores the program's image
+    phase_ = Phase::idle;
+    if (!pushing_)
+        return;
+    std::string where = std::string(verifying ? "確認の" : "") + "ステップ " + std::to_string(last_step) + " で停止";
+    if (const std::string reply = shown_reply(link().last_reply); !reply.empty())
+        where += ": " + reply;
+    device_ended(false, where);
+}
+
+void SendAllDialog::fill_devices()
+{
+    devices_->clear();
+    for (const int slot : tqz::connected_slots(link())) {
+        const std::string address = tqz::client_peer_text(link().clients[static_cast<std::size_t>(slot)]);
+        auto* item = new QListWidgetItem(QStringLiteral("%1  %2").arg(slot).arg(QString::fromStdString(address)),
+                                         devices_);
+        item->setData(Qt::UserRole, slot);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    push_->setEnabled(devices_->count() > 0);
+}
+
+void SendAllDialog::push_to_devices()
+{
+    if (pushing_ || phase_ != Phase::idle)
+        return;
+    push_slots_.clear();
+    for (int row = 0; row < devices_->count(); ++row) {
+        const QListWidgetItem* item = devices_->item(row);
+        const int slot = item->data(Qt::UserRole).toInt();
+        // A device that left since the list was filled is passed over.
+        if (item->checkState() == Qt::Checked && link().clients[static_cast<std::size_t>(slot)].in_use)
+            push_slots_.push_back(slot);
+    }
+    if (push_slots_.empty() || !tqz::ask_confirm_not_auto_switching(session().prompter))
+        return;
+    pushing_ = true;
+    push_index_ = 0;
+    push_results_.clear();
+    selected_before_ = link().select_number;
+    connected_before_ = link().tcp_connected;
+    results_->setRowCount(0);
+    results_->show();
+    next_device();
+}
+
+void SendAllDialog::next_device()
+{
+    if (push_index_ >= push_slots_.size()) {
+        pushing_ = false;
+        link().select_number = selected_before_;
+        link().tcp_connected = connected_before_;
+        fill_devices();
+        return;
+    }
+    // Each device in turn is the selected one, connected as it is (it holds a slot).
+    link().select_number = push_slots_[push_index_];
+    link().tcp_connected = 1;
+    found_ = 0;
+    if (!start_send(false))
+        device_ended(false, "開始できませんでした");
+}
+
+void SendAllDialog::device_ended(bool finished, const std::string& stopped_at)
+{
+    const int slot = push_slots_[push_index_];
+    tqz::DevicePushResult result;
+    result.slot = slot;
+    result.address = tqz::client_peer_text(link().clients[static_cast<std::size_t>(slot)]);
+    result.done = finished;
+    result.stopped_at = stopped_at;
+    result.differences = found_;
+    push_results_.push_back(result);
+    show_results();
+    ++push_index_;
+    QTimer::singleShot(0, this, &SendAllDialog::next_device);
+}
+
+void SendAllDialog::show_results()
+{
+    results_->setRowCount(static_cast<int>(push_results_.size()));
+    for (int row = 0; row < results_->rowCount(); ++row) {
+        const tqz::DevicePushResult& r = push_results_[static_cast<std::size_t>(row)];
+        results_->setItem(row, 0, new QTableWidgetItem(QString::number(r.slot)));
+        results_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(r.address)));
+        results_->setItem(row, 2, new QTableWidgetItem(result_text(r)));
+    }
+}

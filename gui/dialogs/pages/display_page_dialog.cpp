@@ -1,0 +1,43 @@
+#include "dialogs/pages/display_page_dialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "dialogs/pages/page_entries.h"
+#include "link/commands.h"
+#include "model/page_values.h"
+
+DisplayPageDialog::DisplayPageDialog(const DialogContext& context, QWidget* parent)
+    : SettingsDialog(context, QStringLiteral("表示ページ"), Replies::dispatched, parent)
+{
+    // The N pages, then "PAS " at index N: the index is the stored value.
+    QStringList pages = page_number_entries(tqz::page_count(image()));
+    pages << QStringLiteral("PAS ");
+    const SettingsRow page = make_choice_row(
+        QStringLiteral("ページ"), QStringLiteral("display_page"), pages, image().display_page,
+        [](tqz::Session& s) {
+            if (tqz::is_page_or_pas(s.image, s.image.display_page))
+                tqz::send_display_page(s);
+        },
+        Kept::not_in_file);
+
+    tqz::PageChoices& choices = context.page_choices;
+    const SettingsRow on_off = make_choice_row(
+        QStringLiteral("表示ON/OFF"), QStringLiteral("display_on"), {QStringLiteral("OFF"), QStringLiteral("ON ")},
+        choices.display_on, [&choices](tqz::Session& s) { tqz::send_display_on_off(s, choices.display_on); },
+        Kept::not_in_file);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(page.box);
+    row->addWidget(on_off.box);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(row);
+    layout->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    layout->addWidget(make_close_button(this), 0, Qt::AlignRight);
+
+    reset_corner_clicks();
+    apply_client_title(QStringLiteral("表示ページの設定 "));
+}

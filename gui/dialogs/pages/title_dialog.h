@@ -1,0 +1,39 @@
+// The title editor: the text of each title line, eight lines at a time in a listing, one
+// title ("設定") or all 256 titles ("全設定", one per 600 ms tick) sent with "CA".
+//
+// The box shows the selected line's title (device glyphs as private-use characters, see
+// text/title_text.h) and stores it back only when the operator edits it, so that opening
+// and closing the editor never changes a title. Opening the editor and choosing a line still
+// mark the data as changed, as an edit would.
+#pragma once
+
+#include "dialogs/settings_dialog.h"
+#include "link/bulk_steps.h"
+
+class ListingArea;
+class QComboBox;
+class QLineEdit;
+
+class TitleDialog : public SettingsDialog {
+    Q_OBJECT
+public:
+    explicit TitleDialog(const DialogContext& context, QWidget* parent = nullptr);
+
+    void done(int result) override;
+
+    // Tests run the all-titles run faster; the program keeps 600 ms.
+    void set_run_period_ms(int period_ms) { run_period_ms_ = period_ms; }
+    ListingArea* listing() const { return listing_; }
+
+private:
+    void choose_line(int line);
+    void store_edit(const QString& text);
+    void send_selected();
+    void send_all();
+
+    ListingArea* listing_ = nullptr;
+    QComboBox* lines_ = nullptr;
+    QLineEdit* title_ = nullptr;
+    int run_period_ms_ = tqz::kTitleRunPeriodMs;
+    bool saved_input_method_open_ = false;
+};

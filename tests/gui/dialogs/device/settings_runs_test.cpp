@@ -1,0 +1,268 @@
+// The send-all and read-settings dialogs in process on a fake link: the start checks, the
+// run's progress and percentage, closing when it went through, staying open when it stopped,
+// the hold-time box that lets the run go on, and the reads refused on the broadcast address.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "dialog_fixture.h"
+#include "event_wait.h"
+#include "dialogs/device/read_settings_dialog.h"
+#include "dialogs/device/send_all_dialog.h"
+#include "link/bulk_steps.h"
+#include "link/command_link.h"
+#include "link/commands.h"
+#include "model/field_encoding.h"
+
+namespace {
+
+constexpr std::string_view kConfirm = "本機が自動切換えでない事を確認してください";
+constexpr int kFastPeriodMs = 1;
+
+// Every text the percentage box showed, in order (a repeated text shows once).
+QStringList* record_percentages(SettingsDialog& dialog)
+{
+    auto* texts = new QStringList;
+    QObject::connect(dialog.percent_box(), &QLineEdit::textChanged, &dialog,
+                     [texts](const QString& text) { *texts << text; });
+    QObject::connect(&dialog, &QObject::destroyed, [texts] { delete texts; });
+    return texts;
+}
+
+// 0 after the first step up to 99 before the last, then the blank of the end.
+QStringList every_percentage()
+{
+    QStringList texts;
+    for (int percent = 0; percent <= 99; ++percent)
+        texts << QString::number(percent);
+    return texts << QStringLiteral("   ");
+}
+
+QPushButton* button(const QDialog& dialog, const char* name)
+{
+    return dialog.findChild<QPushButton*>(QString::fromLatin1(name));
+}
+
+}  // namespace
+
+class SettingsRunsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void send_all_opens_as_its_template_says();
+    void send_all_start_checks_data();
+    void send_all_start_checks();
+    void send_all_runs_to_the_end_and_closes();
+    void send_all_stops_at_a_refused_title_and_stays_open();
+    void send_all_goes_on_after_the_hold_time_box();
+    void read_settings_runs_closes_and_marks_nothing();
+    void read_settings_is_refused_on_the_broadcast_address();
+    void read_settings_decodes_each_reply_as_it_comes();
+};
+
+void SettingsRunsTest::send_all_opens_as_its_template_says()
+{
+    DialogFixture f;
+    f.use_serial(1, tqz::kBroadcastAddress);
+    f.link.corner_clicks = 5;
+    f.link.select_number = 0;
+    SendAllDialog dialog(f.context);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("全項目の設定"));
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->currentText(), QStringLiteral("Bloadcast"));
+    QCOMPARE(dialog.progress_bar()->maximum(), tqz::kSendAllSteps);
+    QVERIFY(dialog.percent_box()->isReadOnly());
+    QCOMPARE(button(dialog, "send_all")->text(), QStringLiteral("設定"));
+    QCOMPARE(f.link.corner_clicks, 0);
+
+    ReadSettingsDialog read(f.context);
+    QCOMPARE(read.windowTitle(), QStringLiteral("設定項目の読み込み"));
+    auto* slave = read.findChild<QComboBox*>(QStringLiteral("slave_address"));
+    QCOMPARE(slave->count(), 32);  // no broadcast entry ...
+    QCOMPARE(slave->currentIndex(), -1);  // ... so the broadcast chosen elsewhere shows none
+    QCOMPARE(read.progress_bar()->maximum(), tqz::kReadAllSteps);
+    QCOMPARE(button(read, "read")->text(), QStringLiteral("読み込み"));
+}
+
+void SettingsRunsTest::send_all_start_checks_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::addColumn<bool>("tcp_connected");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::newRow("No to the question") << false << true << QStringList{QString::fromUtf8(kConfirm.data())};
+    QTest::newRow("TCP/IP not connected") << true << false
+                                          << QStringList{QString::fromUtf8(kConfirm.data()),
+                                                         QStringLiteral("Socket が接続されていません")};
+}
+
+void SettingsRunsTest::send_all_start_checks()
+{
+    QFETCH(bool, answer);
+    QFETCH(bool, tcp_connected);
+    QFETCH(QStringList, boxes);
+    DialogFixture f;
+    f.use_tcp();
+    f.link.tcp_connected = tcp_connected ? 1 : 0;
+    f.ui.answers = {answer};
+    SendAllDialog dialog(f.context);
+    dialog.show();
+    button(dialog, "send_all")->click();
+    QStringList shown;
+    for (const std::string& text : f.ui.texts())
+        shown << QString::fromStdString(text);
+    QCOMPARE(shown, boxes);
+    QVERIFY(!dialog.bulk_running());
+    QVERIFY(f.io.tcp_commands.empty());
+    QCOMPARE(f.link.bulk_busy, 0);
+    QVERIFY(button(dialog, "close")->isEnabled());
+}
+
+void SettingsRunsTest::send_all_runs_to_the_end_and_closes()
+{
+    DialogFixture f;
+    SendAllDialog dialog(f.context);
+    dialog.override_bulk_period(kFastPeriodMs);
+    dialog.show();
+    const QStringList* percentages = record_percentages(dialog);
+    int bar_peak = 0;
+    connect(dialog.progress_bar(), &QProgressBar::valueChanged, &dialog,
+            [&bar_peak](int value) { bar_peak = std::max(bar_peak, value); });
+    button(dialog, "send_all")->click();
+    QVERIFY(!button(dialog, "close")->isEnabled());
+    // A second press asks again and then does nothing.
+    button(dialog, "send_all")->click();
+    QCOMPARE(f.ui.count(kConfirm), 2);
+    dialog.reject();
+    QVERIFY(dialog.isVisible());
+
+    QVERIFY(wait_until([&] { return !dialog.isVisible(); }));
+    QCOMPARE(dialog.result(), 2);
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{306});  // four steps send nothing
+    QCOMPARE(f.io.serial_frames.front(), *tqz::encode_title_command(f.image, 0));
+    QCOMPARE(f.io.serial_frames.back(), tqz::all_title_positions_command(f.image));
+    QCOMPARE(*percentages, every_percentage());
+    QCOMPARE(bar_peak, tqz::kSendAllSteps - 1);
+    QCOMPARE(dialog.progress_bar()->value(), 0);
+    QCOMPARE(f.link.bulk_busy, 0);
+    QCOMPARE(f.ui.texts(), (std::vector<std::string>{std::string(kConfirm), std::string(kConfirm)}));
+}
+
+void SettingsRunsTest::send_all_stops_at_a_refused_title_and_stays_open()
+{
+    DialogFixture f;
+    f.image.page_title[4] = std::string(58, '\x82');  // 29 full-width characters: too long
+    SendAllDialog dialog(f.context);
+    dialog.override_bulk_period(kFastPeriodMs);
+    dialog.show();
+    const QStringList* percentages = record_percentages(dialog);
+    button(dialog, "send_all")->click();
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
+    QVERIFY(dialog.isVisible());  // stopped: the dialog stays open with Close enabled
+    QVERIFY(button(dialog, "close")->isEnabled());
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{4});  // the titles before it
+    QCOMPARE(f.ui.texts(), (std::vector<std::string>{std::string(kConfirm), std::string(tqz::kJisWarning)}));
+    QCOMPARE(dialog.progress_bar()->value(), 5);  // the bar and the box keep their last state
+    QCOMPARE(percentages->back(), QStringLiteral("1"));
+    QCOMPARE(f.link.bulk_busy, 0);
+    QCOMPARE(f.link.reply_error, 0);
+
+    // Mended, the run starts again at the first step.
+    f.image.page_title[4].clear();
+    f.io.serial_frames.clear();
+    button(dialog, "send_all")->click();
+    QVERIFY(wait_until([&] { return !dialog.isVisible(); }));
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{306});
+}
+
+void SettingsRunsTest::send_all_goes_on_after_the_hold_time_box()
+{
+    DialogFixture f;
+    f.image.alarm_hold_time = "02";
+    SendAllDialog dialog(f.context);
+    dialog.override_bulk_period(kFastPeriodMs);
+    dialog.show();
+    int step_of_box = 0;
+    f.ui.on_message = [&](const RecordedBox& box) {
+        if (box.text == tqz::kHoldTimeError)
+            step_of_box = dialog.progress_bar()->value() + 1;  // the box comes inside its step
+    };
+    button(dialog, "send_all")->click();
+    QVERIFY(wait_until([&] { return !dialog.isVisible(); }));
+    QCOMPARE(step_of_box, 289);
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{305});
+    for (const std::string& frame : f.io.serial_frames)
+        QVERIFY(!frame.starts_with("ADT"));
+    QCOMPARE(f.ui.texts(), (std::vector<std::string>{std::string(kConfirm), std::string(tqz::kHoldTimeError)}));
+}
+
+void SettingsRunsTest::read_settings_runs_closes_and_marks_nothing()
+{
+    DialogFixture f;
+    f.use_serial(1, 7);
+    ReadSettingsDialog dialog(f.context);
+    dialog.override_bulk_period(kFastPeriodMs);
+    dialog.show();
+    const QStringList* percentages = record_percentages(dialog);
+    button(dialog, "read")->click();
+    QVERIFY(wait_until([&] { return !dialog.isVisible(); }));
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{306});
+    QCOMPARE(f.io.serial_frames[0], std::string("07RCA001\r\n"));
+    QCOMPARE(f.io.serial_frames[255], std::string("07RCA256\r\n"));
+    QCOMPARE(f.io.serial_frames[256], std::string("07RSD01\r\n"));
+    QCOMPARE(f.io.serial_frames[286], std::string("07RSD31\r\n"));
+    QCOMPARE(f.io.serial_frames[305], std::string("07RTSDS\r\n"));
+    QCOMPARE(*percentages, every_percentage());
+    QCOMPARE(f.image.data_present, 0);
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(kConfirm)});
+}
+
+void SettingsRunsTest::read_settings_is_refused_on_the_broadcast_address()
+{
+    DialogFixture f;
+    f.use_serial(1, tqz::kBroadcastAddress);  // chosen in another dialog
+    ReadSettingsDialog dialog(f.context);
+    dialog.show();
+    button(dialog, "read")->click();
+    QVERIFY(!dialog.bulk_running());
+    QVERIFY(dialog.isVisible());
+    QVERIFY(f.io.serial_frames.empty());
+    QCOMPARE(f.link.bulk_busy, 0);
+    // Refused before the question: nothing would come back whatever the answer.
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadRefused)});
+    QCOMPARE(f.ui.boxes.front().icon, tqz::BoxIcon::warning);
+
+    // With an address chosen in its own combo the run starts.
+    dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->setCurrentIndex(3);
+    dialog.override_bulk_period(kFastPeriodMs);
+    button(dialog, "read")->click();
+    QVERIFY(dialog.bulk_running());
+    QVERIFY(wait_until([&] { return !dialog.isVisible(); }));
+    QCOMPARE(f.io.serial_frames.front(), std::string("03RCA001\r\n"));
+}
+
+void SettingsRunsTest::read_settings_decodes_each_reply_as_it_comes()
+{
+    DialogFixture f;
+    f.use_tcp();
+    // The first read is answered; then the device falls silent and the run stops.
+    std::string title_reply = "CA001" "2341" "2342";
+    for (int i = 0; i < 26; ++i)
+        title_reply += "2121";
+    f.io.tcp_replies = {title_reply + "\r\n", std::nullopt};
+    ReadSettingsDialog dialog(f.context);
+    dialog.override_bulk_period(20);
+    dialog.show();
+    button(dialog, "read")->click();
+    QTRY_COMPARE(f.image.page_title[0], std::string("\x82\x60\x82\x61"));  // ＡＢ
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
+    QVERIFY(dialog.isVisible());  // stopped by the silence: stays open
+    QCOMPARE(f.io.tcp_commands, (std::vector<std::string>{"RCA001\r\n", "RCA002\r\n"}));
+    QCOMPARE(f.ui.texts(), (std::vector<std::string>{std::string(kConfirm), "Answer が､きません"}));
+    QCOMPARE(f.image.data_present, 0);
+}
+
+QTEST_MAIN(SettingsRunsTest)
+#include "settings_runs_test.moc"
