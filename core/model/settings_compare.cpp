@@ -8,6 +8,7 @@
 
 #include "link/commands.h"
 #include "model/field_encoding.h"
+#include "model/page_values.h"
 
 namespace tqz {
 
@@ -75,18 +76,18 @@ std::string entry_text(const std::array<std::string_view, 8>& entries, Int value
     return std::to_string(value);
 }
 
-// A page field as its combo shows it: "001".., "PAS" for the page count, "---" (off) above it
-// where the field has off.
+// A page field as its combo shows it: "001".., "PAS" for the page count, "---" for off where
+// the field has off (page_values.h tells the values apart).
 std::string page_text(const ConfigImage& image, Int page, bool has_pas, bool has_off)
 {
-    const int count = page_count(image);
-    if (has_pas && page == count)
+    if (has_pas && page == page_count(image))
         return "PAS";
-    if (has_off && page > count)
+    if (has_off && page == kScheduleOff)
         return "---";
-    if (page < 0 || page >= kTitleLines)
+    const int index = has_pas ? page_index_of(image, page) : (page >= 0 && page < kTitleLines ? page : -1);
+    if (index < 0)
         return std::to_string(page);
-    return three_digits(page + 1);
+    return three_digits(index + 1);
 }
 
 // The hold time as a number where it is one, so that "10" and "010" agree.
@@ -113,23 +114,26 @@ std::string schedule_text(const ConfigImage& image, std::size_t day, std::size_t
            " " + page_text(image, image.schedule_page[day][entry], true, true);
 }
 
-// The schedule pages compare by meaning: PAS with PAS and off with off, whatever the page
-// count, so that the same schedule in either page mode agrees.
+// The page fields compare by meaning: PAS with PAS, off with off and a page with the same
+// page, whatever the page count, so that the same settings in either page mode agree.
+int page_meaning(const ConfigImage& image, Int value, bool has_off)
+{
+    if (value == page_count(image))
+        return -1;  // PAS
+    if (has_off && value == kScheduleOff)
+        return -2;
+    const int index = page_index_of(image, value);
+    return index >= 0 ? index : -3 - value;  // a value that is no page: only equal to itself
+}
+
 bool same_schedule_page(const ConfigImage& a, const ConfigImage& b, Int page_a, Int page_b)
 {
-    const int count_a = page_count(a);
-    const int count_b = page_count(b);
-    const auto kind = [](Int page, int count) { return page == count ? 1 : page > count ? 2 : 0; };
-    if (kind(page_a, count_a) != kind(page_b, count_b))
-        return false;
-    return kind(page_a, count_a) != 0 || page_a == page_b;
+    return page_meaning(a, page_a, true) == page_meaning(b, page_b, true);
 }
 
 bool same_page(const ConfigImage& a, const ConfigImage& b, Int page_a, Int page_b)
 {
-    const bool pas_a = page_a == page_count(a);
-    const bool pas_b = page_b == page_count(b);
-    return pas_a == pas_b && (pas_a || page_a == page_b);
+    return page_meaning(a, page_a, false) == page_meaning(b, page_b, false);
 }
 
 int compared_pages(const ConfigImage& program, const ConfigImage& device)

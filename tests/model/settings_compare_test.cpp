@@ -83,10 +83,14 @@ TEST(CompareSettings, PasAndOffAgreeAcrossPageModesAndHoldTimesAsNumbers)
     program->power_on_page = 256;
     device->power_on_page = 128;
     program->alarm_hold_time = "10";
+    program->schedule_page[0][0] = 128;  // page 129 of 1-line mode ...
+    device->schedule_page[0][0] = 256;   // ... held as 256 in 2-line mode
+    program->schedule_page[0][1] = 128;  // page 129 against off: they differ
     std::vector<std::string> lines;
     for (const SettingDifference& d : compare_settings(*program, *device, ComparedSettings::read_back))
         lines.push_back(difference_line(d));
-    EXPECT_EQ(lines, std::vector<std::string>{"その他 ページ モード: Line 1 -> Line 2"});
+    EXPECT_EQ(lines, (std::vector<std::string>{"スケジュール 日 01 パターン番号 02: 01:00 129 -> 01:00 ---",
+                                               "その他 ページ モード: Line 1 -> Line 2"}));
 }
 
 TEST(CompareSettings, TitlesAreMarkedForConversion)
