@@ -6,6 +6,7 @@
 #include "app/preferences_location.h"
 #include "link/serial_device.h"
 #include "text/cp932_codec.h"
+#include "text/title_text.h"
 
 Application::Application(std::unique_ptr<UserInterface> ui)
     : ui_(std::move(ui)),
@@ -21,7 +22,7 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       files_(*image_, *link_, *ui_, preferences_.file()),
       dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_, page_choices_}
 {
-    trace_.set_title_text([](std::string_view sjis) { return from_cp932(sjis).toUtf8().toStdString(); });
+    trace_.set_title_text([](std::string_view sjis) { return title_to_text(sjis).toUtf8().toStdString(); });
     trace_.set_serial_name_source([this] {
         return serial_.is_open() ? "serial " + serial_.device() : std::string();
     });

@@ -2,13 +2,13 @@
 
 #include <QHeaderView>
 
-#include "text/cp932_codec.h"
+#include "text/title_text.h"
 
 namespace {
 
 QString text_of(const tqz::SettingDifference& difference, const std::string& value)
 {
-    return difference.is_title ? from_cp932(value) : QString::fromStdString(value);
+    return difference.is_title ? title_to_text(value) : QString::fromStdString(value);
 }
 
 }  // namespace

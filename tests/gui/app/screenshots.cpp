@@ -150,6 +150,7 @@ int main(int argc, char* argv[])
         connect.done(1);
     }
     app->image().page_title[0] = "\x96\xE9\x82\xCC\x83\x6A\x83\x85\x81\x5B\x83\x58";  // 夜のニュース
+    app->image().page_title[1] = "\x89\xEF\x8B\x63\x8E\xBA\x82\x61";  // 会議室Ｂ
     CompareDialog compare(app->dialogs(), window);
     compare.show();
     compare.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
