@@ -124,6 +124,15 @@ void set_glyphs_unsaved(ConfigImage& image, GlyphSize size, bool unsaved)
     image.glyphs_unsaved[static_cast<std::size_t>(size)] = unsaved ? 1 : 0;
 }
 
+bool any_glyphs_unsaved(const ConfigImage& image)
+{
+    for (const std::int32_t unsaved : image.glyphs_unsaved) {
+        if (unsaved != 0)
+            return true;
+    }
+    return false;
+}
+
 bool load_work_glyph(ConfigImage& image, GlyphSize size, int index)
 {
     const std::span<const char> slot = glyph_slot(std::as_const(image), size, index);

@@ -56,6 +56,8 @@ std::span<char> glyph_slot_whole(ConfigImage& image, GlyphSize size, int index);
 // since that size's last New, Open, Save or Save As).
 bool glyphs_unsaved(const ConfigImage& image, GlyphSize size);
 void set_glyphs_unsaved(ConfigImage& image, GlyphSize size, bool unsaved);
+// Whether any of the three sizes holds glyphs not saved to a list file.
+bool any_glyphs_unsaved(const ConfigImage& image);
 
 // Copies the D digits of slot `index` into glyph_work[0..D-1]; the rest is left alone.
 bool load_work_glyph(ConfigImage& image, GlyphSize size, int index);

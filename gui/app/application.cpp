@@ -19,7 +19,7 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       tcp_(*link_, *image_, *ui_, guard_),
       io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }),
       session_{*image_, *link_, io_, *ui_, &trace_},
-      files_(*image_, *link_, *ui_, preferences_.file()),
+      files_(*image_, *link_, *ui_, preferences_.file(), glyphs_.files),
       dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_, page_choices_}
 {
     trace_.set_title_text([](std::string_view sjis) { return title_to_text(sjis).toUtf8().toStdString(); });
@@ -60,7 +60,8 @@ bool Application::request_exit()
         tqz::show_error(*ui_, "TCP/IPを切断してください。");
         return false;
     }
-    files_.confirm_discard_or_save();
+    if (!files_.confirm_discard_or_save())
+        return false;
     running_ = false;
     tcp_.tcp_close_all();
     return true;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "glyphs/glyph_model.h"
 #include "link/commands.h"
 #include "model/field_encoding.h"
 #include "model/recent_files.h"
@@ -40,8 +41,10 @@ QString FileCommands::with_settings_suffix(const QString& chosen)
 }
 
 FileCommands::FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui,
-                           std::filesystem::path preferences_file)
-    : image_(image), link_(link), ui_(ui), preferences_file_(std::move(preferences_file))
+                           std::filesystem::path preferences_file,
+                           std::array<tqz::GlyphListFileState, 3>& glyph_files)
+    : image_(image), link_(link), ui_(ui), preferences_file_(std::move(preferences_file)),
+      glyph_files_(glyph_files)
 {
 }
 
@@ -54,9 +57,12 @@ void FileCommands::new_file()
 {
     if (link_.bulk_busy != 0)
         return;
-    if (image_.data_present == 1 && !ui_.ask(tqz::kAppCaption, "データを保存せずに新規作成しますか？"))
+    const bool unsaved = image_.data_present == 1 || tqz::any_glyphs_unsaved(image_);
+    if (unsaved && !ui_.ask(tqz::kAppCaption, "データを保存せずに新規作成しますか？"))
         return;
     tqz::reset_config_image(image_, link_);
+    for (auto& file : glyph_files_)
+        file.list_file_path.clear();
 }
 
 void FileCommands::open_file()
@@ -157,14 +163,18 @@ void FileCommands::save_as()
     }
 }
 
-void FileCommands::confirm_discard_or_save()
+bool FileCommands::confirm_discard_or_save()
 {
+    if (tqz::any_glyphs_unsaved(image_) &&
+        !ui_.ask(tqz::kAppCaption, "外字が保存されていません。保存せずに終了しますか？"))
+        return false;
     if (image_.data_present != 1)
-        return;
+        return true;
     if (ui_.ask(tqz::kAppCaption, "データを保存せずに終了しますか？"))
-        return;
+        return true;
     if (!current_file_.empty())
         save();
     else
         save_as();
+    return true;
 }

@@ -3,11 +3,13 @@
 // and the unsaved-data question of the exit.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <vector>
 
 #include <QString>
 
+#include "glyphs/glyph_list_file.h"
 #include "link/link_state.h"
 #include "model/config_image.h"
 #include "ui/user_interface.h"
@@ -18,10 +20,15 @@ public:
     static inline const QString kOpenTitle = QStringLiteral("ファイルのオープン");
     static inline const QString kSaveTitle = QStringLiteral("ファイルの保存");
 
-    // The recent-files list is kept in `preferences_file`.
+    // The recent-files list is kept in `preferences_file`. `glyph_files` are the current list
+    // files of the three glyph sizes: New empties the glyph stores, so it forgets them too.
     FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui,
-                 std::filesystem::path preferences_file);
+                 std::filesystem::path preferences_file,
+                 std::array<tqz::GlyphListFileState, 3>& glyph_files);
 
+    // Asks first when the settings or any glyph size hold unsaved changes, then resets the
+    // image. The glyph sizes' current list files are forgotten, so that a later Save of a list
+    // asks for a name instead of writing the emptied store over the file.
     void new_file();
     void open_file();
     // Opens `file` of the recent-files list, with the question Open asks first.
@@ -34,8 +41,10 @@ public:
     void save_as();
 
     // Exit: when data_present, asks whether to exit without saving; No saves first (Save, or
-    // Save As when no file is current). The exit goes on whatever the save did.
-    void confirm_discard_or_save();
+    // Save As when no file is current) and the exit goes on whatever the save did. When glyphs
+    // are unsaved, asks whether to exit without saving them; No keeps the program running
+    // (false), so they can be saved from their list dialog.
+    bool confirm_discard_or_save();
 
     const std::filesystem::path& current_file() const { return current_file_; }
 
@@ -55,4 +64,5 @@ private:
     UserInterface& ui_;
     std::filesystem::path preferences_file_;
     std::filesystem::path current_file_;
+    std::array<tqz::GlyphListFileState, 3>& glyph_files_;
 };

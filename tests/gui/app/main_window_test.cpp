@@ -23,6 +23,7 @@
 #include "app/command_ids.h"
 #include "app/dialog_commands.h"
 #include "app/main_window.h"
+#include "glyphs/glyph_model.h"
 #include "model/recent_files.h"
 #include "model/settings_file.h"
 #include "test_environment.h"
@@ -97,6 +98,7 @@ private slots:
     void commands_open_their_dialogs();
     void every_toolbar_button_has_a_dialog();
     void a_dialog_edit_makes_new_ask_first();
+    void unsaved_glyphs_make_new_and_exit_ask_and_new_forgets_the_list_files();
     void client_server_dialog_retitles_the_window();
     void version_box();
     void trace_window_shows_saves_and_clears_the_trace();
@@ -342,6 +344,33 @@ void MainWindowTest::a_dialog_edit_makes_new_ask_first()
     window_->run_command(command::kFileNew);
     QCOMPARE(env_->ui->texts(), std::vector<std::string>{"データを保存せずに新規作成しますか？"});
     QCOMPARE(app_->image().date_range, 5);  // No: the edit is kept
+}
+
+void MainWindowTest::unsaved_glyphs_make_new_and_exit_ask_and_new_forgets_the_list_files()
+{
+    GlyphWorkspace& glyphs = app_->dialogs().glyphs;
+    glyphs.file(tqz::GlyphSize::medium).list_file_path = "/tmp/site.tlm";
+    tqz::set_glyphs_unsaved(app_->image(), tqz::GlyphSize::small, true);
+    app_->image().glyphs_small[0][0] = 'F';
+
+    // Exit asks; No keeps the program running.
+    env_->ui->answers = {false};
+    QVERIFY(!app_->request_exit());
+    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"外字が保存されていません。保存せずに終了しますか？"});
+
+    // New asks too; No keeps the glyphs, Yes empties the stores and forgets every size's list
+    // file, so that a later Save of a list cannot write the emptied store over it.
+    env_->ui->boxes.clear();
+    env_->ui->answers = {false};
+    window_->run_command(command::kFileNew);
+    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"データを保存せずに新規作成しますか？"});
+    QCOMPARE(app_->image().glyphs_small[0][0], 'F');
+    QCOMPARE(glyphs.file(tqz::GlyphSize::medium).list_file_path, std::string("/tmp/site.tlm"));
+    env_->ui->answers = {true};
+    window_->run_command(command::kFileNew);
+    QCOMPARE(app_->image().glyphs_small[0][0], '0');
+    for (const auto& file : glyphs.files)
+        QVERIFY(file.list_file_path.empty());
 }
 
 void MainWindowTest::client_server_dialog_retitles_the_window()
