@@ -10,7 +10,6 @@
 
 #include "link/bulk_steps.h"
 
-
 CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("機器と比較"), Replies::dispatched, parent)
 {
@@ -64,7 +63,7 @@ void CompareDialog::start()
     plan.waits_for_last_reply = true;  // the scratch image must hold the last reply too
     const int period = tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast);
     if (start_bulk(std::move(plan), period, true, true) != tqz::BulkStart::started) {
-        restore_program_image();
+        scratch_.reset();  // the program's image back; the last comparison stays as it was
         return;
     }
     take_->setEnabled(false);

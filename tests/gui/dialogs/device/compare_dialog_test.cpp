@@ -58,6 +58,13 @@ void CompareDialogTest::lists_the_differences_and_takes_the_device_values()
     QCOMPARE(f.image.alarm_polarity, 0);
     QCOMPARE(f.image.data_present, 0);
 
+    // A comparison declined at its question leaves the last one as it was.
+    f.ui.answers.push_back(false);
+    dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
+    QVERIFY(!dialog.bulk_running());
+    QCOMPARE(table->rowCount(), 3);
+    QCOMPARE(f.image.page_title, before.page_title);
+
     dialog.findChild<QPushButton*>(QStringLiteral("take_device_values"))->click();
     QCOMPARE(f.image.page_title[2], device.page_title[2]);
     QCOMPARE(f.image.alarm_polarity, 1);
