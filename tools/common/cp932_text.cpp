@@ -10,12 +10,14 @@ std::string cp932_to_utf8(std::string_view sjis)
 {
     static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
     std::string out;
-    iconv_t cd = iconv_open("UTF-8", "CP932");
+    // Opened once: opening a converter loads it, which costs more than a title's conversion.
+    static const iconv_t cd = iconv_open("UTF-8", "CP932");
     if (cd == reinterpret_cast<iconv_t>(-1)) {
         for (const char c : sjis)
             out += static_cast<unsigned char>(c) < 0x80 ? std::string(1, c) : std::string(kReplacement);
         return out;
     }
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
     char* in = const_cast<char*>(sjis.data());
     std::size_t in_left = sjis.size();
     char buffer[256];
@@ -32,7 +34,6 @@ std::string cp932_to_utf8(std::string_view sjis)
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
         }
     }
-    iconv_close(cd);
     return out;
 }
 
