@@ -36,6 +36,16 @@ mkdir -p "$build/fuzz-corpus" "$build/fuzz-artifacts" "$build/fuzz-logs"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
+# Inputs of a reply target hold a line at the 599-character limit and more around it; a
+# longer input would only add lines of the same kinds and slow every execution.
+options_of() {
+    case "$1" in
+        serial_reply | tcp_reply) echo "-max_len=1024" ;;
+        title_codec) echo "-max_len=256" ;;
+        *) echo "" ;;
+    esac
+}
+
 dictionary_of() {
     case "$1" in
         serial_reply | tcp_reply | title_codec) echo "$top/fuzz/dict/replies.dict" ;;
@@ -47,15 +57,16 @@ dictionary_of() {
 run_target() {
     local program=$1 name=${1#fuzz_}
     local work="$build/fuzz-corpus/$name" log="$build/fuzz-logs/$name.log"
-    local dictionary
+    local dictionary options
     dictionary=$(dictionary_of "$name")
+    options=$(options_of "$name")
     mkdir -p "$work"
     local inputs=("$work")
     for folder in "$top/fuzz/corpus/$name" "$top/fuzz/regressions/$name"; do
         [ -d "$folder" ] && inputs+=("$folder")
     done
     "$build/fuzz/$program" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 \
-        -rss_limit_mb=2048 ${dictionary:+-dict="$dictionary"} \
+        -rss_limit_mb=2048 ${options} ${dictionary:+-dict="$dictionary"} \
         -artifact_prefix="$build/fuzz-artifacts/$name-" "${inputs[@]}" >"$log" 2>&1
 }
 

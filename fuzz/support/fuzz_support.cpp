@@ -84,12 +84,18 @@ __attribute__((no_sanitize("address"))) bool same_bytes(const void* a, const voi
     const auto* x = static_cast<const unsigned char*>(a);
     const auto* y = static_cast<const unsigned char*>(b);
     std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t u;
-        std::uint64_t v;
-        std::memcpy(&u, x + i, 8);
-        std::memcpy(&v, y + i, 8);
-        if (u != v)
+    // Blocks of 64 bytes, their differences gathered without a branch, so that the compiler
+    // can use vector instructions.
+    for (; i + 64 <= size; i += 64) {
+        std::uint64_t differ = 0;
+        for (std::size_t k = 0; k < 64; k += 8) {
+            std::uint64_t u;
+            std::uint64_t v;
+            std::memcpy(&u, x + i + k, 8);
+            std::memcpy(&v, y + i + k, 8);
+            differ |= u ^ v;
+        }
+        if (differ != 0)
             return false;
     }
     for (; i < size; ++i) {
@@ -123,27 +129,33 @@ bool same(const T& a, const T& b)
 
 }  // namespace
 
+// Every field of the image but the glyph stores and the work glyph. A field added to the
+// image must be added here too: the size check below fails until it is.
+#define TQZ_SETTINGS_FIELDS(X)                                                                    \
+    X(page_title) X(title_position) X(auto_switch_time) X(char_colour) X(edge_colour)             \
+    X(background_fill) X(char_level) X(schedule_hour) X(schedule_minute) X(schedule_page)         \
+    X(schedule_read_as_pas) X(date_display) X(date_range) X(date_size) X(alarm_mode)             \
+    X(alarm_polarity) X(alarm_return) X(alarm_display) X(alarm_hold_time) X(connector_page)       \
+    X(remote_mode) X(connector_input) X(power_on_page) X(page_mode) X(font_size_top)              \
+    X(font_size_bottom) X(video_loss_background) X(offset_top) X(offset_bottom) X(display_page)   \
+    X(eth_ip_address) X(eth_gateway) X(eth_active_address) X(eth_subnet_class) X(port_number)     \
+    X(eth_connection_try) X(eth_keep_alive) X(eth_time_register) X(eth_mac_address)               \
+    X(firmware_version) X(glyph_index) X(same_position_choice) X(same_time_choice)                \
+    X(insert_position) X(data_present)
+static_assert(sizeof(ConfigImage) == 145472, "TQZ_SETTINGS_FIELDS must list every field");
+
 bool same_settings(const ConfigImage& a, const ConfigImage& b)
 {
-    // A field added to the image must be added here too (the glyph stores excepted).
-    static_assert(sizeof(ConfigImage) == 145472, "same_settings must list every field");
-#define TQZ_SAME(field) same(a.field, b.field)
-    return TQZ_SAME(page_title) && TQZ_SAME(title_position) && TQZ_SAME(auto_switch_time) &&
-           TQZ_SAME(char_colour) && TQZ_SAME(edge_colour) && TQZ_SAME(background_fill) &&
-           TQZ_SAME(char_level) && TQZ_SAME(schedule_hour) && TQZ_SAME(schedule_minute) &&
-           TQZ_SAME(schedule_page) && TQZ_SAME(schedule_read_as_pas) && TQZ_SAME(date_display) &&
-           TQZ_SAME(date_range) && TQZ_SAME(date_size) && TQZ_SAME(alarm_mode) &&
-           TQZ_SAME(alarm_polarity) && TQZ_SAME(alarm_return) && TQZ_SAME(alarm_display) &&
-           TQZ_SAME(alarm_hold_time) && TQZ_SAME(connector_page) && TQZ_SAME(remote_mode) &&
-           TQZ_SAME(connector_input) && TQZ_SAME(power_on_page) && TQZ_SAME(page_mode) &&
-           TQZ_SAME(font_size_top) && TQZ_SAME(font_size_bottom) && TQZ_SAME(video_loss_background) &&
-           TQZ_SAME(offset_top) && TQZ_SAME(offset_bottom) && TQZ_SAME(display_page) &&
-           TQZ_SAME(eth_ip_address) && TQZ_SAME(eth_gateway) && TQZ_SAME(eth_active_address) &&
-           TQZ_SAME(eth_subnet_class) && TQZ_SAME(port_number) && TQZ_SAME(eth_connection_try) &&
-           TQZ_SAME(eth_keep_alive) && TQZ_SAME(eth_time_register) && TQZ_SAME(eth_mac_address) &&
-           TQZ_SAME(firmware_version) && TQZ_SAME(glyph_index) && TQZ_SAME(same_position_choice) &&
-           TQZ_SAME(same_time_choice) && TQZ_SAME(insert_position) && TQZ_SAME(data_present);
+#define TQZ_SAME(field) &&same(a.field, b.field)
+    return true TQZ_SETTINGS_FIELDS(TQZ_SAME);
 #undef TQZ_SAME
+}
+
+void copy_settings(ConfigImage& to, const ConfigImage& from)
+{
+#define TQZ_COPY(field) to.field = from.field;
+    TQZ_SETTINGS_FIELDS(TQZ_COPY)
+#undef TQZ_COPY
 }
 
 bool same_image(const ConfigImage& a, const ConfigImage& b)

@@ -91,6 +91,8 @@ bool same_image(const ConfigImage& a, const ConfigImage& b);
 // `to` = `from`. (These helpers are built without coverage feedback: their loops over the
 // image are no behaviour of the code under test, and would cost most of the time.)
 void copy_image(ConfigImage& to, const ConfigImage& from);
+// `to` takes the settings of `from` (as compared by same_settings); its glyph stores stay.
+void copy_settings(ConfigImage& to, const ConfigImage& from);
 
 // The one fixture of the process, reset to the defaults of a new configuration. The image is
 // large: allocating it for every input would cost more than the input's work.

@@ -66,7 +66,7 @@ void check_dispatched(Fixture& f, const ConfigImage& before, std::string_view te
         TQZ_FUZZ_CHECK(!boxed);
         // The same reply once more changes nothing further.
         ConfigImage& once = spare_image(3);
-        copy_image(once, image);
+        copy_settings(once, image);
         const DispatchResult again = redo();
         TQZ_FUZZ_CHECK(again.kind == result.kind);
         TQZ_FUZZ_CHECK(same_settings(*f.image, once));

@@ -77,8 +77,10 @@ TQZ_FUZZ_TARGET(serial_reply)
         }
         TQZ_FUZZ_CHECK(f.link.expect_reply == 0);
         TQZ_FUZZ_CHECK(f.link.reply_timeout_ticks == 0);
-        if (changes_image(kind))
+        if (kind == ReplyKind::glyph)
             copy_image(before, *f.image);
+        else if (changes_image(kind))
+            copy_settings(before, *f.image);
         since_line.clear();
         since_size = 0;
     }

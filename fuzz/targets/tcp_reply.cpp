@@ -103,8 +103,10 @@ TQZ_FUZZ_TARGET(tcp_reply)
             return dispatch_socket_reply(f.session);
         });
         TQZ_FUZZ_CHECK(f.link.glyph_transfer_busy == 0);
-        if (changes_image(result.kind))
+        if (result.kind == ReplyKind::glyph)
             copy_image(before, *f.image);
+        else if (changes_image(result.kind))
+            copy_settings(before, *f.image);
     }
     TQZ_FUZZ_CHECK(same_image(*f.image, before));  // the glyph stores too
 }
