@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <utility>
 
 namespace tqz {
@@ -107,6 +108,16 @@ std::optional<std::string> write_temporary(const std::filesystem::path& folder,
     return std::nullopt;
 }
 
+// `pattern` with its six trailing X replaced by random characters of mkstemp's kind.
+std::string fresh_temporary_name(std::string pattern)
+{
+    static std::mt19937_64 random{std::random_device{}() ^
+                                  static_cast<std::uint64_t>(::getpid()) << 32};
+    for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i)
+        pattern[i] = kTempChars[random() % kTempChars.size()];
+    return pattern;
+}
+
 // Gives the unnamed file on `fd` the name `name`. False (errno set) when the system refuses.
 bool link_unnamed(int fd, const std::string& name)
 {
@@ -134,14 +145,7 @@ Placed put_in_place(Temporary& temp, const std::string& pattern,
             return Placed::done;
         }
         for (int attempt = 0; attempt < 16 && temp.named.empty(); ++attempt) {
-            std::string name = pattern;
-            const int probe = ::mkstemp(name.data());  // a fresh name of the pattern
-            if (probe < 0) {
-                failure = describe_errno("cannot create a temporary file");
-                return Placed::failed;
-            }
-            ::close(probe);
-            ::unlink(name.c_str());
+            const std::string name = fresh_temporary_name(pattern);
             if (link_unnamed(temp.fd, name))
                 temp.named = std::move(name);
             else if (errno != EEXIST)
@@ -149,6 +153,15 @@ Placed put_in_place(Temporary& temp, const std::string& pattern,
         }
         if (temp.named.empty())
             return Placed::cannot_link;
+        // Renamed at once: the name exists only between these two calls. (The descriptor is
+        // closed afterwards; the data were flushed already.)
+        if (::rename(temp.named.c_str(), destination.c_str()) != 0) {
+            failure = describe_errno("cannot replace the file");
+            return Placed::failed;
+        }
+        temp.named.clear();
+        temp.close();
+        return Placed::done;
     }
     if (!temp.close()) {
         failure = describe_errno("cannot write");
