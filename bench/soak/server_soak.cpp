@@ -39,12 +39,12 @@
 #include <thread>
 #include <vector>
 
-#include "application.h"
+#include "app/application.h"
 #include "link/command_link.h"
 #include "link/reply_dispatch.h"
 #include "model/preferences.h"
-#include "tcp_server_dialog.h"
-#include "user_interface.h"
+#include "link/tcp_server_dialog.h"
+#include "ui/user_interface.h"
 
 namespace {
 
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
     const int sockets_idle = open_sockets();
     print_descriptor_kinds("of the idle program");
 
-    auto dialog = std::make_unique<TcpServerDialog>(app);
+    auto dialog = std::make_unique<TcpServerDialog>(app.dialogs());
     dialog->show();
     dialog->findChild<QPushButton*>(QStringLiteral("connect"))->click();
     figures.check(app.tcp().listening(), "the program listens");

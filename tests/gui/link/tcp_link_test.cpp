@@ -316,14 +316,14 @@ void TcpLinkTest::client_dripping_reply()
     auto app = env.start_application();
     QVERIFY(app);
     {
-        TcpClientDialog connect(*app);
+        TcpClientDialog connect(app->dialogs());
         connect.show();
         connect.findChild<QPushButton*>(QStringLiteral("connect"))->click();
         QVERIFY(env.ui->wait_for("Socket 接続 OK"));
         connect.done(1);
     }
     env.ui->clear();
-    DateTimeDialog dialog(*app, nullptr, kNow);
+    DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
     dialog.show();
     auto* set = dialog.findChild<QPushButton*>(QStringLiteral("set_correction"));
     for (int command = 0; command < 3; ++command) {
