@@ -111,6 +111,19 @@ void print_descriptor_kinds(const char* when)
     std::printf("  descriptors %s:", when);
     for (const auto& [kind, count] : counts)
         std::printf(" %s %d", kind.c_str(), count);
+    std::error_code ec;
+    const auto threads = std::distance(std::filesystem::directory_iterator("/proc/self/task", ec),
+                                       std::filesystem::directory_iterator());
+    std::map<std::string, int> names;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", ec)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        std::getline(comm, name);
+        ++names[name];
+    }
+    std::printf("; %ld threads:", static_cast<long>(threads));
+    for (const auto& [name, count] : names)
+        std::printf(" %s %d", name.c_str(), count);
     std::printf("\n");
 }
 
