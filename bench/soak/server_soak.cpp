@@ -61,7 +61,10 @@ public:
     }
     bool ask(std::string_view, std::string_view) override { return true; }
     std::optional<QString> choose_open_file(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> choose_save_file(const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> choose_save_file(const QString&, const QString&, const QString&) override
+    {
+        return std::nullopt;
+    }
     int boxes = 0;
 };
 

@@ -141,8 +141,8 @@ bool same(const T& a, const T& b)
     X(eth_ip_address) X(eth_gateway) X(eth_active_address) X(eth_subnet_class) X(port_number)     \
     X(eth_connection_try) X(eth_keep_alive) X(eth_time_register) X(eth_mac_address)               \
     X(firmware_version) X(glyph_index) X(same_position_choice) X(same_time_choice)                \
-    X(insert_position) X(data_present)
-static_assert(sizeof(ConfigImage) == 145472, "TQZ_SETTINGS_FIELDS must list every field");
+    X(insert_position) X(data_present) X(glyphs_unsaved)
+static_assert(sizeof(ConfigImage) == 145488, "TQZ_SETTINGS_FIELDS must list every field");
 
 bool same_settings(const ConfigImage& a, const ConfigImage& b)
 {

@@ -12,6 +12,17 @@
 
 namespace tqz::fuzz {
 
+// The glyph read a reply may answer: `choice` bits 0..1 the size (3: none outstanding), the
+// registration the image's glyph_index, the code the device has for it.
+inline void set_glyph_request(Fixture& f, std::uint8_t choice)
+{
+    if ((choice & 3) == 3)
+        return;
+    const GlyphSize size = kGlyphSizes[choice & 3];
+    const int index = f.image->glyph_index;
+    f.link.glyph_request = GlyphRequest{size, index, glyph_device_code(size, index).value_or(0)};
+}
+
 // Whether a dispatch of this kind may have stored something.
 inline bool changes_image(ReplyKind kind)
 {
@@ -49,10 +60,14 @@ void check_dispatched(Fixture& f, const ConfigImage& before, std::string_view te
         TQZ_FUZZ_CHECK(!boxed);
         break;
     case ReplyKind::acknowledged:
-    case ReplyKind::negative:
         TQZ_FUZZ_CHECK(same_settings(image, before));
         TQZ_FUZZ_CHECK(link.reply_error == 0);
-        TQZ_FUZZ_CHECK(!error_box || result.kind == ReplyKind::negative);
+        TQZ_FUZZ_CHECK(!error_box);
+        break;
+    case ReplyKind::negative:
+        // A refusal is no error, but for a glyph run, which stops at it.
+        TQZ_FUZZ_CHECK(same_settings(image, before));
+        TQZ_FUZZ_CHECK(link.reply_error == (link.glyph_bulk != 0 ? 1 : 0));
         break;
     case ReplyKind::menu:
     case ReplyKind::error_code:
@@ -73,23 +88,34 @@ void check_dispatched(Fixture& f, const ConfigImage& before, std::string_view te
         break;
     }
     case ReplyKind::glyph: {
-        // The digits went into the registration asked for (and the work glyph); a list run
-        // moves on to the next one. Nothing else changed.
+        // The digits went into the registration the outstanding read asked for (and into the
+        // work glyph while the editor shows it), and the size counts as unsaved; a list run
+        // moves on past it. Nothing else changed.
         TQZ_FUZZ_CHECK(link.reply_error == 0);
         TQZ_FUZZ_CHECK(!boxed);
         TQZ_FUZZ_CHECK(result.glyph_size.has_value());
         const GlyphSize size = *result.glyph_size;
+        const GlyphRequest& request = link.glyph_request;
+        TQZ_FUZZ_CHECK(request.size == size);
         const auto digits = static_cast<std::size_t>(glyph_geometry(size).digits);
         ConfigImage& expected = spare_image(2);
         copy_image(expected, before);
         TQZ_FUZZ_CHECK(text.size() >= 8 + digits);
-        std::copy_n(text.begin() + 8, digits, expected.glyph_work.begin());
-        std::copy_n(text.begin() + 8, digits, glyph_slot(expected, size, before.glyph_index).begin());
+        std::copy_n(text.begin() + 8, digits, glyph_slot(expected, size, request.index).begin());
+        if (before.glyph_index == request.index)
+            std::copy_n(text.begin() + 8, digits, expected.glyph_work.begin());
+        set_glyphs_unsaved(expected, size, true);
         if (link.glyph_bulk != 0)
-            ++expected.glyph_index;
+            expected.glyph_index = request.index + 1;
         TQZ_FUZZ_CHECK(same_image(image, expected));
         break;
     }
+    case ReplyKind::glyph_not_asked:
+        // A glyph no read waits for (another size or code, or none outstanding): nothing kept.
+        TQZ_FUZZ_CHECK(same_settings(image, before));
+        TQZ_FUZZ_CHECK(link.reply_error == 0);
+        TQZ_FUZZ_CHECK(!boxed);
+        break;
     case ReplyKind::too_long:
         TQZ_FUZZ_CHECK(same_settings(image, before));
         TQZ_FUZZ_CHECK(link.reply_error == 1);

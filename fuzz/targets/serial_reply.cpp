@@ -1,8 +1,9 @@
 // The serial reply path: the reads of the port cut into lines (SerialLineAssembler), each line
 // dispatched (dispatch_serial_reply) and decoded into the image.
 //
-// Input: one byte of link flags (RS-485, a settings run, a glyph run, the glyph index), then
-// reads, each a length byte and that many bytes.
+// Input: one byte of link flags (RS-485, a settings run, a glyph run, the glyph index), one
+// for the outstanding glyph read (see set_glyph_request), then reads, each a length byte and
+// that many bytes.
 #include <memory>
 #include <string>
 
@@ -22,6 +23,7 @@ TQZ_FUZZ_TARGET(serial_reply)
     f.link.bulk_busy = (flags & 2) != 0 ? 17 : 0;
     f.link.glyph_bulk = (flags & 4) != 0 ? 1 : 0;
     f.image->glyph_index = flags >> 3;  // 0..31: a registration of every size
+    set_glyph_request(f, in.byte());
 
     SerialLineAssembler assembler;
     std::string since_line;     // the bytes read since the last line, up to one past the limit

@@ -2,7 +2,7 @@
 // (dispatch_socket_reply), which assembles the pieces into a line and decodes it.
 //
 // Input: one byte of link flags (server role, a settings run, a glyph run, the glyph index),
-// then receives, each a length byte and that many bytes; length 255 is a wait without an
+// one for the outstanding glyph read (see set_glyph_request), then receives, each a length byte and that many bytes; length 255 is a wait without an
 // answer and length 0 the device closing the connection.
 #include <algorithm>
 #include <cstring>
@@ -28,6 +28,7 @@ TQZ_FUZZ_TARGET(tcp_reply)
     f.link.bulk_busy = (flags & 2) != 0 ? 17 : 0;
     f.link.glyph_bulk = (flags & 4) != 0 ? 1 : 0;
     f.image->glyph_index = flags >> 3;
+    set_glyph_request(f, in.byte());
     while (!in.empty()) {
         const std::uint8_t length = in.byte();
         f.io.receives.emplace_back(length == 255 ? ScriptedLinkIo::kNoAnswer : in.bytes(length));
