@@ -202,7 +202,9 @@ std::optional<std::string> encode_title_command(const ConfigImage& image, int pa
         const auto second = static_cast<unsigned char>((*padded)[i + 1]);
         const auto value = static_cast<std::uint16_t>(first << 8 | second);
         std::uint16_t code;
-        if (value <= 0x1339) {
+        if (value == 0) {
+            code = 0;  // two zero bytes are no character: read back, 0x9345 ends a title
+        } else if (value <= 0x1339) {
             // A device code read back from the device (user-defined characters among them).
             code = static_cast<std::uint16_t>(value + kDeviceCodeOffset);
         } else {

@@ -146,6 +146,12 @@ TEST_F(TitleTest, LengthRules)
     }
     image.page_title[1] = "\xEE\xFC";  // the last code below that line is sent
     EXPECT_TRUE(encode_title_command(image, 1));
+    // Two zero bytes are no character: their device code would end the title when read back
+    // (a case the fuzzer found); one zero byte in a device pair is sent.
+    image.page_title[1] = std::string("\x82\x60\0\0\x82\x61", 6);
+    EXPECT_FALSE(encode_title_command(image, 1));
+    image.page_title[1] = std::string("\x11\0", 2);
+    EXPECT_TRUE(encode_title_command(image, 1));
 }
 
 TEST_F(TitleTest, IbmExtensionKanjiIsSentAsItsTwinAndReadBackAsTheTwin)
