@@ -24,7 +24,10 @@ public:
         bytes += command.size();
         return true;
     }
-    long tcp_receive(const LinkState&, char*, std::size_t) override { return -1; }
+    long tcp_receive(const LinkState&, char*, std::size_t, std::chrono::steady_clock::time_point) override
+    {
+        return -1;
+    }
     void post_reply_notification(int) override {}
     std::size_t bytes = 0;
 };

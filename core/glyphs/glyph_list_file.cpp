@@ -1,9 +1,5 @@
 #include "glyphs/glyph_list_file.h"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
-
 #include "model/atomic_file.h"
 #include "model/field_encoding.h"
 
@@ -35,28 +31,25 @@ std::string glyph_list_file_text(const ConfigImage& image, GlyphSize size)
     return text;
 }
 
-bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesystem::path& path)
+bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
+                          std::string* error)
 {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    const std::optional<std::string> bytes = read_whole_file(path, error);
+    if (!bytes)
         return false;
 
-    std::istreambuf_iterator<char> next(in);
-    const std::istreambuf_iterator<char> end;
+    std::size_t next = 0;
     const auto skip_space = [&] {
-        while (next != end && is_space(*next))
+        while (next < bytes->size() && is_space((*bytes)[next]))
             ++next;
     };
     skip_space();
     const GlyphGeometry& g = glyph_geometry(size);
-    for (int index = 0; index < g.registrations && next != end; ++index) {
+    for (int index = 0; index < g.registrations && next < bytes->size(); ++index) {
         for (char& position : glyph_slot(image, size, index)) {
-            if (next == end)
+            if (next == bytes->size())
                 break;
-            position = *next;
+            position = (*bytes)[next];
             ++next;
             skip_space();
         }

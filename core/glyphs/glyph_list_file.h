@@ -41,8 +41,10 @@ std::string glyph_list_file_text(const ConfigImage& image, GlyphSize size);
 // Fills the size's store from the file: the file's characters in order, white space between
 // them skipped, stored as read. A file that ends early leaves the positions not reached as
 // they were; characters after the last position are ignored. False, and nothing changed,
-// when the file cannot be opened.
-bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesystem::path& path);
+// when the file cannot be read; `error`, when given, then says why. Only a regular file of a
+// sane size is read (read_whole_file): a named pipe or a device is refused at once.
+bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
+                          std::string* error = nullptr);
 
 // Writes the size's store; an existing file is replaced only once the new one is complete.
 // False, with `error` set when given, when it cannot be written (the old file then stays).

@@ -1,5 +1,7 @@
 #include "link/command_link.h"
 
+#include <chrono>
+
 #include "model/field_encoding.h"
 
 namespace tqz {
@@ -82,6 +84,8 @@ void tcp_send(Session& session, std::string_view command)
     }
     if (session.trace)
         session.trace->record(link, TraceDirection::sent, command);
+    link.tcp_reply_deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(link.tcp_reply_wait_ms);
     if (!session.io.tcp_write(link, command)) {
         raise_reply_error(link);
         end_unanswered_command(link);
@@ -95,7 +99,8 @@ void await_tcp_reply(Session& session)
 {
     LinkState& link = session.link;
     link.socket_rx.fill(0);
-    const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size());
+    const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size(),
+                                                 link.tcp_reply_deadline);
     link.socket_rx_len = received;
     if (received < 0) {
         raise_reply_error(link);

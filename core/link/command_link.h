@@ -35,7 +35,8 @@ void serial_send(Session& session, std::string_view command);
 void tcp_send(Session& session, std::string_view command);
 
 // Receives the reply of the last TCP command into socket_rx and notifies the open dialog,
-// or reports that no answer came.
+// or reports that no answer came. The wait ends at the deadline the send set, also for a
+// further receive that takes in the rest of a reply that came in pieces.
 void await_tcp_reply(Session& session);
 
 // A read (a run or a single request) gets no answer on RS-485 to the broadcast address. True,

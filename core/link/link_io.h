@@ -2,6 +2,7 @@
 // the sockets; the command-line tool with its own links; tests with a loopback fake.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string_view>
 
@@ -20,9 +21,11 @@ public:
     // server slot `select_number`). False when it could not be sent.
     virtual bool tcp_write(const LinkState& link, std::string_view command) = 0;
 
-    // Waits, without spinning and for a bounded time, for bytes on the same socket.
+    // Waits, without spinning, for bytes on the same socket until `deadline` (the reply's,
+    // set at its send: link.tcp_reply_deadline); bytes already there are taken at once.
     // Returns the count received (0 when the peer closed), or -1 when nothing came in time.
-    virtual long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity) = 0;
+    virtual long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity,
+                             std::chrono::steady_clock::time_point deadline) = 0;
 
     // Tells the open dialog that a TCP reply waits in socket_rx (it then calls
     // dispatch_socket_reply). Called only after a successful tcp_receive.

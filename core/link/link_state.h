@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,8 @@ inline constexpr int kMaxServerDevices = 96;
 inline constexpr int kMaxHosts = 256;
 inline constexpr std::size_t kSocketRxBytes = 1024;
 inline constexpr std::size_t kMaxReplyLine = 599;  // assembly limit of a reply line
+// The wait for one TCP reply, counted from its send however many pieces arrive.
+inline constexpr int kTcpReplyWaitMs = 3000;
 
 // What the owner of a socket slot knows about it; the socket itself lives with the transport.
 struct ClientSlot {
@@ -71,6 +74,11 @@ struct LinkState {
     std::int32_t glyph_run_retried = 0;
     std::int32_t corner_clicks = 0;
     std::int32_t redraw_pending = 0;
+
+    // TCP reply wait: its length (the command-line tool's --timeout) and, from the last
+    // send, when it ends. Every receive of that reply waits until the same deadline.
+    std::int32_t tcp_reply_wait_ms = kTcpReplyWaitMs;
+    std::chrono::steady_clock::time_point tcp_reply_deadline{};
 
     // TCP reply assembly.
     std::array<char, kSocketRxBytes> socket_rx{};

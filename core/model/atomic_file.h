@@ -1,5 +1,9 @@
-// Replacing a file so that a failure never destroys the previous one: the new bytes go to a
-// temporary file beside it, are flushed to the disk, and only then renamed over the old file.
+// Replacing a file so that a failure never destroys the previous one, and reading the files
+// the operator names. The new bytes go to an unnamed file in the target's folder (O_TMPFILE),
+// are flushed to the disk, and only then get a name: the target's for a new file, else a
+// temporary one that is renamed over the old file at once. Where the file system has no
+// unnamed files the temporary is named from the start (".NAME.XXXXXX"); a temporary that a
+// killed save left behind is removed by the next save of the same file.
 #pragma once
 
 #include <cstddef>

@@ -106,6 +106,8 @@ struct ConfigImage {
     // Per glyph size (large, medium, small): the store holds glyphs that are in no list file
     // (set by edits, conversions and reads; cleared by that size's New, Open, Save, Save As).
     std::array<std::int32_t, 3> glyphs_unsaved{};
+
+    friend bool operator==(const ConfigImage&, const ConfigImage&) = default;
 };
 
 struct LinkState;

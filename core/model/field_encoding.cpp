@@ -202,11 +202,15 @@ std::optional<std::string> encode_title_command(const ConfigImage& image, int pa
         const auto second = static_cast<unsigned char>((*padded)[i + 1]);
         const auto value = static_cast<std::uint16_t>(first << 8 | second);
         std::uint16_t code;
-        if (value <= 0x1339) {
+        if (value == 0) {
+            code = 0;  // two zero bytes are no character: read back, 0x9345 ends a title
+        } else if (value <= 0x1339) {
             // A device code read back from the device (user-defined characters among them).
             code = static_cast<std::uint16_t>(value + kDeviceCodeOffset);
         } else {
             code = sjis_to_jis(in_ibm_extension_rows(value) ? move_ibm_extension(value) : value);
+            if (code > kLastTitleJisCode)
+                code = 0;  // rows 0x7D and 0x7E (lead byte 0xEF) would read as device codes
         }
         if (code == 0)
             return std::nullopt;
@@ -237,7 +241,7 @@ bool decode_title_reply(ConfigImage& image, std::string_view line)
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t code = codes[i];
         std::uint16_t bytes;
-        if (code > 0x7C7E) {
+        if (code > kLastTitleJisCode) {
             // Only 0x9345..0xA67E map onto the pairs the title command sends back unchanged.
             if (code < kDeviceCodeOffset || code > 0xA67E)
                 break;

@@ -44,6 +44,10 @@ bool in_ibm_extension_rows(std::uint16_t sjis);
 // Distance between a device code above 0x7C7E (user-defined characters) and the two bytes
 // that stand for it in a title.
 inline constexpr std::uint16_t kDeviceCodeOffset = 0x9345;
+// The last JIS code a title carries as a character (row 0x7C, the end of the NEC-selected IBM
+// extensions); codes above it are device codes. Shift-JIS lead byte 0xEF converts to rows
+// 0x7D and 0x7E, which hold no character and which the device refuses.
+inline constexpr std::uint16_t kLastTitleJisCode = 0x7C7E;
 inline constexpr std::uint16_t kFullWidthSpaceJis = 0x2121;
 
 // The title of one line filled up with full-width spaces to exactly 56 bytes; nullopt when it
@@ -51,7 +55,8 @@ inline constexpr std::uint16_t kFullWidthSpaceJis = 0x2121;
 std::optional<std::string> pad_title(const ConfigImage& image, int page);
 
 // "CA" + line (3 digits) + 28 codes as 112 hex digits + CR LF, 119 characters; nullopt when
-// the title cannot be padded or a character has no device code.
+// the title cannot be padded or a character has no device code (outside JIS levels 1 and 2,
+// the NEC rows and the NEC-selected IBM extensions, or above kLastTitleJisCode).
 std::optional<std::string> encode_title_command(const ConfigImage& image, int page);
 
 // Stores the title carried by a "CA" reply (CA + page + 112 hex digits). False, and nothing

@@ -279,12 +279,18 @@ struct Loader {
             title.clear();
         ++index;
     }
-    // The hold time is text: the first three characters of its line. Past the end of a short
-    // file it keeps its value, like the integers around it.
+    // The hold time is text: the first three characters of its line, up to a byte that cannot
+    // stand in a line (as the writer ends it). Past the end of a short file it keeps its
+    // value, like the integers around it.
     void hold_time(std::string& text)
     {
-        if (index < lines.size())
-            text.assign(lines[index].substr(0, kHoldTimeChars));
+        if (index < lines.size()) {
+            const std::string_view field = lines[index].substr(0, kHoldTimeChars);
+            std::size_t length = 0;
+            while (length < field.size() && !breaks_line(field[length]))
+                ++length;
+            text.assign(field.substr(0, length));
+        }
         ++index;
     }
 };

@@ -20,9 +20,10 @@ bool LinkIoRouter::tcp_write(const tqz::LinkState& link, std::string_view comman
     return tcp_.write(link, command);
 }
 
-long LinkIoRouter::tcp_receive(const tqz::LinkState& link, char* buffer, std::size_t capacity)
+long LinkIoRouter::tcp_receive(const tqz::LinkState& link, char* buffer, std::size_t capacity,
+                               std::chrono::steady_clock::time_point deadline)
 {
-    return tcp_.receive(link, buffer, capacity);
+    return tcp_.receive(link, buffer, capacity, deadline);
 }
 
 void LinkIoRouter::post_reply_notification(int select_number)

@@ -17,7 +17,8 @@ public:
 
     void serial_write(std::string_view frame) override;
     bool tcp_write(const tqz::LinkState& link, std::string_view command) override;
-    long tcp_receive(const tqz::LinkState& link, char* buffer, std::size_t capacity) override;
+    long tcp_receive(const tqz::LinkState& link, char* buffer, std::size_t capacity,
+                     std::chrono::steady_clock::time_point deadline) override;
     void post_reply_notification(int select_number) override;
 
 private:

@@ -330,8 +330,6 @@ bool TcpTransport::write(const tqz::LinkState& link, std::string_view command)
     QTcpSocket* socket = socket_for(link);
     if (!socket || socket->state() != QAbstractSocket::ConnectedState)
         return false;
-    // The reply's wait is counted from here.
-    reply_deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReplyWaitMs);
     const auto size = static_cast<qint64>(command.size());
     if (socket->write(command.data(), size) != size)
         return false;
@@ -339,10 +337,10 @@ bool TcpTransport::write(const tqz::LinkState& link, std::string_view command)
     return true;
 }
 
-void TcpTransport::wait_for_bytes(QTcpSocket* socket)
+void TcpTransport::wait_for_bytes(QTcpSocket* socket, std::chrono::steady_clock::time_point reply_deadline)
 {
     const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(reply_deadline_ - std::chrono::steady_clock::now());
+        std::chrono::ceil<std::chrono::milliseconds>(reply_deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
         return;
     QEventLoop loop;
@@ -370,13 +368,14 @@ void TcpTransport::wait_for_bytes(QTcpSocket* socket)
         guard_.run_if_free(wait);
 }
 
-long TcpTransport::receive(const tqz::LinkState& link, char* buffer, std::size_t capacity)
+long TcpTransport::receive(const tqz::LinkState& link, char* buffer, std::size_t capacity,
+                           std::chrono::steady_clock::time_point deadline)
 {
     const QPointer<QTcpSocket> socket = socket_for(link);
     if (!socket)
         return -1;
     if (socket->bytesAvailable() == 0 && socket->state() == QAbstractSocket::ConnectedState)
-        wait_for_bytes(socket);
+        wait_for_bytes(socket, deadline);
     if (!socket)
         return 0;  // closed while waiting
     if (socket->bytesAvailable() > 0)

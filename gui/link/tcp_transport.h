@@ -8,8 +8,9 @@
 //
 // A reply is awaited in a local event loop that takes no operator input: the windows keep
 // painting and the timers run (the clock; the link's own ticks are skipped by the guard the
-// send runs under), mouse and keys wait until the reply or the time-out. The wait ends
-// kReplyWaitMs (3 s) after the command was sent, however many pieces of the reply come.
+// send runs under), mouse and keys wait until the reply or the time-out. The wait ends at the
+// reply's deadline, which the core sets at the send (tqz::kTcpReplyWaitMs, 3 s after it),
+// however many pieces of the reply come.
 #pragma once
 
 #include <array>
@@ -34,7 +35,6 @@ class ReentrancyGuard;
 class TcpTransport : public QObject, public TcpLink {
     Q_OBJECT
 public:
-    static constexpr int kReplyWaitMs = 3000;
     static constexpr int kListenBacklog = 5;
 
     TcpTransport(tqz::LinkState& link, tqz::ConfigImage& image, tqz::Prompter& prompter,
@@ -59,7 +59,8 @@ public:
 
     // For the link: the socket chosen by the link state (client socket or slot select_number).
     bool write(const tqz::LinkState& link, std::string_view command);
-    long receive(const tqz::LinkState& link, char* buffer, std::size_t capacity);
+    long receive(const tqz::LinkState& link, char* buffer, std::size_t capacity,
+                 std::chrono::steady_clock::time_point deadline);
 
 private:
     SocketWindow* window() const;
@@ -70,7 +71,7 @@ private:
     void complete_connection();
     void on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketError error);
     void close_socket(QTcpSocket* socket);
-    void wait_for_bytes(QTcpSocket* socket);
+    void wait_for_bytes(QTcpSocket* socket, std::chrono::steady_clock::time_point reply_deadline);
     int slot_of(const QTcpSocket* socket) const;
     void box(const QString& text, tqz::BoxIcon icon = tqz::BoxIcon::error);
 
@@ -86,5 +87,4 @@ private:
     bool completion_waits_ = false;  // the client connected while no dialog was open
     std::array<QPointer<QTcpSocket>, tqz::kClientSlots> slots_{};
     QTcpSocket* awaited_ = nullptr;  // the socket a reply is awaited on
-    std::chrono::steady_clock::time_point reply_deadline_{};
 };

@@ -1,6 +1,7 @@
 #include "glyphs/glyph_list_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -189,6 +190,26 @@ TEST_F(ListFile, MissingFileOrFolderIsNotOpened)
 {
     EXPECT_FALSE(read_glyph_list_file(image, large, dir.file("missing.tll")));
     EXPECT_FALSE(read_glyph_list_file(image, large, dir.path()));
+    EXPECT_TRUE(store_matches_pattern(image, large));
+}
+
+// A named pipe without a writer, or a device, is refused at once with the reason; neither
+// the reader nor the list dialog's Open waits on it.
+TEST_F(ListFile, PipesAndDevicesAreRefusedWithoutWaiting)
+{
+    const std::filesystem::path fifo = dir.file("pipe.tll");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::filesystem::path& file : {fifo, std::filesystem::path("/dev/zero")}) {
+        std::string error;
+        EXPECT_FALSE(read_glyph_list_file(image, large, file, &error)) << file;
+        EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    }
+    GlyphListFileState state{"before.tll"};
+    const ChooseFile chooser = [&]() -> std::optional<std::string> { return fifo.string(); };
+    EXPECT_EQ(open_glyph_list(image, large, state, link, prompter, chooser), GlyphFileResult::failed);
+    ASSERT_EQ(prompter.boxes.size(), 1u);
+    EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
+    EXPECT_EQ(state.list_file_path, "before.tll");
     EXPECT_TRUE(store_matches_pattern(image, large));
 }
 

@@ -79,9 +79,20 @@ TEST_F(BulkRuns, SendAllSendsEveryStepItHas)
     EXPECT_TRUE(prompter.texts() == std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
 }
 
-TEST_F(BulkRuns, RefusedTitleStopsSendAllInItsTick)
+// Titles the device would refuse: the run shows the warning and stops in that step's tick,
+// before its frame.
+struct RefusedTitle {
+    const char* name;
+    std::string title;
+};
+
+void PrintTo(const RefusedTitle& c, std::ostream* os) { *os << c.name; }
+
+class RefusedTitleRun : public BulkRuns, public ::testing::WithParamInterface<RefusedTitle> {};
+
+TEST_P(RefusedTitleRun, StopsSendAllInItsTickBeforeItsFrame)
 {
-    image.page_title[2] = std::string(58, '\x82');  // 29 double-byte characters
+    image.page_title[2] = GetParam().title;
     ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
     BulkTickStatus end{};
     // The acknowledgement of an earlier title, coming after the refusal, clears reply_error.
@@ -95,6 +106,13 @@ TEST_F(BulkRuns, RefusedTitleStopsSendAllInItsTick)
     EXPECT_EQ(link.reply_error, 0);
     EXPECT_EQ(link.bulk_error, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Titles, RefusedTitleRun,
+    ::testing::Values(RefusedTitle{"too_long", std::string(58, '\x82')},  // 29 double-byte characters
+                      RefusedTitle{"user_defined_area", "\x82\x60\xF0\x40"},
+                      RefusedTitle{"lead_byte_ef", "\x82\x60\xEF\x40"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BulkRuns, InvalidHoldTimeIsReportedAndTheRunGoesOn)
 {

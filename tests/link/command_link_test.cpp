@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "link/serial_line.h"
 #include "support/fake_link_io.h"
 
@@ -141,6 +143,36 @@ TEST_F(CommandLink, TcpServerRoleSendsToTheSelectedSlot)
     EXPECT_EQ(io.notifications, 1);
     EXPECT_EQ(link.socket_rx_len, 4);
     EXPECT_EQ(std::string(link.socket_rx.data()), "GO\r\n");
+}
+
+// One deadline per reply: the send sets it, and every receive of that reply (the first, and
+// those that take in the rest of a reply that came in pieces) waits until the same moment.
+TEST_F(CommandLink, EveryReceiveOfAReplyWaitsUntilTheDeadlineOfItsSend)
+{
+    using Clock = std::chrono::steady_clock;
+    link.interface_kind = 1;
+    link.tcp_connected = 1;
+    link.tcp_reply_wait_ms = 1500;
+    io.tcp_replies = {std::string("CA0"), std::string("01"), std::string("2121"), std::nullopt};
+    const Clock::time_point before = Clock::now();
+    send_command(session, "RCA001\r\n");
+    const Clock::time_point after = Clock::now();
+    await_tcp_reply(session);
+    await_tcp_reply(session);
+    await_tcp_reply(session);
+    ASSERT_EQ(io.receive_deadlines.size(), 4u);
+    EXPECT_GE(io.receive_deadlines[0], before + std::chrono::milliseconds(1500));
+    EXPECT_LE(io.receive_deadlines[0], after + std::chrono::milliseconds(1500));
+    for (const Clock::time_point deadline : io.receive_deadlines)
+        EXPECT_EQ(deadline, io.receive_deadlines[0]);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Answer が､きません"});
+
+    // The next command has a deadline of its own, 3 s by default.
+    link.tcp_reply_wait_ms = kTcpReplyWaitMs;
+    io.tcp_replies = {std::string("GO\r\n")};
+    const Clock::time_point next = Clock::now();
+    send_command(session, "ADON\r\n");
+    EXPECT_GE(io.receive_deadlines.back(), next + std::chrono::milliseconds(3000));
 }
 
 TEST(SerialLines, ALineEndsOnlyWhenAReadEndsInLf)

@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
 
 #include "model/config_image.h"
 #include "model/settings_file.h"
@@ -104,6 +112,91 @@ TEST(WriteFileAtomically, LeavesAWriteProtectedFileAlone)
     fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
     EXPECT_FALSE(write_file_atomically(file, "new"));
     EXPECT_EQ(read_bytes(file), "new");
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A writer that dies in the middle of its write (here: the file size limit's signal, at a
+// known byte) leaves the old file and nothing beside it: the new bytes were going to a file
+// that has no name yet.
+TEST(WriteFileAtomically, AWriterKilledMidWriteLeavesTheOldFileAndNothingElse)
+{
+    TempDir dir;
+    const int probe = ::open(dir.path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the file system of " << dir.path() << " has no unnamed files";
+    ::close(probe);
+    const fs::path file = dir.file("site.dat");
+    write_bytes(file, "old");
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit no_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &no_core);
+        const rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        write_file_atomically(file, std::string(1 << 20, 'n'));
+        ::_exit(0);  // not reached: SIGXFSZ ends the write
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_EQ(read_bytes(file), "old");
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"site.dat"});
+}
+
+// Where a temporary was named (no unnamed files, or a kill between link and rename), the
+// next save of that file removes it; nothing of another name, and no folder, is touched.
+TEST(WriteFileAtomically, TheNextSaveRemovesTemporariesAKilledSaveLeft)
+{
+    TempDir dir;
+    const fs::path file = dir.file("site.dat");
+    write_bytes(file, "old");
+    write_bytes(dir.file(".site.dat.Ab12Cd"), "partial");
+    write_bytes(dir.file(".site.dat.zZ9yY8"), "");
+    const std::vector<std::string> others{".other.dat.Ab12Cd", ".site.dat.Ab12C", ".site.dat.Ab12Cd7",
+                                          ".site.dat.Ab-2Cd", "site.dat.Ab12Cd"};
+    for (const std::string& name : others)
+        write_bytes(dir.file(name), "keep");
+    fs::create_directory(dir.file(".site.dat.Folder"));
+
+    ASSERT_FALSE(write_file_atomically(file, "new"));
+    EXPECT_EQ(read_bytes(file), "new");
+    std::vector<std::string> expected = others;
+    expected.push_back(".site.dat.Folder");
+    expected.push_back("site.dat");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir.path()), expected);
+}
+
+// A new file is linked straight under its name; an existing one keeps its permissions.
+TEST(WriteFileAtomically, NewAndReplacedFilesHaveTheirBytesAndModes)
+{
+    TempDir dir;
+    const fs::path file = dir.file("list.tll");
+    ASSERT_FALSE(write_file_atomically(file, "first"));
+    EXPECT_EQ(read_bytes(file), "first");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0666 & ~mask);
+
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    ASSERT_FALSE(write_file_atomically(file, "second"));
+    EXPECT_EQ(read_bytes(file), "second");
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"list.tll"});
 }
 
 }  // namespace

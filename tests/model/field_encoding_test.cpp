@@ -138,6 +138,20 @@ TEST_F(TitleTest, LengthRules)
     EXPECT_FALSE(encode_title_command(image, 1));
     image.page_title[1] = "\xF0\x40";  // user-defined area of the code page
     EXPECT_FALSE(encode_title_command(image, 1));
+    // Lead byte 0xEF gives JIS rows 0x7D and 0x7E: no character, and above the last code a
+    // title carries as a character (the device and the decoder take them for device codes).
+    for (const char* pair : {"\xEF\x40", "\xEF\x9E", "\xEF\x9F", "\xEF\xFC"}) {
+        image.page_title[1] = std::string("\x82\x60") + pair;
+        EXPECT_FALSE(encode_title_command(image, 1)) << std::hex << (static_cast<unsigned char>(pair[1]) + 0);
+    }
+    image.page_title[1] = "\xEE\xFC";  // the last code below that line is sent
+    EXPECT_TRUE(encode_title_command(image, 1));
+    // Two zero bytes are no character: their device code would end the title when read back
+    // (a case the fuzzer found); one zero byte in a device pair is sent.
+    image.page_title[1] = std::string("\x82\x60\0\0\x82\x61", 6);
+    EXPECT_FALSE(encode_title_command(image, 1));
+    image.page_title[1] = std::string("\x11\0", 2);
+    EXPECT_TRUE(encode_title_command(image, 1));
 }
 
 TEST_F(TitleTest, IbmExtensionKanjiIsSentAsItsTwinAndReadBackAsTheTwin)

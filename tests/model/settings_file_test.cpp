@@ -463,14 +463,21 @@ INSTANTIATE_TEST_SUITE_P(
         IntegerLineCase{"ZeroByte", 4043, std::string("1\0", 2), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The hold time's text ends at a byte that cannot stand in a line (as the writer ends it), so
+// that what was loaded is saved and loaded again unchanged (a case the fuzzer found).
 TEST_F(SettingsFileTest, HoldTimeIsTextOfAtMostThreeCharacters)
 {
     for (const auto& [line, stored] : std::vector<std::pair<std::string, std::string>>{
-             {"005", "005"}, {"12345", "123"}, {"", ""}, {"ab", "ab"}}) {
+             {"005", "005"}, {"12345", "123"}, {"", ""}, {"ab", "ab"},
+             {std::string("\0\0\0", 3), ""}, {std::string("0\0" "1", 3), "0"}, {"01\r2", "01"}}) {
         write_bytes(path, file_with_line(default_image(), 4034, line));
         ConfigImage loaded = default_image();
         ASSERT_TRUE(read_settings_file(loaded, path).ok) << line;
         EXPECT_EQ(loaded.alarm_hold_time, stored) << "line \"" << line << "\"";
+        write_bytes(path, settings_file_bytes(loaded));
+        ConfigImage again = default_image();
+        ASSERT_TRUE(read_settings_file(again, path).ok) << line;
+        EXPECT_EQ(again.alarm_hold_time, stored) << "line \"" << line << "\"";
     }
 }
 

@@ -16,8 +16,10 @@ bool FakeLinkIo::tcp_write(const LinkState& link, std::string_view command)
     return true;
 }
 
-long FakeLinkIo::tcp_receive(const LinkState&, char* buffer, std::size_t capacity)
+long FakeLinkIo::tcp_receive(const LinkState&, char* buffer, std::size_t capacity,
+                             std::chrono::steady_clock::time_point deadline)
 {
+    receive_deadlines.push_back(deadline);
     if (tcp_replies.empty())
         return -1;
     const std::optional<std::string> reply = tcp_replies.front();

@@ -17,7 +17,8 @@ class FakeLinkIo : public LinkIo {
 public:
     void serial_write(std::string_view frame) override { serial_frames.emplace_back(frame); }
     bool tcp_write(const LinkState& link, std::string_view command) override;
-    long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity) override;
+    long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity,
+                     std::chrono::steady_clock::time_point deadline) override;
     void post_reply_notification(int select_number) override;
 
     std::vector<std::string> serial_frames;
@@ -25,6 +26,7 @@ public:
     std::vector<int> tcp_slots;  // the slot (server) or 0 (client) each command went to
     bool tcp_write_fails = false;
     std::deque<std::optional<std::string>> tcp_replies;  // nullopt: no answer in time
+    std::vector<std::chrono::steady_clock::time_point> receive_deadlines;
     int notifications = 0;
     Session* dispatch_on_notify = nullptr;  // when set, dispatch_socket_reply runs at once
 };

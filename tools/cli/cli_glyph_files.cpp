@@ -70,8 +70,9 @@ int load_glyph_list(ConfigImage& image, GlyphSize size, const std::string& file,
     // Positions the file does not reach keep this mark, so a short file is found.
     for (int index = 0; index < g.registrations; ++index)
         std::ranges::fill(glyph_slot(image, size, index), '\0');
-    if (!read_glyph_list_file(image, size, file)) {
-        console.line("cannot open " + file);
+    std::string error;
+    if (!read_glyph_list_file(image, size, file, &error)) {
+        console.line("cannot open " + file + ": " + error);
         return kExitUsage;
     }
     for (int index = 0; index < g.registrations; ++index) {

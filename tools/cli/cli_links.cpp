@@ -69,14 +69,19 @@ public:
         return true;
     }
 
-    long tcp_receive(const LinkState&, char* buffer, std::size_t capacity) override
+    long tcp_receive(const LinkState&, char* buffer, std::size_t capacity,
+                     std::chrono::steady_clock::time_point deadline) override
     {
         if (socket_->bytesAvailable() == 0) {
             if (socket_->state() != QAbstractSocket::ConnectedState) {
                 set_failure(FailureKind::closed);
                 return 0;
             }
-            if (!socket_->waitForReadyRead(timeout_ms_) && socket_->bytesAvailable() == 0) {
+            // The reply's deadline, set at its send: the pieces of one reply share it. Once
+            // it has passed, only what has arrived already is taken.
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!socket_->waitForReadyRead(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()))) &&
+                socket_->bytesAvailable() == 0) {
                 if (socket_->state() != QAbstractSocket::ConnectedState ||
                     socket_->error() == QAbstractSocket::RemoteHostClosedError) {
                     set_failure(FailureKind::closed);
@@ -236,7 +241,7 @@ bool CliLink::tcp_write(const LinkState&, std::string_view command)
     return false;
 }
 
-long CliLink::tcp_receive(const LinkState&, char*, std::size_t)
+long CliLink::tcp_receive(const LinkState&, char*, std::size_t, std::chrono::steady_clock::time_point)
 {
     set_failure(FailureKind::no_answer);
     return -1;

@@ -4,6 +4,7 @@
 // bound (Qt's waitFor* functions); nothing spins.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -48,7 +49,8 @@ public:
     // The default LinkIo hooks of the serial side do nothing on TCP and the other way round.
     void serial_write(std::string_view frame) override;
     bool tcp_write(const LinkState& link, std::string_view command) override;
-    long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity) override;
+    long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity,
+                     std::chrono::steady_clock::time_point deadline) override;
     void post_reply_notification(int select_number) override;
 
 protected:

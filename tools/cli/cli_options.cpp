@@ -356,8 +356,8 @@ OPTIONS:
   --trace FILE           write every frame sent and every reply received to FILE, one
                          line each: time, ">" or "<", the link, the bytes (\r, \n, \t,
                          \\ and \xNN escaped), and a title also as text
-  --timeout MS           reply wait. Default 2700 on serial (27 ticks of 100 ms; other
-                         values keep 27 ticks), 3000 on TCP/IP
+  --timeout MS           reply wait, counted from the send. Default 2700 on serial (27
+                         ticks of 100 ms; other values keep 27 ticks), 3000 on TCP/IP
   -h, --help             this text
   --version              the version
 
@@ -397,7 +397,7 @@ An invalid alarm hold time (below 3) and a set command answered with GN (the dev
 refuses it) are reported and the run goes on. A reply that arrives in pieces over TCP/IP
 is completed by the receive after the next command, as in the program; with a period
 shorter than the device's pauses, such replies run together. With --period 0 the rest is
-taken in (each receive waiting up to --timeout) before the next step goes.
+taken in (until --timeout after the step's command was sent) before the next step goes.
 Every failure is one line on standard error naming the step and the command. While a run
 goes on, a progress bar is shown on standard error when it is a terminal.
 

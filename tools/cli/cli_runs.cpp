@@ -452,6 +452,7 @@ int Driver::open_link()
 void Driver::set_up_link_state()
 {
     link_.rs_control = options_.rs485_address ? 1 : 0;
+    link_.tcp_reply_wait_ms = timeout_ms_;  // counted from each send
     link_.target_address = options_.rs485_address.value_or(0);
     io_->set_rs485(is_rs485(link_));
     if (tcp()) {
@@ -740,7 +741,8 @@ bool Driver::take_in_tcp_reply()
     return true;
 }
 
-// After the last command: the replies still owed, each bounded by the reply wait.
+// After the last command: the replies still owed, bounded on TCP/IP by the reply deadline of
+// the last send and on serial by the reply time-out.
 void Driver::drain()
 {
     if (tcp()) {
@@ -925,8 +927,8 @@ bool Driver::run_paced(const PacedRun& paced)
         }
         if (tcp() && period_ms_ == 0) {
             // The reply came in pieces: with no period to wait, the next step goes once the
-            // rest is in (each receive bounded by the reply wait), so replies never run
-            // together.
+            // rest is in (every receive ends at the deadline of the step's send), so replies
+            // never run together.
             while (!stop_ && link_.socket_line_pending == 1 && take_in_tcp_reply()) {
             }
         }

@@ -710,7 +710,10 @@ public:
     std::vector<std::string> frames;
     void serial_write(std::string_view frame) override { frames.emplace_back(frame); }
     bool tcp_write(const LinkState&, std::string_view) override { return false; }
-    long tcp_receive(const LinkState&, char*, std::size_t) override { return -1; }
+    long tcp_receive(const LinkState&, char*, std::size_t, std::chrono::steady_clock::time_point) override
+    {
+        return -1;
+    }
     void post_reply_notification(int) override {}
 };
 

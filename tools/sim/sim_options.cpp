@@ -281,7 +281,9 @@ Device:
   --firmware X.XX        The firmware version it reports (4 characters, default 1.00).
   --log FILE             Appends every received line to FILE, one line each, with CR, LF
                          and backslash written as \r, \n and \\. A line dropped as too
-                         long is logged as "(overlong line dropped)".
+                         long is logged as "(overlong line dropped)". A named pipe
+                         needs a reader when the simulator starts; lines it does not
+                         take in time are left out and counted, never waited for.
 
 Faults, for testing the program:
   --silent               Apply commands but never answer.

@@ -28,6 +28,7 @@
 #include "sim_runner.h"
 #include "link/tcp_client_dialog.h"
 #include "link/tcp_server_dialog.h"
+#include "support/dripping_peer.h"
 #include "test_environment.h"
 
 namespace {
@@ -55,6 +56,7 @@ private slots:
     void client_replies();
     void client_connection_refused();
     void client_disconnect_after_file_new_does_nothing();
+    void client_dripping_reply();
     void server_accepts_selects_and_sends();
     void server_closes_the_97th_device();
     void server_frees_the_slot_of_a_device_that_leaves();
@@ -309,6 +311,39 @@ void TcpLinkTest::client_disconnect_after_file_new_does_nothing()
     dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
     QVERIFY(rig->env.ui->wait_for("Socket ＯＫ"));
     QCOMPARE(rig->sim->last_frame(), QStringLiteral("TSA\\r\\n"));
+}
+
+// A device that trickles its reply a byte at a time, never ending the line: each command's
+// wait ends with the piece that came (at the latest at its deadline, 3 s after the send); the
+// window is never held until the device has finished.
+void TcpLinkTest::client_dripping_reply()
+{
+    const std::string reply = "CA001" + std::string(112, '2');
+    tqz::test::DrippingPeer peer(reply, std::chrono::milliseconds(250));
+    QVERIFY(peer.port() != 0);
+    TestEnvironment env;
+    set_host_list(env, peer.port());
+    auto app = env.start_application();
+    QVERIFY(app);
+    {
+        TcpClientDialog connect(app->dialogs());
+        connect.show();
+        connect.findChild<QPushButton*>(QStringLiteral("connect"))->click();
+        QVERIFY(env.ui->wait_for("Socket 接続 OK"));
+        connect.done(1);
+    }
+    env.ui->clear();
+    DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
+    dialog.show();
+    auto* set = dialog.findChild<QPushButton*>(QStringLiteral("set_correction"));
+    for (int command = 0; command < 3; ++command) {
+        set->click();
+        QTest::qWait(20);  // the queued reply notification
+        QCOMPARE(app->link().socket_line_pending, 1);
+        QVERIFY2(!peer.finished(), "a reply wait lasted until the device had sent everything");
+    }
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{});
+    QVERIFY(peer.sent() < reply.size());
 }
 
 void TcpLinkTest::client_connection_refused()

@@ -12,6 +12,7 @@
 #include "link/commands.h"
 #include "model/field_encoding.h"
 #include "model/settings_file.h"
+#include "support/dripping_peer.h"
 #include "support/line_socket.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
@@ -306,6 +307,37 @@ TEST(SilentDevice, SerialTimeOutCountsFromTheFirstUnansweredCommand)
     EXPECT_EQ(result.err_lines(),
               std::vector<std::string>{"tqz470nrv-cli: step 1 (RCA001): no answer within 400 ms"});
     EXPECT_GT(device.log().size(), 1u);
+}
+
+// A device that trickles its reply a byte at a time without ever ending the line: the wait
+// for that reply ends --timeout (3 s by default) after the command was sent, while the device
+// is still trickling, however many pieces came meanwhile.
+TEST(DrippingDevice, TheReplyWaitEndsAtTheDeadlineOfItsSend)
+{
+    struct Case {
+        QStringList arguments;
+        std::string says;
+    };
+    const TempDir dir;
+    const std::vector<Case> cases{
+        {{"send", "RCA001"}, "tqz470nrv-cli: RCA001: the reply did not end within 3000 ms"},
+        {{"--timeout", "1500", "--period", "0", "read-all", q(dir.file("out.dat"))},
+         "tqz470nrv-cli: step 1 (RCA001): the reply did not end within 1500 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const std::string reply = "CA001" + std::string(112, '2');  // 117 bytes in 29 s
+        DrippingPeer peer(reply, std::chrono::milliseconds(250));
+        ASSERT_NE(peer.port(), 0);
+        const CliResult result =
+            run_cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(peer.port())} + c.arguments);
+        EXPECT_EQ(result.exit_code, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err_lines(), std::vector<std::string>{c.says});
+        EXPECT_FALSE(peer.finished()) << peer.sent() << " bytes came before the tool ended";
+        EXPECT_GT(peer.sent(), 1u);
+    }
+    EXPECT_FALSE(fs::exists(dir.file("out.dat")));
 }
 
 TEST(SplitReply, TheRestIsTakenInBeforeTheToolEnds)

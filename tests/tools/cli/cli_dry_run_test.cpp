@@ -1,6 +1,7 @@
 // The tool without a device: what a dry run writes, and what is refused before anything is
 // sent.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <memory>
@@ -286,6 +287,18 @@ INSTANTIATE_TEST_SUITE_P(
                      return QStringList{"send-all"} + dir.file("bad.dat");
                  },
                  "bad.dat: line 1 "},
+        FileCase{"settings_named_pipe",
+                 [](const TempDir& dir) {
+                     EXPECT_EQ(::mkfifo(dir.file("pipe.dat").c_str(), 0600), 0);
+                     return QStringList{"send-all"} + dir.file("pipe.dat");
+                 },
+                 "not a regular file"},
+        FileCase{"glyph_list_named_pipe",
+                 [](const TempDir& dir) {
+                     EXPECT_EQ(::mkfifo(dir.file("pipe.tll").c_str(), 0600), 0);
+                     return QStringList{"glyphs", "register", "large"} + dir.file("pipe.tll");
+                 },
+                 "not a regular file"},
         FileCase{"missing_glyph_list",
                  [](const TempDir& dir) {
                      return QStringList{"glyphs", "register", "large"} + dir.file("none.tll");

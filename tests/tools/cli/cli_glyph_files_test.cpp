@@ -1,6 +1,7 @@
 // The two glyph commands that work on files alone: converting a list file to another size and
 // writing one registration as a bitmap.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <memory>
@@ -103,6 +104,7 @@ TEST(CliGlyphFiles, BadArgumentsAndFilesExitTwoAndWriteNothing)
     save_uniform_list(GlyphSize::large, 'F', dir.file("f.tll"));
     write_bytes(dir.file("short.tll"), "F\r\nF\r\n");
     write_bytes(dir.file("junk.tls"), std::string(256 * 144, 'Z'));
+    ASSERT_EQ(::mkfifo(dir.file("pipe.tll").c_str(), 0600), 0);  // no writer: must not block
     const std::vector<QStringList> cases = {
         {"glyphs", "convert", q(dir.file("f.tll")), q(dir.file("out.bmp"))},      // no list size
         {"glyphs", "convert", q(dir.file("f.tll")), q(dir.file("out.tll"))},      // same size
@@ -115,6 +117,8 @@ TEST(CliGlyphFiles, BadArgumentsAndFilesExitTwoAndWriteNothing)
         {"glyphs", "bmp", q(dir.file("f.tll")), "1"},
         {"--dry-run", "glyphs", "bmp", q(dir.file("f.tll")), "1", q(dir.file("out.bmp"))},
         {"glyphs", "convert", q(dir.file("f.tll")), q(dir.path())},               // a folder
+        {"glyphs", "convert", q(dir.file("pipe.tll")), q(dir.file("out.tls"))},   // a named pipe
+        {"glyphs", "bmp", q(dir.file("pipe.tll")), "1", q(dir.file("out.bmp"))},
     };
     for (const QStringList& arguments : cases) {
         const CliResult result = run_cli(arguments);

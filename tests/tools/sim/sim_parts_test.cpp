@@ -1,6 +1,11 @@
 // The pieces around the device: line assembly, the log of received lines, the command line.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -98,6 +103,43 @@ TEST(FrameLog, WritesEachFrameAsOneEscapedLine)
     std::string error;
     EXPECT_FALSE(nowhere.open(dir.file("no/such/folder/log.txt"), &error));
     EXPECT_NE(error.find("no/such/folder"), std::string::npos);
+}
+
+// A named pipe is opened without waiting for a reader: without one it is refused at once;
+// a reader that stops reading costs lines, never a blocked device, and is told how many.
+TEST(FrameLog, ANamedPipeNeverBlocksTheDevice)
+{
+    test::TempDir dir;
+    const std::filesystem::path fifo = dir.file("log.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    FrameLog log;
+    std::string error;
+    EXPECT_FALSE(log.open(fifo, &error));
+    EXPECT_NE(error.find("named pipe that no process reads"), std::string::npos) << error;
+
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(log.open(fifo, &error)) << error;
+    log.frame("RAD\r\n");
+    // Far more than the pipe holds, while nobody reads: one short wait, then lines are left out.
+    const std::string frame(1000, 'A');
+    int lines = 0;
+    while (lines < 200) {
+        log.frame(frame);
+        ++lines;
+    }
+    std::string taken;
+    char buffer[65536];
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+        taken.append(buffer, static_cast<std::size_t>(got));
+    EXPECT_TRUE(taken.starts_with("RAD\\r\\n\n" + frame + "\n")) << taken.substr(0, 40);
+    log.frame("RVN\r\n");
+    std::string next;
+    for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
+        next.append(buffer, static_cast<std::size_t>(got));
+    const std::size_t kept = static_cast<std::size_t>(std::count(taken.begin(), taken.end(), '\n'));
+    EXPECT_EQ(next, "(" + std::to_string(201 - kept) + " lines not taken by the reader of the log)\nRVN\\r\\n\n");
+    ::close(reader);
 }
 
 TEST(SimOptions, TakesEveryOption)

@@ -182,6 +182,7 @@ TEST(SimCommandLine, WrongStartsEndWithAReasonAndTheirExitCode)
 {
     TempDir dir;
     write_bytes(dir.file("bad.dat"), "x\r\n");
+    ASSERT_EQ(::mkfifo(dir.file("log.fifo").c_str(), 0600), 0);
     struct Case {
         QStringList arguments;
         int exit_code;
@@ -195,6 +196,7 @@ TEST(SimCommandLine, WrongStartsEndWithAReasonAndTheirExitCode)
         {{"--tcp-listen", "0", "--load", q(dir.file("missing.dat"))}, 1, "missing.dat"},
         {{"--tcp-listen", "0", "--load", q(dir.file("bad.dat"))}, 1, ""},
         {{"--tcp-listen", "0", "--log", q(dir.file("no/folder/x.log"))}, 1, "no/folder"},
+        {{"--tcp-listen", "0", "--log", q(dir.file("log.fifo"))}, 1, "named pipe that no process reads"},
         {{"--tcp-listen", "0", "--bind", "not-an-address"}, 1, "not-an-address"},
         {{"--pty", q(dir.path())}, 1, "not a symbolic link"},
     };
@@ -204,6 +206,25 @@ TEST(SimCommandLine, WrongStartsEndWithAReasonAndTheirExitCode)
         EXPECT_EQ(sim.wait_for_exit(), c.exit_code);
         EXPECT_NE(sim.error_output().find(c.says), std::string::npos) << sim.error_output();
     }
+}
+
+// A log on a named pipe whose reader never reads: the device still answers, and SIGTERM
+// still ends it.
+TEST(SimCommandLine, ALogOnAStalledPipeKeepsTheDeviceAnsweringAndTheSignalsWorking)
+{
+    TempDir dir;
+    const std::filesystem::path fifo = dir.file("log.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    auto sim = listening_sim({"--log", q(fifo)});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    const std::string title = "CA001" + std::string(112, '2') + "\r\n";
+    for (int i = 0; i < 1000; ++i)  // 124 KB of log lines: more than the pipe holds
+        ASSERT_EQ(link.exchange(title), "GO\r\n") << i;
+    EXPECT_EQ(sim->terminate(), 0);
+    ::close(reader);
 }
 
 TEST(SimCommandLine, HelpDocumentsTheTransportsAndTheFaults)
