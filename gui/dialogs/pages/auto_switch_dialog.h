@@ -7,24 +7,10 @@
 // until a page is chosen: that page does not exist in this mode.
 #pragma once
 
-#include "dialogs/settings_dialog.h"
+#include "dialogs/pages/per_page_dialog.h"
 
-class ListingArea;
-class QComboBox;
-
-class AutoSwitchDialog : public SettingsDialog {
+class AutoSwitchDialog : public PerPageDialog {
     Q_OBJECT
 public:
     explicit AutoSwitchDialog(const DialogContext& context, QWidget* parent = nullptr);
-
-    ListingArea* listing() const { return listing_; }
-
-private:
-    void choose_page(int page);
-    void store_time(int seconds);
-    void apply_to_all(int seconds);
-    void show_selected_time();
-
-    ListingArea* listing_ = nullptr;
-    QComboBox* time_ = nullptr;
 };

@@ -3,24 +3,10 @@
 // same-position combo puts one position on every page (nothing is sent).
 #pragma once
 
-#include "dialogs/settings_dialog.h"
+#include "dialogs/pages/per_page_dialog.h"
 
-class ListingArea;
-class QComboBox;
-
-class TitlePositionDialog : public SettingsDialog {
+class TitlePositionDialog : public PerPageDialog {
     Q_OBJECT
 public:
     explicit TitlePositionDialog(const DialogContext& context, QWidget* parent = nullptr);
-
-    ListingArea* listing() const { return listing_; }
-
-private:
-    void choose_page(int page);
-    void store_position(int position);
-    void apply_to_all(int position);
-    void show_selected_position();
-
-    ListingArea* listing_ = nullptr;
-    QComboBox* position_ = nullptr;
 };
