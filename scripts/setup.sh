@@ -9,7 +9,7 @@ set -euo pipefail
 # the Japanese font and Qt's Japanese translation (qtbase_ja).
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev librsvg2-bin
           libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base desktop-file-utils dpkg-dev file
-          clang libclang-rt-14-dev fonts-ipafont-gothic qt6-translations-l10n)
+          clang libclang-rt-14-dev clang-format fonts-ipafont-gothic qt6-translations-l10n)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets the project up, builds it and runs every test: once as built, once under
+# Sets the project up, checks the formatting, builds it and runs every test: once as built, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target for 30 s (clang, a
 # build of its own). Then makes the run command's build (with warnings as errors), checks that
 # its program starts and shows its main window, and installs and packages it and checks what a
@@ -11,6 +11,7 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}
 export QT_QPA_PLATFORM=offscreen
 
 "$top/scripts/setup.sh" "$top/build-test" -DCMAKE_BUILD_TYPE=Debug -DTQZ_WERROR=ON
+"$top/scripts/check_format.sh"
 ctest --test-dir "$top/build-test" --output-on-failure -j "$jobs"
 
 "$top/scripts/setup.sh" "$top/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DTQZ_WERROR=ON -DTQZ_SANITIZE=ON \
