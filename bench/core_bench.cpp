@@ -52,11 +52,25 @@ std::vector<std::string> read_all_replies()
         replies.push_back(*encode_title_command(image, page));
     for (int day = 0; day < kScheduleDays; ++day)
         replies.push_back(*schedule_day_command(image, day));
-    const std::vector<std::string> singles = {
-        "ACA001002003004005006007008\r\n", "ADON\r\n", "ADT010\r\n", "AMI\r\n", "APM\r\n",
-        "ARON\r\n", "CFSTM\r\n", "CFSBM\r\n", "CIA\r\n", "IDOB100\r\n", "IDOT004\r\n",
-        all_title_positions_command(image), "IDPM1\r\n", all_auto_switch_times_command(image),
-        "POSP001\r\n", "RMBIN\r\n", "TSDOF\r\n", "TSDR1\r\n", "TSDSS\r\n"};
+    const std::vector<std::string> singles = {"ACA001002003004005006007008\r\n",
+                                              "ADON\r\n",
+                                              "ADT010\r\n",
+                                              "AMI\r\n",
+                                              "APM\r\n",
+                                              "ARON\r\n",
+                                              "CFSTM\r\n",
+                                              "CFSBM\r\n",
+                                              "CIA\r\n",
+                                              "IDOB100\r\n",
+                                              "IDOT004\r\n",
+                                              all_title_positions_command(image),
+                                              "IDPM1\r\n",
+                                              all_auto_switch_times_command(image),
+                                              "POSP001\r\n",
+                                              "RMBIN\r\n",
+                                              "TSDOF\r\n",
+                                              "TSDR1\r\n",
+                                              "TSDSS\r\n"};
     replies.insert(replies.end(), singles.begin(), singles.end());
     return replies;
 }
@@ -95,8 +109,7 @@ void BM_BuildSendAllCommands(benchmark::State& state)
         for (int step = 1; step <= kSendAllSteps; ++step)
             benchmark::DoNotOptimize(perform_send_all_step(session, step));
     }
-    state.counters["bytes_per_run"] =
-        static_cast<double>(io.bytes) / static_cast<double>(state.iterations());
+    state.counters["bytes_per_run"] = static_cast<double>(io.bytes) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_BuildSendAllCommands)->Unit(benchmark::kMicrosecond);
 
@@ -123,7 +136,8 @@ void BM_SendAllWithTrace(benchmark::State& state)
             trace.record(link, TraceDirection::received, "GO\r\n");
         }
     }
-    state.counters["trace_bytes_per_run"] = static_cast<double>(traced) / static_cast<double>(state.iterations());
+    state.counters["trace_bytes_per_run"] = static_cast<double>(traced) /
+                                            static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_SendAllWithTrace)->Unit(benchmark::kMicrosecond);
 

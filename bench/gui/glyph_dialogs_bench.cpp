@@ -77,7 +77,9 @@ void BM_ListPageSwitch(benchmark::State& state)
         page->setCurrentIndex(next);
         list.repaint();
     }
-    state.SetLabel(size == tqz::GlyphSize::large ? "large" : size == tqz::GlyphSize::medium ? "medium" : "small");
+    state.SetLabel(size == tqz::GlyphSize::large    ? "large"
+                   : size == tqz::GlyphSize::medium ? "medium"
+                                                    : "small");
 }
 BENCHMARK(BM_ListPageSwitch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 

@@ -42,7 +42,10 @@ namespace {
 // Answers Yes to the run's question and keeps the texts of every box.
 class BenchUserInterface : public UserInterface {
 public:
-    void message(std::string_view, std::string_view text, tqz::BoxIcon, bool) override { texts.emplace_back(text); }
+    void message(std::string_view, std::string_view text, tqz::BoxIcon, bool) override
+    {
+        texts.emplace_back(text);
+    }
     bool ask(std::string_view, std::string_view text) override
     {
         texts.emplace_back(text);
@@ -140,9 +143,9 @@ void report(const char* run, const char* link, int steps, int period_ms, const F
         std::printf("%-9s %-7s did not finish (%.2f s)\n", run, link, figures.wall_s);
         return;
     }
-    std::printf("%-9s %-7s wall %7.3f s  nominal %6.1f s  %+6.2f %%   cpu %6.3f s = %5.2f %% of a core\n", run, link,
-                figures.wall_s, nominal, (figures.wall_s - nominal) * 100.0 / nominal, figures.cpu_s,
-                figures.cpu_s * 100.0 / figures.wall_s);
+    std::printf("%-9s %-7s wall %7.3f s  nominal %6.1f s  %+6.2f %%   cpu %6.3f s = %5.2f %% of a core\n",
+                run, link, figures.wall_s, nominal, (figures.wall_s - nominal) * 100.0 / nominal,
+                figures.cpu_s, figures.cpu_s * 100.0 / figures.wall_s);
     std::fflush(stdout);
 }
 
@@ -157,8 +160,9 @@ int bench_link(bool tcp, const QString& sim_path)
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
     qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")).toLocal8Bit());
-    const std::filesystem::path prefs =
-        std::filesystem::path(root.filePath(QStringLiteral("config")).toStdString()) / std::string(tqz::kPreferencesFileName);
+    const std::filesystem::path prefs = std::filesystem::path(
+                                            root.filePath(QStringLiteral("config")).toStdString()) /
+                                        std::string(tqz::kPreferencesFileName);
     const auto preference = [&prefs](std::string_view key, const std::string& value) {
         tqz::write_preference(prefs, key, value);
     };
@@ -167,7 +171,8 @@ int bench_link(bool tcp, const QString& sim_path)
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString pty = root.filePath(QStringLiteral("com1"));
     sim.start(sim_path, tcp ? QStringList{QStringLiteral("--tcp-listen"), QStringLiteral("0")}
-                            : QStringList{QStringLiteral("--pty"), pty, QStringLiteral("--address"), QStringLiteral("5")});
+                            : QStringList{QStringLiteral("--pty"), pty, QStringLiteral("--address"),
+                                          QStringLiteral("5")});
     if (!sim.waitForStarted() || !sim.waitForReadyRead(10000)) {
         std::fprintf(stderr, "the simulator did not start\n");
         return 1;
@@ -213,12 +218,14 @@ int bench_link(bool tcp, const QString& sim_path)
     tqz::read_settings_file(app.image(), file);
 
     const char* name = tcp ? "TCP/IP" : "RS-485";
-    report("send-all", name, tqz::kSendAllSteps, tqz::kSendAllPeriodMs, measure<SendAllDialog>(app, "send_all"));
+    report("send-all", name, tqz::kSendAllSteps, tqz::kSendAllPeriodMs,
+           measure<SendAllDialog>(app, "send_all"));
     wait_until([] { return false; }, 1000);  // the last acknowledgement
-    report("read-all", name, tqz::kReadAllSteps, tqz::kReadAllPeriodMs, measure<ReadSettingsDialog>(app, "read"));
+    report("read-all", name, tqz::kReadAllSteps, tqz::kReadAllPeriodMs,
+           measure<ReadSettingsDialog>(app, "read"));
     for (const std::string& text : ui.texts) {
-        if (text != "本機が自動切換えでない事を確認してください" && text != "Success" && text != "Socket ＯＫ" &&
-            text != "Socket 接続 OK")
+        if (text != "本機が自動切換えでない事を確認してください" && text != "Success" &&
+            text != "Socket ＯＫ" && text != "Socket 接続 OK")
             std::printf("  box: %s\n", text.c_str());
     }
     sim.kill();

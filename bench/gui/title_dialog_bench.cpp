@@ -53,7 +53,10 @@ public:
         return std::nullopt;
     }
 
-    bool has(std::string_view text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    bool has(std::string_view text) const
+    {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
     std::vector<std::string> texts;
 };
 
@@ -100,7 +103,8 @@ class PaintWatch : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("title_listing") && !painted) {
+        if (event->type() == QEvent::Paint && watched->objectName() == QLatin1String("title_listing") &&
+            !painted) {
             painted = true;
             QTimer::singleShot(0, [this, watched] {
                 elapsed_ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
@@ -155,7 +159,7 @@ int measure_run(Application& app, SilentUserInterface& ui, const QString& log_di
 #else
     QProcess sim;
     sim.start(QStringLiteral(TQZ_SIM_PATH), {QStringLiteral("--tcp-listen"), QStringLiteral("0"),
-                                               QStringLiteral("--log"), log_dir + QStringLiteral("/sim.log")});
+                                             QStringLiteral("--log"), log_dir + QStringLiteral("/sim.log")});
     if (!sim.waitForStarted() || !sim.waitForReadyRead(10000))
         return 1;
     const QString line = QString::fromUtf8(sim.readLine()).trimmed();

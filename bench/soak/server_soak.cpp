@@ -200,7 +200,8 @@ private:
     {
         std::mt19937 random(470);
         std::string block(64 * 1024, '\0');
-        const std::vector<std::string> words{"GO\r\n", "E3\r\n", "MENU\r\n", "VN0.00\r\n", "CA001", "\n", "\r\n"};
+        const std::vector<std::string> words{"GO\r\n", "E3\r\n", "MENU\r\n", "VN0.00\r\n",
+                                             "CA001",  "\n",     "\r\n"};
         while (!stop_) {
             if (!flooding) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -241,7 +242,8 @@ struct Figures {
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     int cycles = 10000;
     int flood_seconds = 10;
     QString sim = QStringLiteral(TQZ_SIM_PATH);
@@ -271,8 +273,8 @@ int main(int argc, char** argv)
         probe.listen(QHostAddress::LocalHost, 0);
         port = probe.serverPort();
     }
-    const std::filesystem::path preferences =
-        std::filesystem::path(home.path().toStdString()) / "config" / std::string(tqz::kPreferencesFileName);
+    const std::filesystem::path preferences = std::filesystem::path(home.path().toStdString()) / "config" /
+                                              std::string(tqz::kPreferencesFileName);
     tqz::write_preference(preferences, tqz::kKeyInterface, 1);
     tqz::write_preference(preferences, tqz::kKeyClientServer, 1);
     tqz::write_preference(preferences, tqz::kKeyPortNumber, std::to_string(port));
@@ -299,8 +301,8 @@ int main(int argc, char** argv)
         auto process = std::make_unique<QProcess>();
         process->setProgram(sim);
         process->setArguments({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(port),
-                               QStringLiteral("--count"), QString::number(count), QStringLiteral("--firmware"),
-                               QString::fromLatin1(kFirmware)});
+                               QStringLiteral("--count"), QString::number(count),
+                               QStringLiteral("--firmware"), QString::fromLatin1(kFirmware)});
         process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process->start();
         process->waitForStarted();
@@ -327,7 +329,8 @@ int main(int argc, char** argv)
                     used_slots(link));
         ::close(extra);
         stop_devices(*devices);
-        figures.check(pump_until([&] { return used_slots(link) == 0; }), "every slot is freed when they leave");
+        figures.check(pump_until([&] { return used_slots(link) == 0; }),
+                      "every slot is freed when they leave");
     }
 
     // 94 simulated devices, the flooding device in slot 95; the target is slot 1.
@@ -360,9 +363,8 @@ int main(int argc, char** argv)
     const auto cycle = [&] {
         const int a = connect_raw(port);
         const int b = connect_raw(port);
-        const bool settled = pump_until([&] {
-            return used_slots(link) == 96 && (closed_by_peer(a) || closed_by_peer(b));
-        }, 10000);
+        const bool settled = pump_until(
+            [&] { return used_slots(link) == 96 && (closed_by_peer(a) || closed_by_peer(b)); }, 10000);
         ::close(a);
         ::close(b);
         const bool freed = pump_until([&] { return used_slots(link) == 95; }, 10000);
@@ -405,18 +407,20 @@ int main(int argc, char** argv)
             pump_until([] { return false; }, 50);
         }
         flooder.flooding = false;
-        std::printf("flood with the server dialog %s: %.1f MB of garbage taken in %d s; the target answered %d "
-                    "commands; resident %.1f MB\n",
-                    dialog_open ? "open" : "closed", (flooder.sent - sent_before) / 1048576.0, flood_seconds,
-                    answered - answered_before, resident_kib() / 1024.0);
+        std::printf(
+            "flood with the server dialog %s: %.1f MB of garbage taken in %d s; the target answered %d "
+            "commands; resident %.1f MB\n",
+            dialog_open ? "open" : "closed", (flooder.sent - sent_before) / 1048576.0, flood_seconds,
+            answered - answered_before, resident_kib() / 1024.0);
         if (dialog_open) {
             pump_until([] { return false; }, 500);
             const long memory_after = resident_kib();
             const int descriptors_after = open_descriptors();
             const int sockets_after = open_sockets();
-            std::printf("after the soak: resident %.1f MB (%+.1f MB), %d descriptors (%+d), %d sockets (%+d)\n",
-                        memory_after / 1024.0, (memory_after - memory_before) / 1024.0, descriptors_after,
-                        descriptors_after - descriptors_before, sockets_after, sockets_after - sockets_before);
+            std::printf(
+                "after the soak: resident %.1f MB (%+.1f MB), %d descriptors (%+d), %d sockets (%+d)\n",
+                memory_after / 1024.0, (memory_after - memory_before) / 1024.0, descriptors_after,
+                descriptors_after - descriptors_before, sockets_after, sockets_after - sockets_before);
             figures.check(memory_after - memory_before <= 5 * 1024, "memory within 5 MB of before");
             print_descriptor_kinds("after the soak");
             figures.check(sockets_after == sockets_before, "no socket left open");

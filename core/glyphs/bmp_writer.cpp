@@ -50,8 +50,7 @@ std::string encode_bmp(const PixelBuffer& picture)
 
     for (int y = 0; y < picture.height; ++y) {
         // Positive height: the bottom row is stored first.
-        std::size_t at = kBmpHeaderBytes +
-                         static_cast<std::size_t>(picture.height - 1 - y) * row_size;
+        std::size_t at = kBmpHeaderBytes + static_cast<std::size_t>(picture.height - 1 - y) * row_size;
         for (int x = 0; x < picture.width; ++x) {
             const Rgb pixel = picture.at(x, y);
             bytes[at++] = static_cast<char>(pixel.blue);
@@ -62,8 +61,7 @@ std::string encode_bmp(const PixelBuffer& picture)
     return bytes;
 }
 
-bool write_bmp_file(const std::filesystem::path& path, const PixelBuffer& picture,
-                    std::string* error)
+bool write_bmp_file(const std::filesystem::path& path, const PixelBuffer& picture, std::string* error)
 {
     const std::optional<std::string> failure = write_file_atomically(path, encode_bmp(picture));
     if (failure && error)

@@ -121,8 +121,7 @@ bool convert_glyph(std::span<const char> source, GlyphSize source_size, GlyphSiz
         return false;
 
     const DigitGrid grid(source, source_size);
-    const bool first_digit_rule = !(source_size == GlyphSize::large &&
-                                    target_size == GlyphSize::small);
+    const bool first_digit_rule = !(source_size == GlyphSize::large && target_size == GlyphSize::small);
     const int last_column = gt.digits_per_row - 1;
     for (int r = 0; r <= gt.rows - 2; ++r) {
         for (int k = 0; k <= last_column; ++k) {

@@ -57,11 +57,10 @@ bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesys
     return true;
 }
 
-bool write_glyph_list_file(const ConfigImage& image, GlyphSize size,
-                           const std::filesystem::path& path, std::string* error)
+bool write_glyph_list_file(const ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
+                           std::string* error)
 {
-    const std::optional<std::string> failure =
-        write_file_atomically(path, glyph_list_file_text(image, size));
+    const std::optional<std::string> failure = write_file_atomically(path, glyph_list_file_text(image, size));
     if (failure && error)
         *error = *failure;
     return !failure;
@@ -93,8 +92,7 @@ GlyphFileResult new_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFile
 }
 
 GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
-                                const LinkState& link, Prompter& prompter,
-                                const ChooseFile& choose_open)
+                                const LinkState& link, Prompter& prompter, const ChooseFile& choose_open)
 {
     if (link.glyph_bulk != 0 || link.glyph_transfer_busy != 0 || link.bulk_busy != 0)
         return GlyphFileResult::ignored;
@@ -113,9 +111,8 @@ GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFil
     return GlyphFileResult::done;
 }
 
-GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size,
-                                const GlyphListFileState& file, const LinkState& link,
-                                Prompter& prompter)
+GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size, const GlyphListFileState& file,
+                                const LinkState& link, Prompter& prompter)
 {
     if (link.glyph_bulk != 0 || link.glyph_transfer_busy != 0)
         return GlyphFileResult::ignored;
@@ -132,8 +129,7 @@ GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size,
 }
 
 GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
-                                   const LinkState& link, Prompter& prompter,
-                                   const ChooseFile& choose_save)
+                                   const LinkState& link, Prompter& prompter, const ChooseFile& choose_save)
 {
     if (link.glyph_bulk != 0 || link.glyph_transfer_busy != 0)
         return GlyphFileResult::ignored;

@@ -48,8 +48,8 @@ bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesys
 
 // Writes the size's store; an existing file is replaced only once the new one is complete.
 // False, with `error` set when given, when it cannot be written (the old file then stays).
-bool write_glyph_list_file(const ConfigImage& image, GlyphSize size,
-                           const std::filesystem::path& path, std::string* error = nullptr);
+bool write_glyph_list_file(const ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
+                           std::string* error = nullptr);
 
 // The name Save As writes to: `chosen`, with the size's extension appended unless
 // contains_suffix4 finds it in the name (case-sensitive, so "ABC.TLL" gets ".tll").
@@ -66,20 +66,17 @@ GlyphFileResult new_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFile
 // (warning) when the file cannot be opened; store and path then stay as they were. The titles'
 // data_present is not touched: the file holds no titles.
 GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
-                                const LinkState& link, Prompter& prompter,
-                                const ChooseFile& choose_open);
+                                const LinkState& link, Prompter& prompter, const ChooseFile& choose_open);
 
 // "保存": writes the size's current file and clears the size's unsaved mark. "Don't file open"
 // (warning) when the size has none, "Can't file open" (error) when it cannot be written.
-GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size,
-                                const GlyphListFileState& file, const LinkState& link,
-                                Prompter& prompter);
+GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size, const GlyphListFileState& file,
+                                const LinkState& link, Prompter& prompter);
 
 // "名前をつけて保存": `choose_save`, the extension rule of glyph_list_save_path, then the write;
 // on success the file becomes the size's current file and the size's unsaved mark is cleared.
 // "Can't file open" (error) when it cannot be written; the previous path then stays.
 GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
-                                   const LinkState& link, Prompter& prompter,
-                                   const ChooseFile& choose_save);
+                                   const LinkState& link, Prompter& prompter, const ChooseFile& choose_save);
 
 }  // namespace tqz

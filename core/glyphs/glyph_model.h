@@ -15,19 +15,18 @@ namespace tqz {
 enum class GlyphSize { large, medium, small };
 
 struct GlyphGeometry {
-    int registrations;         // count of registration numbers
-    int pixels;                // width = height in pixels
-    int digits_per_row;        // W
-    int rows;                  // H
-    int digits;                // D = W * H
-    int slot_width;            // characters of one store slot
-    char letter;               // size letter in commands and replies
+    int registrations;           // count of registration numbers
+    int pixels;                  // width = height in pixels
+    int digits_per_row;          // W
+    int rows;                    // H
+    int digits;                  // D = W * H
+    int slot_width;              // characters of one store slot
+    char letter;                 // size letter in commands and replies
     std::string_view extension;  // list file extension
 };
 
 const GlyphGeometry& glyph_geometry(GlyphSize size);
-inline constexpr std::array<GlyphSize, 3> kGlyphSizes{GlyphSize::large, GlyphSize::medium,
-                                                      GlyphSize::small};
+inline constexpr std::array<GlyphSize, 3> kGlyphSizes{GlyphSize::large, GlyphSize::medium, GlyphSize::small};
 
 // Value of a glyph digit: (c - 55) above '9', else (c - 48); only the low four bits are pixels.
 int glyph_digit_value(char digit);

@@ -98,8 +98,7 @@ PixelBuffer draw_editor_glyph(std::span<const char> glyph, GlyphSize size)
         for (int c = 0; c < g.pixels; ++c) {
             const bool lit = glyph_pixel(glyph, size, r, c);
             picture.rectangle(c * e.cell_width, r * e.cell_height, (c + 1) * e.cell_width,
-                              (r + 1) * e.cell_height, lit ? kWhite : kBlack,
-                              lit ? kWhite : kBlue);
+                              (r + 1) * e.cell_height, lit ? kWhite : kBlack, lit ? kWhite : kBlue);
         }
     }
     return picture;
@@ -127,8 +126,8 @@ bool edit_pixel(ConfigImage& image, GlyphSize size, int x, int y, bool lit)
     return changed;
 }
 
-bool clear_glyph_buffer(ConfigImage& image, GlyphSize size, GlyphState& state,
-                        const LinkState& link, Prompter& prompter)
+bool clear_glyph_buffer(ConfigImage& image, GlyphSize size, GlyphState& state, const LinkState& link,
+                        Prompter& prompter)
 {
     if (link.glyph_transfer_busy != 0)
         return false;
@@ -177,8 +176,7 @@ PixelBuffer draw_glyph_picture(std::span<const char> glyph, GlyphSize size)
     return picture;
 }
 
-std::vector<GlyphListCell> draw_glyph_list(const ConfigImage& image, GlyphSize size,
-                                           int glyph_page)
+std::vector<GlyphListCell> draw_glyph_list(const ConfigImage& image, GlyphSize size, int glyph_page)
 {
     const ListGeometry& list = list_geometry(size);
     std::vector<GlyphListCell> cells;

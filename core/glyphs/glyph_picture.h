@@ -47,8 +47,7 @@ struct PixelBuffer {
 private:
     std::size_t index(int x, int y) const
     {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-               static_cast<std::size_t>(x);
+        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
     }
 };
 
@@ -58,7 +57,7 @@ void copy_pixels(const PixelBuffer& from, PixelBuffer& to, int x, int y);
 // ---- Registration editor -------------------------------------------------------------
 
 struct EditorGeometry {
-    int cell_width;   // screen pixels of one glyph pixel
+    int cell_width;  // screen pixels of one glyph pixel
     int cell_height;
     // Editable client coordinates, inclusive: the grid without its outermost ring of cells.
     int x_min, x_max, y_min, y_max;
@@ -90,8 +89,8 @@ bool edit_pixel(ConfigImage& image, GlyphSize size, int x, int y, bool lit);
 // glyph_work's D digits become "0", glyph_modified is cleared and the empty glyph is stored in
 // slot glyph_index (the size then counts as unsaved if the slot held pixels). True when it
 // cleared (the editor then redraws).
-bool clear_glyph_buffer(ConfigImage& image, GlyphSize size, GlyphState& state,
-                        const LinkState& link, Prompter& prompter);
+bool clear_glyph_buffer(ConfigImage& image, GlyphSize size, GlyphState& state, const LinkState& link,
+                        Prompter& prompter);
 
 // ---- List dialogs --------------------------------------------------------------------
 
@@ -99,7 +98,7 @@ struct ListGeometry {
     int per_page;  // P
     int per_row;   // C
     int pages;
-    int picture;   // width = height of one glyph's picture
+    int picture;  // width = height of one glyph's picture
 };
 
 const ListGeometry& list_geometry(GlyphSize size);
@@ -118,8 +117,7 @@ struct GlyphListCell {
 };
 
 // The P cells of page `glyph_page`; empty for a page this size does not have.
-std::vector<GlyphListCell> draw_glyph_list(const ConfigImage& image, GlyphSize size,
-                                           int glyph_page);
+std::vector<GlyphListCell> draw_glyph_list(const ConfigImage& image, GlyphSize size, int glyph_page);
 
 // The cell under client (x, y) of a list dialog: columns 114 pixels apart from x = 12, each
 // 95 wide; rows at y 11..105 and 158..252. Nothing between cells or beyond the last column.

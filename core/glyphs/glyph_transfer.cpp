@@ -92,8 +92,8 @@ GlyphReplyResult decode_glyph_reply(ConfigImage& image, LinkState& link, GlyphSi
         return GlyphReplyResult::malformed;
 
     const GlyphRequest& request = link.glyph_request;
-    if (!waiting || request.size != size || reply_code(line) != request.code ||
-        request.index < 0 || request.index >= g.registrations)
+    if (!waiting || request.size != size || reply_code(line) != request.code || request.index < 0 ||
+        request.index >= g.registrations)
         return GlyphReplyResult::not_asked;
 
     std::copy(glyph.begin(), glyph.end(), glyph_slot(image, size, request.index).begin());

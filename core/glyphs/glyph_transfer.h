@@ -60,9 +60,9 @@ inline constexpr int kGlyphReadPeriodMs = 300;
 GlyphBulkStart start_glyph_bulk(Session& session, GlyphSize size, GlyphBulkMode mode);
 
 struct GlyphBulkTick {
-    bool finished = false;  // all done: the list shows its page again
-    bool stopped = false;   // ended by a failure, named in a box; progress stays as it was
-    int reached = 0;        // registrations done, for the progress bar
+    bool finished = false;     // all done: the list shows its page again
+    bool stopped = false;      // ended by a failure, named in a box; progress stays as it was
+    int reached = 0;           // registrations done, for the progress bar
     std::string percent_text;  // " 50.0", or three spaces when finished
 };
 // One tick of a glyph run. Register all sends one registration per tick and stops at the

@@ -55,8 +55,8 @@ enum class BulkTickStatus { running, finished, stopped };
 
 struct BulkTickResult {
     BulkTickStatus status = BulkTickStatus::running;
-    int step = 0;               // the step this tick performed, 0 when it stopped before one
-    std::string percent_text;   // the percentage box, when a step was performed or cleared
+    int step = 0;                   // the step this tick performed, 0 when it stopped before one
+    std::string percent_text;       // the percentage box, when a step was performed or cleared
     bool progress_cleared = false;  // the progress bar goes back to 0
 };
 

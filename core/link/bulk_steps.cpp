@@ -46,8 +46,8 @@ constexpr std::array<StepSender, kSendAllSteps - kFirstSingleStep + 1> kSendAllS
 
 // Steps 288..306 of the read-all run.
 constexpr std::array<std::string_view, kReadAllSteps - kFirstSingleStep + 1> kReadAllSingles{{
-    "RACA", "RAD", "RADT", "RAM", "RAP", "RAR", "RCFST", "RCFSB", "RCI", "RIDOB",
-    "RIDOT", "RIDP", "RIDPM", "RPAST", "RPOSP", "RRM", "RTSD", "RTSDR", "RTSDS",
+    "RACA",  "RAD",  "RADT",  "RAM",   "RAP",   "RAR", "RCFST", "RCFSB", "RCI",   "RIDOB",
+    "RIDOT", "RIDP", "RIDPM", "RPAST", "RPOSP", "RRM", "RTSD",  "RTSDR", "RTSDS",
 }};
 
 constexpr int kTitleSteps = kTitleLines;

@@ -84,8 +84,8 @@ void tcp_send(Session& session, std::string_view command)
     }
     if (session.trace)
         session.trace->record(link, TraceDirection::sent, command);
-    link.tcp_reply_deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(link.tcp_reply_wait_ms);
+    link.tcp_reply_deadline = std::chrono::steady_clock::now() +
+                              std::chrono::milliseconds(link.tcp_reply_wait_ms);
     if (!session.io.tcp_write(link, command)) {
         raise_reply_error(link);
         end_unanswered_command(link);

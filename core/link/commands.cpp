@@ -270,8 +270,8 @@ std::string firmware_version_reply(const ConfigImage& image)
 
 std::string ethernet_read_command(int step)
 {
-    static constexpr std::array<std::string_view, 10> kReads{
-        "REAA", "REGA", "REIA", "RECT", "REKA", "REPN", "RESM", "RETR", "REMA", "RVN"};
+    static constexpr std::array<std::string_view, 10> kReads{"REAA", "REGA", "REIA", "RECT", "REKA",
+                                                             "REPN", "RESM", "RETR", "REMA", "RVN"};
     if (step < 1 || step > static_cast<int>(kReads.size()))
         return {};
     return line(kReads[static_cast<std::size_t>(step - 1)]);
@@ -301,8 +301,7 @@ std::optional<std::string> auto_switch_time_command(const ConfigImage& image, in
     if (!is_title_line(page))
         return std::nullopt;
     return "PAST" + three_digits(page + 1) +
-           two_digits(image.auto_switch_time[static_cast<std::size_t>(page)]) +
-           std::string(kEnd);
+           two_digits(image.auto_switch_time[static_cast<std::size_t>(page)]) + std::string(kEnd);
 }
 
 std::string all_auto_switch_times_command(const ConfigImage& image)
@@ -427,10 +426,22 @@ bool send_title(Session& s, int title_line)
     return send_if_built(s, encode_title_command(s.image, title_line));
 }
 
-void send_date_display(Session& s) { send_command(s, date_display_command(s.image)); }
-void send_date_range(Session& s) { send_command(s, date_range_command(s.image)); }
-void send_date_size(Session& s) { send_command(s, date_size_command(s.image)); }
-void send_alarm_mode(Session& s) { send_command(s, alarm_mode_command(s.image)); }
+void send_date_display(Session& s)
+{
+    send_command(s, date_display_command(s.image));
+}
+void send_date_range(Session& s)
+{
+    send_command(s, date_range_command(s.image));
+}
+void send_date_size(Session& s)
+{
+    send_command(s, date_size_command(s.image));
+}
+void send_alarm_mode(Session& s)
+{
+    send_command(s, alarm_mode_command(s.image));
+}
 
 bool send_alarm_hold_time(Session& s)
 {
@@ -443,12 +454,30 @@ bool send_alarm_hold_time(Session& s)
     return true;
 }
 
-void send_alarm_polarity(Session& s) { send_command(s, alarm_polarity_command(s.image)); }
-void send_alarm_display(Session& s) { send_command(s, alarm_display_command(s.image)); }
-void send_alarm_return(Session& s) { send_command(s, alarm_return_command(s.image)); }
-void send_alarm_connectors(Session& s) { send_command(s, alarm_connectors_command(s.image)); }
-void send_remote_mode(Session& s) { send_command(s, remote_mode_command(s.image)); }
-void send_remote_connectors(Session& s) { send_command(s, remote_connectors_command(s.image)); }
+void send_alarm_polarity(Session& s)
+{
+    send_command(s, alarm_polarity_command(s.image));
+}
+void send_alarm_display(Session& s)
+{
+    send_command(s, alarm_display_command(s.image));
+}
+void send_alarm_return(Session& s)
+{
+    send_command(s, alarm_return_command(s.image));
+}
+void send_alarm_connectors(Session& s)
+{
+    send_command(s, alarm_connectors_command(s.image));
+}
+void send_remote_mode(Session& s)
+{
+    send_command(s, remote_mode_command(s.image));
+}
+void send_remote_connectors(Session& s)
+{
+    send_command(s, remote_connectors_command(s.image));
+}
 
 bool send_eth_address(Session& s, EthAddress which, std::string_view text)
 {
@@ -485,17 +514,32 @@ bool send_eth_port(Session& s)
     return true;
 }
 
-void send_eth_subnet(Session& s) { send_command(s, eth_subnet_command(s.image)); }
-void send_eth_connection_try(Session& s) { send_command(s, eth_connection_try_command(s.image)); }
-void send_eth_keep_alive(Session& s) { send_command(s, eth_keep_alive_command(s.image)); }
-void send_eth_time_register(Session& s) { send_command(s, eth_time_register_command(s.image)); }
+void send_eth_subnet(Session& s)
+{
+    send_command(s, eth_subnet_command(s.image));
+}
+void send_eth_connection_try(Session& s)
+{
+    send_command(s, eth_connection_try_command(s.image));
+}
+void send_eth_keep_alive(Session& s)
+{
+    send_command(s, eth_keep_alive_command(s.image));
+}
+void send_eth_time_register(Session& s)
+{
+    send_command(s, eth_time_register_command(s.image));
+}
 
 bool send_title_position(Session& s, int page)
 {
     return send_if_built(s, title_position_command(s.image, page));
 }
 
-void send_all_title_positions(Session& s) { send_command(s, all_title_positions_command(s.image)); }
+void send_all_title_positions(Session& s)
+{
+    send_command(s, all_title_positions_command(s.image));
+}
 
 bool send_auto_switch_time(Session& s, int page)
 {
@@ -507,19 +551,46 @@ void send_all_auto_switch_times(Session& s)
     send_command(s, all_auto_switch_times_command(s.image));
 }
 
-void send_display_page(Session& s) { send_command(s, display_page_command(s.image)); }
-void send_display_on_off(Session& s, int display_on) { send_command(s, display_on_off_command(display_on)); }
+void send_display_page(Session& s)
+{
+    send_command(s, display_page_command(s.image));
+}
+void send_display_on_off(Session& s, int display_on)
+{
+    send_command(s, display_on_off_command(display_on));
+}
 bool send_schedule_day(Session& s, int day)
 {
     return send_if_built(s, schedule_day_command(s.image, day));
 }
-void send_connector_input(Session& s) { send_command(s, connector_input_command(s.image)); }
-void send_power_on_page(Session& s) { send_command(s, power_on_page_command(s.image)); }
-void send_page_mode(Session& s) { send_command(s, page_mode_command(s.image)); }
-void send_font_size_top(Session& s) { send_command(s, font_size_top_command(s.image)); }
-void send_font_size_bottom(Session& s) { send_command(s, font_size_bottom_command(s.image)); }
-void send_offset_top(Session& s) { send_command(s, offset_top_command(s.image)); }
-void send_offset_bottom(Session& s) { send_command(s, offset_bottom_command(s.image)); }
+void send_connector_input(Session& s)
+{
+    send_command(s, connector_input_command(s.image));
+}
+void send_power_on_page(Session& s)
+{
+    send_command(s, power_on_page_command(s.image));
+}
+void send_page_mode(Session& s)
+{
+    send_command(s, page_mode_command(s.image));
+}
+void send_font_size_top(Session& s)
+{
+    send_command(s, font_size_top_command(s.image));
+}
+void send_font_size_bottom(Session& s)
+{
+    send_command(s, font_size_bottom_command(s.image));
+}
+void send_offset_top(Session& s)
+{
+    send_command(s, offset_top_command(s.image));
+}
+void send_offset_bottom(Session& s)
+{
+    send_command(s, offset_bottom_command(s.image));
+}
 
 void send_video_loss_background(Session& s)
 {

@@ -34,12 +34,12 @@ std::string date_size_command(const ConfigImage& image);     // "TSDSS" / "TSDSN
 std::string thirty_second_correction_command();              // "TSA"
 
 // Alarm.
-std::string alarm_mode_command(const ConfigImage& image);      // "AMI" / "AME"
+std::string alarm_mode_command(const ConfigImage& image);  // "AMI" / "AME"
 // "ADT" + three digits; nullopt unless the text starts with a number of at least 3.
 std::optional<std::string> alarm_hold_time_command(const ConfigImage& image);
-std::string alarm_polarity_command(const ConfigImage& image);  // "APM" / "APB"
-std::string alarm_display_command(const ConfigImage& image);   // "ADOF" / "ADON"
-std::string alarm_return_command(const ConfigImage& image);    // "AROF" / "ARON"
+std::string alarm_polarity_command(const ConfigImage& image);    // "APM" / "APB"
+std::string alarm_display_command(const ConfigImage& image);     // "ADOF" / "ADON"
+std::string alarm_return_command(const ConfigImage& image);      // "AROF" / "ARON"
 std::string alarm_connectors_command(const ConfigImage& image);  // "ACA" + 8 pages
 
 // Remote.
@@ -48,17 +48,17 @@ std::string remote_connectors_command(const ConfigImage& image);  // "RCA" + 8 p
 
 // Ethernet settings of the device.
 std::string eth_address_command(std::string_view mnemonic, const Ipv4& address);  // "EIA" ...
-std::string eth_subnet_command(const ConfigImage& image);           // "ESM" 'A'..'C'
+std::string eth_subnet_command(const ConfigImage& image);                         // "ESM" 'A'..'C'
 // "EPN" + the port as five digits; nullopt unless port_number is a number 1..65535.
 std::optional<std::string> eth_port_command(const ConfigImage& image);
 // 1..5 decimal digits giving 1..65535, nothing else around them.
 std::optional<int> parse_port_number(std::string_view text);
-std::string eth_connection_try_command(const ConfigImage& image);   // "ECTOF" / "ECTON"
-std::string eth_keep_alive_command(const ConfigImage& image);       // "EKAOF" / "EKAON"
-std::string eth_time_register_command(const ConfigImage& image);    // "ETR" '1'..'6'
+std::string eth_connection_try_command(const ConfigImage& image);  // "ECTOF" / "ECTON"
+std::string eth_keep_alive_command(const ConfigImage& image);      // "EKAOF" / "EKAON"
+std::string eth_time_register_command(const ConfigImage& image);   // "ETR" '1'..'6'
 // The device's answers to "REMA" and "RVN" (the program only reads these two).
-std::string mac_address_reply(const ConfigImage& image);           // "EMA" + 17 characters
-std::string firmware_version_reply(const ConfigImage& image);      // "VN" + 4 characters
+std::string mac_address_reply(const ConfigImage& image);       // "EMA" + 17 characters
+std::string firmware_version_reply(const ConfigImage& image);  // "VN" + 4 characters
 // The text of an address control: four fields of 1..3 digits (0..255) between three dots.
 std::optional<Ipv4> parse_dotted_address(std::string_view text);
 // "ddd.ddd.ddd.ddd" with leading zeros.
@@ -70,9 +70,9 @@ std::string ethernet_read_command(int step);
 // Titles, positions and switching times. The builders of one page refuse (nullopt) an index
 // that is no title line.
 std::optional<std::string> title_position_command(const ConfigImage& image, int page);  // "IDP" nnn T/B
-std::string all_title_positions_command(const ConfigImage& image);  // "IDP" + 256 letters
+std::string all_title_positions_command(const ConfigImage& image);                      // "IDP" + 256 letters
 std::optional<std::string> auto_switch_time_command(const ConfigImage& image, int page);  // "PAST" nnn tt
-std::string all_auto_switch_times_command(const ConfigImage& image);     // "PAST" + N times
+std::string all_auto_switch_times_command(const ConfigImage& image);                      // "PAST" + N times
 // "PAST" + the times of the first `pages` pages (the device answers a read with all 256).
 std::string auto_switch_times_command(const ConfigImage& image, int pages);
 
@@ -85,13 +85,13 @@ std::string display_on_off_command(int display_on);          // "IDOF" / "IDON"
 std::optional<std::string> schedule_day_command(const ConfigImage& image, int day);
 
 // Other display settings.
-std::string connector_input_command(const ConfigImage& image);   // "CIA" / "CIR"
-std::string power_on_page_command(const ConfigImage& image);     // "POSP" nnn / "POSPAS"
-std::string page_mode_command(const ConfigImage& image);         // "IDPM1" / "IDPM2"
-std::string font_size_top_command(const ConfigImage& image);     // "CFST" S/M/L
-std::string font_size_bottom_command(const ConfigImage& image);  // "CFSB" S/M/L
-std::string offset_top_command(const ConfigImage& image);        // "IDOT" nnn
-std::string offset_bottom_command(const ConfigImage& image);     // "IDOB" nnn
+std::string connector_input_command(const ConfigImage& image);        // "CIA" / "CIR"
+std::string power_on_page_command(const ConfigImage& image);          // "POSP" nnn / "POSPAS"
+std::string page_mode_command(const ConfigImage& image);              // "IDPM1" / "IDPM2"
+std::string font_size_top_command(const ConfigImage& image);          // "CFST" S/M/L
+std::string font_size_bottom_command(const ConfigImage& image);       // "CFSB" S/M/L
+std::string offset_top_command(const ConfigImage& image);             // "IDOT" nnn
+std::string offset_bottom_command(const ConfigImage& image);          // "IDOB" nnn
 std::string video_loss_background_command(const ConfigImage& image);  // "VLBCN" / "VLBCB"
 
 // Glyph insertion into a title: "G" nnn "P" nnn "I" nn.
@@ -100,8 +100,7 @@ std::string glyph_insertion_command(int glyph_index, int title_line, int insert_
 // Line label of a title line in the page combos: "001".."256", or "001T".."128B".
 std::string title_line_label(const ConfigImage& image, int line);
 
-inline constexpr std::string_view kJisWarning =
-    "ＪＩＳ第１水準,第２水準以外の字が選択されてます";
+inline constexpr std::string_view kJisWarning = "ＪＩＳ第１水準,第２水準以外の字が選択されてます";
 inline constexpr std::string_view kHoldTimeError = "3秒以上を設定してください。";
 inline constexpr std::string_view kAddressError =
     "アドレスは 0～255 の数字4つを「.」で区切って入力してください。";

@@ -12,10 +12,10 @@
 namespace tqz {
 
 struct DevicePushResult {
-    int slot = 0;             // the server slot 1..96
-    std::string address;      // the device's address as the client table holds it
-    bool done = false;        // every step sent and answered
-    std::string stopped_at;   // otherwise where and why: "step 5 (CA005...): Socket Command"
+    int slot = 0;                 // the server slot 1..96
+    std::string address;          // the device's address as the client table holds it
+    bool done = false;            // every step sent and answered
+    std::string stopped_at;       // otherwise where and why: "step 5 (CA005...): Socket Command"
     std::size_t differences = 0;  // settings a check after sending found different
 };
 

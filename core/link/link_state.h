@@ -24,7 +24,7 @@ inline constexpr int kTcpReplyWaitMs = 3000;
 // What the owner of a socket slot knows about it; the socket itself lives with the transport.
 struct ClientSlot {
     bool in_use = false;
-    std::string address;  // dotted decimal, " " once the slot was freed
+    std::string address;     // dotted decimal, " " once the slot was freed
     std::uint16_t port = 0;  // the device's own port: tells devices behind one address apart
 };
 

@@ -69,8 +69,8 @@ std::string trace_timestamp(std::int64_t unix_ms)
         if (const std::tm* converted = std::localtime(&seconds))
             local = *converted;
         char text[96];
-        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                      local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+        std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900,
+                      local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
         cached_text = text;
         cached_second = second;
     }

@@ -12,8 +12,7 @@ class Prompter {
 public:
     virtual ~Prompter() = default;
     // A box with an OK button. `beep` asks for the system sound first.
-    virtual void message(std::string_view caption, std::string_view text, BoxIcon icon,
-                         bool beep) = 0;
+    virtual void message(std::string_view caption, std::string_view text, BoxIcon icon, bool beep) = 0;
     // A Yes/No question; true for Yes.
     virtual bool ask(std::string_view caption, std::string_view text) = 0;
 };

@@ -54,8 +54,7 @@ bool decode_connector_pages(ConfigImage& image, std::string_view line)
 }
 
 // 256 single digits from `pos`.
-bool decode_digit_array(std::string_view line, std::size_t pos,
-                        std::array<std::int32_t, kTitleLines>& field)
+bool decode_digit_array(std::string_view line, std::size_t pos, std::array<std::int32_t, kTitleLines>& field)
 {
     std::array<std::int32_t, kTitleLines> values{};
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -69,8 +68,8 @@ bool decode_digit_array(std::string_view line, std::size_t pos,
 }
 
 // 256 letters from `pos`: `value_if_letter` for `letter`, the other setting otherwise.
-bool decode_letter_array(std::string_view line, std::size_t pos, char letter,
-                         int value_if_letter, std::array<std::int32_t, kTitleLines>& field)
+bool decode_letter_array(std::string_view line, std::size_t pos, char letter, int value_if_letter,
+                         std::array<std::int32_t, kTitleLines>& field)
 {
     if (line.size() < pos + kTitleLines)
         return false;

@@ -93,8 +93,7 @@ bool matches_reply_word(std::string_view text, std::string_view word, Link link)
 {
     if (link == Link::tcp)
         return starts_with(text, word);
-    return text.size() == word.size() + 2 && starts_with(text, word) &&
-           text.substr(word.size()) == "\r\n";
+    return text.size() == word.size() + 2 && starts_with(text, word) && text.substr(word.size()) == "\r\n";
 }
 
 void report_malformed(Session& s, std::string_view prefix, std::string_view reason)

@@ -28,8 +28,8 @@ enum class ReplyKind {
 
 struct DispatchResult {
     ReplyKind kind = ReplyKind::ignored;
-    std::string_view prefix;                // the table entry that matched, if any
-    std::optional<GlyphSize> glyph_size;    // for glyph replies
+    std::string_view prefix;              // the table entry that matched, if any
+    std::optional<GlyphSize> glyph_size;  // for glyph replies
 };
 
 // One line read from the serial port (the reader's work): drops the RS-485 address,

@@ -69,8 +69,8 @@ std::vector<SerialSetupFailure> set_serial_line_settings(int fd, bool pseudo_ter
     // Every byte passes through: no line editing, echo, signals or CR/LF translation.
     settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHOE | ECHONL | ISIG | IEXTEN);
     settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL |
-                                               INPCK | PARMRK | IXANY);
+    settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | ISTRIP | INLCR | IGNCR | ICRNL | INPCK |
+                                               PARMRK | IXANY);
     settings.c_cflag |= CREAD | CLOCAL;
     // 38400 8E1 with both kinds of flow control.
     cfsetispeed(&settings, B38400);

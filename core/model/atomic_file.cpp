@@ -33,8 +33,7 @@ bool write_all(int fd, std::string_view bytes)
     return true;
 }
 
-constexpr std::string_view kTempChars =
-    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::string_view kTempChars = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 
 // Whether `name` is a temporary of `target_name`: "." + target_name + "." + six characters
 // that mkstemp would pick.
@@ -89,9 +88,8 @@ struct Temporary {
 };
 
 // Creates the temporary, writes `bytes` with `mode` and flushes them to the disk.
-std::optional<std::string> write_temporary(const std::filesystem::path& folder,
-                                           const std::string& pattern, mode_t mode,
-                                           std::string_view bytes, bool unnamed, Temporary& temp)
+std::optional<std::string> write_temporary(const std::filesystem::path& folder, const std::string& pattern,
+                                           mode_t mode, std::string_view bytes, bool unnamed, Temporary& temp)
 {
     if (unnamed)
         temp.fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -111,8 +109,7 @@ std::optional<std::string> write_temporary(const std::filesystem::path& folder,
 // `pattern` with its six trailing X replaced by random characters of mkstemp's kind.
 std::string fresh_temporary_name(std::string pattern)
 {
-    static std::mt19937_64 random{std::random_device{}() ^
-                                  static_cast<std::uint64_t>(::getpid()) << 32};
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()) << 32};
     for (std::size_t i = pattern.size() - 6; i < pattern.size(); ++i)
         pattern[i] = kTempChars[random() % kTempChars.size()];
     return pattern;
@@ -134,8 +131,8 @@ enum class Placed { done, failed, cannot_link };
 // or the new file. A new target gets the unnamed file's link at once. An existing one is
 // replaced by a rename, which needs a name: the unnamed file is linked under a temporary name
 // first, for the two calls between link and rename.
-Placed put_in_place(Temporary& temp, const std::string& pattern,
-                    const std::filesystem::path& destination, std::string& failure)
+Placed put_in_place(Temporary& temp, const std::string& pattern, const std::filesystem::path& destination,
+                    std::string& failure)
 {
     if (temp.named.empty()) {
         struct stat info {};
@@ -177,8 +174,7 @@ Placed put_in_place(Temporary& temp, const std::string& pattern,
 
 }  // namespace
 
-std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
-                                                 std::string_view bytes)
+std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
 {
     // Write through a symbolic link to the file it names, so the link survives.
     std::error_code ec;
@@ -194,7 +190,8 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
     if (exists) {
         if (!S_ISREG(target_stat.st_mode))
             return std::string("cannot replace the file: it is not a regular file");
-        if ((target_stat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || ::access(destination.c_str(), W_OK) != 0)
+        if ((target_stat.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+            ::access(destination.c_str(), W_OK) != 0)
             return std::string("cannot replace the file: it is write-protected");
     }
 

@@ -21,8 +21,7 @@ inline constexpr std::size_t kMaxReadBytes = 64u * 1024 * 1024;
 // Empty on success, otherwise the reason (for the operator or a log line). An existing file
 // that is protected (not writable for this user, or with no write permission bit set at all,
 // which counts for the administrator too) is refused and left alone.
-std::optional<std::string> write_file_atomically(const std::filesystem::path& target,
-                                                 std::string_view bytes);
+std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
 // The whole file, or nullopt with `error` set when it cannot be read. Only regular files of at
 // most kMaxReadBytes are read (a FIFO or a device is refused without blocking).

@@ -173,8 +173,7 @@ std::uint16_t move_ibm_extension(std::uint16_t sjis)
 
 bool in_ibm_extension_rows(std::uint16_t sjis)
 {
-    return (sjis >= 0xFA40 && sjis <= 0xFA49) || (sjis >= 0xFA55 && sjis <= 0xFA57) ||
-           sjis >= 0xFA5C;
+    return (sjis >= 0xFA40 && sjis <= 0xFA49) || (sjis >= 0xFA55 && sjis <= 0xFA57) || sjis >= 0xFA5C;
 }
 
 std::optional<std::string> pad_title(const ConfigImage& image, int page)

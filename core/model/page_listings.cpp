@@ -66,15 +66,13 @@ std::string title_listing_row(const ConfigImage& image, int line)
 std::string title_position_listing_row(const ConfigImage& image, int page)
 {
     page = clamped(page);
-    return page_prefix(page) +
-           (image.title_position[static_cast<std::size_t>(page)] == 0 ? "上" : "下");
+    return page_prefix(page) + (image.title_position[static_cast<std::size_t>(page)] == 0 ? "上" : "下");
 }
 
 std::string auto_switch_listing_row(const ConfigImage& image, int page)
 {
     page = clamped(page);
-    return page_prefix(page) + two_digits(image.auto_switch_time[static_cast<std::size_t>(page)]) +
-           " 秒";
+    return page_prefix(page) + two_digits(image.auto_switch_time[static_cast<std::size_t>(page)]) + " 秒";
 }
 
 std::string schedule_listing_row(const ConfigImage& image, int day, int entry)

@@ -45,9 +45,9 @@ char ascii_lower(char c)
 // Names are ASCII; bytes outside it compare exactly.
 bool same_name(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(),
-                      [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return ascii_lower(x) == ascii_lower(y);
+           });
 }
 
 std::string lowered(std::string_view text)
@@ -81,8 +81,7 @@ std::vector<ProfileLine> parse_profile(std::string_view text)
         const std::size_t lf = text.find('\n', begin);
         line.end = lf == std::string_view::npos ? text.size() : lf + 1;
         line.content_end = lf == std::string_view::npos ? text.size() : lf;
-        if (lf != std::string_view::npos && line.content_end > begin &&
-            text[line.content_end - 1] == '\r')
+        if (lf != std::string_view::npos && line.content_end > begin && text[line.content_end - 1] == '\r')
             --line.content_end;
 
         const std::string_view content = text.substr(begin, line.content_end - begin);
@@ -113,8 +112,7 @@ struct ValueSpan {
 // The key is compared as a whole rather than cut at the line's first '=', because host keys
 // of entries 130..139 hold an '=' themselves ("ip=0_0"); for every other key the two are the
 // same.
-std::optional<ValueSpan> match_entry(std::string_view text, const ProfileLine& line,
-                                     std::string_view key)
+std::optional<ValueSpan> match_entry(std::string_view text, const ProfileLine& line, std::string_view key)
 {
     if (line.kind != ProfileLine::Kind::entry || key.empty() ||
         line.content_end - line.key_begin < key.size() ||
@@ -140,8 +138,7 @@ struct SectionSpan {
     std::size_t end = 0;  // index of the next header, or the number of lines
 };
 
-std::optional<SectionSpan> find_section(const std::vector<ProfileLine>& lines,
-                                        std::string_view section)
+std::optional<SectionSpan> find_section(const std::vector<ProfileLine>& lines, std::string_view section)
 {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].kind != ProfileLine::Kind::section || !same_name(lines[i].name, section))
@@ -192,8 +189,7 @@ public:
             // Each later '=' gives a longer key, so the loop ends after kIndexedKeyChars turns.
             for (std::size_t equals = text.find('=', line.key_begin); equals < line.content_end;
                  equals = text.find('=', equals + 1)) {
-                const std::string_view key =
-                    trim(text.substr(line.key_begin, equals - line.key_begin));
+                const std::string_view key = trim(text.substr(line.key_begin, equals - line.key_begin));
                 if (key.size() >= kIndexedKeyChars)
                     break;
                 if (const auto value = match_entry(text, line, key))
@@ -221,16 +217,12 @@ public:
     }
 
     // The value cut to `max_chars`, or `fallback` when the key is missing.
-    std::string_view text(std::string_view key, std::string_view fallback,
-                          std::size_t max_chars) const
+    std::string_view text(std::string_view key, std::string_view fallback, std::size_t max_chars) const
     {
         return find(key).value_or(fallback).substr(0, max_chars);
     }
 
-    int integer(std::string_view key) const
-    {
-        return preference_to_int(text(key, "0", kIntegerValueChars));
-    }
+    int integer(std::string_view key) const { return preference_to_int(text(key, "0", kIntegerValueChars)); }
 
 private:
     static constexpr std::size_t kIndexedKeyChars = 64;
@@ -246,8 +238,8 @@ std::optional<std::string> check_entry(std::string_view key, std::string_view va
     const auto breaks = [](char c) { return c == '\n' || c == '\r' || c == '\0'; };
     if (key.empty() || trim(key) != key)
         return "the key is empty or has white space around it";
-    if (std::any_of(key.begin(), key.end(), breaks) || key.front() == '[' ||
-        key.front() == ';' || key.front() == '=')
+    if (std::any_of(key.begin(), key.end(), breaks) || key.front() == '[' || key.front() == ';' ||
+        key.front() == '=')
         return "the key cannot be written as a key";
     if (std::any_of(value.begin(), value.end(), breaks))
         return "the value holds a line break";
@@ -371,8 +363,7 @@ void read_preferences(LinkState& link, ConfigImage& image, const std::filesystem
     }
 }
 
-std::optional<std::string> read_preference(const std::filesystem::path& file,
-                                           std::string_view key)
+std::optional<std::string> read_preference(const std::filesystem::path& file, std::string_view key)
 {
     const PreferenceValues values(file);
     if (const auto value = values.find(key))
@@ -386,8 +377,7 @@ PreferenceWriteResult write_preference(const std::filesystem::path& file, std::s
     return write_preferences(file, {{std::string(key), std::string(value)}});
 }
 
-PreferenceWriteResult write_preferences(const std::filesystem::path& file,
-                                        const PreferenceEntries& entries)
+PreferenceWriteResult write_preferences(const std::filesystem::path& file, const PreferenceEntries& entries)
 {
     PreferenceWriteResult result;
     for (const auto& [key, value] : entries) {
@@ -431,8 +421,7 @@ bool is_storable_preference(std::string_view value)
     return !check_entry("key", value).has_value();
 }
 
-PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,
-                                       int value)
+PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key, int value)
 {
     return write_preference(file, key, std::to_string(value));
 }

@@ -46,8 +46,7 @@ void read_preferences(LinkState& link, ConfigImage& image, const std::filesystem
 
 // The value of `key` in the preferences section of `file`, as the profile functions return it
 // (white space around it removed); nullopt when the file, section or key is missing.
-std::optional<std::string> read_preference(const std::filesystem::path& file,
-                                           std::string_view key);
+std::optional<std::string> read_preference(const std::filesystem::path& file, std::string_view key);
 
 struct PreferenceWriteResult {
     bool ok = false;
@@ -62,14 +61,12 @@ struct PreferenceWriteResult {
 // or '=') is refused.
 PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,
                                        std::string_view value);
-PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key,
-                                       int value);
+PreferenceWriteResult write_preference(const std::filesystem::path& file, std::string_view key, int value);
 
 // Several keys in one replacement of the file: either all of them are written or, when one is
 // refused or the write fails, none.
 using PreferenceEntries = std::vector<std::pair<std::string, std::string>>;
-PreferenceWriteResult write_preferences(const std::filesystem::path& file,
-                                        const PreferenceEntries& entries);
+PreferenceWriteResult write_preferences(const std::filesystem::path& file, const PreferenceEntries& entries);
 
 // Whether `value` can be written and read back unchanged (no line break or zero byte, no
 // white space around it).

@@ -43,7 +43,8 @@ const std::array<Single, 19> kSingles{{
     {"その他 ページ モード", &ConfigImage::page_mode, {"Line 1", "Line 2"}, true},
     {"リモートの設定 モード", &ConfigImage::remote_mode, {"BINARY", "BIT", "OPERATION"}, true},
     {"日付＆時刻の設定 表示", &ConfigImage::date_display, kOffOn, true},
-    {"日付＆時刻の設定 表示範囲", &ConfigImage::date_range,
+    {"日付＆時刻の設定 表示範囲",
+     &ConfigImage::date_range,
      {"年月日時分秒", "年月日時分　", "年月日　　　", "　月日時分秒", "　月日時分　", "　月日　　　",
       "　　　時分秒", "　　　時分　"},
      true},
@@ -93,9 +94,8 @@ std::string page_text(const ConfigImage& image, Int page, bool has_pas, bool has
 // The hold time as a number where it is one, so that "10" and "010" agree.
 std::optional<int> hold_time_value(const std::string& text)
 {
-    if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), [](char c) {
-            return c >= '0' && c <= '9';
-        }))
+    if (text.empty() || text.size() > 3 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     return std::stoi(text);
 }
@@ -155,8 +155,8 @@ std::vector<SettingDifference> compare_settings(const ConfigImage& program, cons
     for (int line = 0; line < kTitleLines; ++line) {
         const auto i = static_cast<std::size_t>(line);
         if (program.page_title[i] != device.page_title[i])
-            add("タイトルの設定 " + title_line_label(program, line), program.page_title[i], device.page_title[i],
-                true);
+            add("タイトルの設定 " + title_line_label(program, line), program.page_title[i],
+                device.page_title[i], true);
     }
     for (std::size_t day = 0; day < kScheduleDays; ++day) {
         for (std::size_t entry = 0; entry < kScheduleEntries; ++entry) {
@@ -247,7 +247,8 @@ std::string difference_line(const SettingDifference& difference)
     const auto shown = [&](const std::string& value) {
         return difference.is_title ? "\"" + value + "\"" : value;
     };
-    return difference.setting + ": " + shown(difference.program_value) + " -> " + shown(difference.device_value);
+    return difference.setting + ": " + shown(difference.program_value) + " -> " +
+           shown(difference.device_value);
 }
 
 }  // namespace tqz

@@ -207,20 +207,18 @@ std::optional<std::int32_t> parse_integer_line(std::string_view line, std::strin
         negative = digits.front() == '-';
         digits.remove_prefix(1);
     }
-    if (digits.empty() || !std::all_of(digits.begin(), digits.end(),
-                                       [](char c) { return c >= '0' && c <= '9'; })) {
+    if (digits.empty() ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         why = "a whole number is expected";
         return std::nullopt;
     }
     // Parse the magnitude with room for INT32_MIN, then apply the sign.
     std::int64_t magnitude = 0;
-    const auto [end, error] =
-        std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), magnitude);
     const std::int64_t value = negative ? -magnitude : magnitude;
     constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
-    if (error != std::errc{} || end != digits.data() + digits.size() || value < lowest ||
-        value > highest) {
+    if (error != std::errc{} || end != digits.data() + digits.size() || value < lowest || value > highest) {
         why = "the number is too large";
         return std::nullopt;
     }

@@ -15,8 +15,8 @@ inline constexpr int kSettingsFileLines = 4053;
 
 // Title bytes that cannot stand in a line of the file, replaced when the file was written.
 struct TitleReplacements {
-    int characters = 0;               // how many characters were replaced
-    std::vector<int> title_lines;     // title line indexes 0..255 that had any, ascending
+    int characters = 0;            // how many characters were replaced
+    std::vector<int> title_lines;  // title line indexes 0..255 that had any, ascending
 };
 
 struct SettingsWriteResult {

@@ -67,8 +67,7 @@ long ScriptedLinkIo::tcp_receive(const LinkState&, char* buffer, std::size_t cap
     return static_cast<long>(count);
 }
 
-Fixture::Fixture()
-    : image(std::make_unique<ConfigImage>()), session{*image, link, io, prompter}
+Fixture::Fixture() : image(std::make_unique<ConfigImage>()), session{*image, link, io, prompter}
 {
     reset_link_state(link);
     reset_config_image(*image, link);
@@ -121,7 +120,7 @@ bool same(const std::array<std::string, N>& a, const std::array<std::string, N>&
 }
 
 template <class T>
-    requires std::is_trivially_copyable_v<T>
+requires std::is_trivially_copyable_v<T>
 bool same(const T& a, const T& b)
 {
     return same_bytes(&a, &b, sizeof(T));
@@ -131,10 +130,11 @@ bool same(const T& a, const T& b)
 
 // Every field of the image but the glyph stores and the work glyph. A field added to the
 // image must be added here too: the size check below fails until it is.
+// clang-format off
 #define TQZ_SETTINGS_FIELDS(X)                                                                    \
     X(page_title) X(title_position) X(auto_switch_time) X(char_colour) X(edge_colour)             \
     X(background_fill) X(char_level) X(schedule_hour) X(schedule_minute) X(schedule_page)         \
-    X(date_display) X(date_range) X(date_size) X(alarm_mode)             \
+    X(date_display) X(date_range) X(date_size) X(alarm_mode)                                      \
     X(alarm_polarity) X(alarm_return) X(alarm_display) X(alarm_hold_time) X(connector_page)       \
     X(remote_mode) X(connector_input) X(power_on_page) X(page_mode) X(font_size_top)              \
     X(font_size_bottom) X(video_loss_background) X(offset_top) X(offset_bottom) X(display_page)   \
@@ -142,6 +142,7 @@ bool same(const T& a, const T& b)
     X(eth_connection_try) X(eth_keep_alive) X(eth_time_register) X(eth_mac_address)               \
     X(firmware_version) X(glyph_index) X(same_position_choice) X(same_time_choice)                \
     X(insert_position) X(data_present) X(glyphs_unsaved)
+// clang-format on
 static_assert(sizeof(ConfigImage) == 144744, "TQZ_SETTINGS_FIELDS must list every field");
 
 bool same_settings(const ConfigImage& a, const ConfigImage& b)

@@ -31,7 +31,7 @@ namespace tqz::fuzz {
 // Prints the property that does not hold and aborts, so that libFuzzer keeps the input.
 [[noreturn]] void fail(const char* file, int line, const char* what);
 
-#define TQZ_FUZZ_CHECK(condition) \
+#define TQZ_FUZZ_CHECK(condition)                                                                            \
     ((condition) ? static_cast<void>(0) : ::tqz::fuzz::fail(__FILE__, __LINE__, #condition))
 
 // The input, taken front to back; past its end every read gives zero bytes.
@@ -120,18 +120,17 @@ struct Registration {
 }  // namespace tqz::fuzz
 
 #ifdef TQZ_FUZZ_ENTRY
-#define TQZ_FUZZ_TARGET(name)                                                           \
-    static void tqz_fuzz_##name(std::string_view input);                                \
-    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)   \
-    {                                                                                   \
-        tqz_fuzz_##name(std::string_view(reinterpret_cast<const char*>(data), size));   \
-        return 0;                                                                       \
-    }                                                                                   \
+#define TQZ_FUZZ_TARGET(name)                                                                                \
+    static void tqz_fuzz_##name(std::string_view input);                                                     \
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)                        \
+    {                                                                                                        \
+        tqz_fuzz_##name(std::string_view(reinterpret_cast<const char*>(data), size));                        \
+        return 0;                                                                                            \
+    }                                                                                                        \
     static void tqz_fuzz_##name(std::string_view input)
 #else
-#define TQZ_FUZZ_TARGET(name)                                                           \
-    static void tqz_fuzz_##name(std::string_view input);                                \
-    static const ::tqz::fuzz::Registration tqz_fuzz_registration_##name(#name,          \
-                                                                        &tqz_fuzz_##name); \
+#define TQZ_FUZZ_TARGET(name)                                                                                \
+    static void tqz_fuzz_##name(std::string_view input);                                                     \
+    static const ::tqz::fuzz::Registration tqz_fuzz_registration_##name(#name, &tqz_fuzz_##name);            \
     static void tqz_fuzz_##name(std::string_view input)
 #endif

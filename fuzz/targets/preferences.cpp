@@ -22,9 +22,9 @@ const std::vector<std::string>& program_keys()
 {
     static const std::vector<std::string> keys = [] {
         std::vector<std::string> all;
-        for (const std::string_view key : {tqz::kKeyComPort, tqz::kKeyRsControl, tqz::kKeyInterface,
-                                           tqz::kKeyPortNumber, tqz::kKeyClientServer,
-                                           tqz::kKeySelectNumber, tqz::kKeyListCount})
+        for (const std::string_view key :
+             {tqz::kKeyComPort, tqz::kKeyRsControl, tqz::kKeyInterface, tqz::kKeyPortNumber,
+              tqz::kKeyClientServer, tqz::kKeySelectNumber, tqz::kKeyListCount})
             all.emplace_back(key);
         for (int entry = 0; entry < tqz::kMaxHosts; ++entry) {
             for (int byte = 0; byte < 4; ++byte)
@@ -105,7 +105,9 @@ TQZ_FUZZ_TARGET(preferences)
         TQZ_FUZZ_CHECK(f.link.host_list[static_cast<std::size_t>(entry)] == Ipv4{});
 
     const std::optional<std::string> old_value = read_preference(file, key);
-    const std::vector<std::optional<std::string>> before = own_key ? values_of(file) : std::vector<std::optional<std::string>>{};
+    const std::vector<std::optional<std::string>> before = own_key
+                                                               ? values_of(file)
+                                                               : std::vector<std::optional<std::string>>{};
     const PreferenceWriteResult written = write_preference(file, key, value);
     std::string error;
     const std::optional<std::string> now = read_whole_file(file, &error);

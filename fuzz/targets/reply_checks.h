@@ -37,8 +37,7 @@ inline bool changes_image(ReplyKind kind)
 // counts then. `redo` dispatches the same line once more (for the idempotence check).
 template <class Redo>
 void check_dispatched(Fixture& f, const ConfigImage& before, std::string_view text,
-                      const DispatchResult& result, std::size_t boxes_before, int errors_before,
-                      Redo&& redo)
+                      const DispatchResult& result, std::size_t boxes_before, int errors_before, Redo&& redo)
 {
     const ConfigImage& image = *f.image;
     const LinkState& link = f.link;

@@ -26,7 +26,7 @@ TQZ_FUZZ_TARGET(serial_reply)
     set_glyph_request(f, in.byte());
 
     SerialLineAssembler assembler;
-    std::string since_line;     // the bytes read since the last line, up to one past the limit
+    std::string since_line;      // the bytes read since the last line, up to one past the limit
     std::size_t since_size = 0;  // and how many there were
     ConfigImage& before = spare_image(0);
     copy_image(before, *f.image);
@@ -34,7 +34,8 @@ TQZ_FUZZ_TARGET(serial_reply)
     while (!in.empty()) {
         const std::string_view chunk = in.bytes(in.byte());
         since_size += chunk.size();
-        since_line.append(chunk.substr(0, kMaxReplyLine + 1 - std::min(since_line.size(), kMaxReplyLine + 1)));
+        since_line.append(
+            chunk.substr(0, kMaxReplyLine + 1 - std::min(since_line.size(), kMaxReplyLine + 1)));
         const SerialLineAssembler::Result result = assembler.feed(chunk);
 
         // A line ends exactly when a read ends in LF; it is every byte since the last line,

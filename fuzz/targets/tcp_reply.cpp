@@ -94,7 +94,8 @@ TQZ_FUZZ_TARGET(tcp_reply)
             TQZ_FUZZ_CHECK(f.prompter.texts.size() == boxes + (quiet ? 0 : 1));
         }
         if (result.kind == ReplyKind::error_code)
-            TQZ_FUZZ_CHECK(assembled.size() >= 2 && assembled[0] == 'E' && assembled[1] >= '0' && assembled[1] <= '3');
+            TQZ_FUZZ_CHECK(assembled.size() >= 2 && assembled[0] == 'E' && assembled[1] >= '0' &&
+                           assembled[1] <= '3');
         const std::string line = assembled;
         check_dispatched(f, before, line, result, boxes, errors, [&] {
             std::memcpy(f.link.socket_rx.data(), receive.data(), receive.size());

@@ -9,23 +9,20 @@
 #include "text/title_text.h"
 
 Application::Application(std::unique_ptr<UserInterface> ui)
-    : ui_(std::move(ui)),
-      image_(std::make_unique<tqz::ConfigImage>()),
-      link_(std::make_unique<tqz::LinkState>()),
-      preferences_(preferences_file_path()),
+    : ui_(std::move(ui)), image_(std::make_unique<tqz::ConfigImage>()),
+      link_(std::make_unique<tqz::LinkState>()), preferences_(preferences_file_path()),
       reply_windows_(guard_),
       serial_(session_, guard_, preferences_.file(),
               [this](const tqz::DispatchResult& result) { reply_windows_.dispatched(result); }),
       tcp_(*link_, *image_, *ui_, guard_),
-      io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }),
-      session_{*image_, *link_, io_, *ui_, &trace_},
+      io_(serial_, tcp_, [this](int) { reply_windows_.notify(); }), session_{*image_, *link_, io_, *ui_,
+                                                                             &trace_},
       files_(*image_, *link_, *ui_, preferences_.file(), glyphs_.files),
       dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_, page_choices_}
 {
     trace_.set_title_text([](std::string_view sjis) { return title_to_text(sjis).toUtf8().toStdString(); });
-    trace_.set_serial_name_source([this] {
-        return serial_.is_open() ? "serial " + serial_.device() : std::string();
-    });
+    trace_.set_serial_name_source(
+        [this] { return serial_.is_open() ? "serial " + serial_.device() : std::string(); });
 }
 
 Application::~Application()

@@ -80,9 +80,9 @@ void open_protocol(const DialogContext& context, QWidget* parent)
 }
 
 struct DialogCommand {
-    int id;            // the menu item
+    int id;  // the menu item
     DialogOpener open;
-    int tool_id = 0;   // its toolbar button, when it has one
+    int tool_id = 0;  // its toolbar button, when it has one
 };
 
 // To add a dialog: write it on SettingsDialog with the constructor
@@ -124,7 +124,8 @@ constexpr std::array kDialogCommands{
 
 DialogOpener dialog_opener(int id)
 {
-    const auto found = std::find_if(kDialogCommands.begin(), kDialogCommands.end(),
-                                    [id](const DialogCommand& entry) { return entry.id == id || entry.tool_id == id; });
+    const auto found = std::find_if(
+        kDialogCommands.begin(), kDialogCommands.end(),
+        [id](const DialogCommand& entry) { return entry.id == id || entry.tool_id == id; });
     return found == kDialogCommands.end() ? nullptr : found->open;
 }

@@ -106,10 +106,12 @@ void FileCommands::remember(const std::filesystem::path& file)
 {
     std::error_code ignored;
     const std::filesystem::path absolute = std::filesystem::absolute(file, ignored);
-    const auto list = tqz::with_recent_file(tqz::read_recent_files(preferences_file_), absolute.empty() ? file : absolute);
+    const auto list = tqz::with_recent_file(tqz::read_recent_files(preferences_file_),
+                                            absolute.empty() ? file : absolute);
     if (preferences_file_.has_parent_path())
         std::filesystem::create_directories(preferences_file_.parent_path(), ignored);
-    if (const tqz::PreferenceWriteResult result = tqz::write_recent_files(preferences_file_, list); !result.ok)
+    if (const tqz::PreferenceWriteResult result = tqz::write_recent_files(preferences_file_, list);
+        !result.ok)
         tqz::show_warning(ui_, "環境設定を保存できません\n" + result.error);
 }
 
@@ -124,7 +126,8 @@ bool FileCommands::write_to(const std::filesystem::path& file)
         ui_.message(tqz::kAppCaption,
                     std::to_string(result.replaced.characters) +
                         " title characters could not stand in a line of the file and were replaced "
-                        "(title lines " + title_line_list(image_, result.replaced.title_lines) + ").",
+                        "(title lines " +
+                        title_line_list(image_, result.replaced.title_lines) + ").",
                     tqz::BoxIcon::warning, false);
     }
     return true;
@@ -151,8 +154,9 @@ void FileCommands::save_as()
         // The file dialog asked before replacing the name as typed; when the suffix makes it
         // the name of an existing file, that is asked here. No: choose again.
         if (full != *chosen && QFileInfo::exists(full) &&
-            !ui_.ask(tqz::kAppCaption, (QFileInfo(full).fileName() + QStringLiteral(" は既に存在します。\n上書きしますか？"))
-                                           .toStdString()))
+            !ui_.ask(tqz::kAppCaption,
+                     (QFileInfo(full).fileName() + QStringLiteral(" は既に存在します。\n上書きしますか？"))
+                         .toStdString()))
             continue;
         name = full;
     }

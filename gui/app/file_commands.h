@@ -23,8 +23,7 @@ public:
     // The recent-files list is kept in `preferences_file`. `glyph_files` are the current list
     // files of the three glyph sizes: New empties the glyph stores, so it forgets them too.
     FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserInterface& ui,
-                 std::filesystem::path preferences_file,
-                 std::array<tqz::GlyphListFileState, 3>& glyph_files);
+                 std::filesystem::path preferences_file, std::array<tqz::GlyphListFileState, 3>& glyph_files);
 
     // Asks first when the settings or any glyph size hold unsaved changes, then resets the
     // image. The glyph sizes' current list files are forgotten, so that a later Save of a list

@@ -45,6 +45,8 @@ QString link_status_text(const LinkStatus& status)
 
 QString file_status_text(const std::filesystem::path& file, bool unsaved)
 {
-    const QString name = file.empty() ? QStringLiteral("無題") : QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
+    const QString name = file.empty()
+                             ? QStringLiteral("無題")
+                             : QFile::decodeName(QByteArray::fromStdString(file.filename().string()));
     return unsaved ? name + QStringLiteral(" *") : name;
 }

@@ -58,8 +58,9 @@ constexpr std::array<ToolButton, 9> kToolButtons{{
 }  // namespace
 
 MainWindow::MainWindow(Application& app, QWidget* parent)
-    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
       app_(app)
 {
     setObjectName(QStringLiteral("main_window"));
@@ -99,16 +100,20 @@ void MainWindow::build_menus()
     QMenuBar* bar = menuBar();
     QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ"));
     // The menu texts stay; the shortcuts are those of any desktop program.
-    add_item(file, command::kFileNew, QStringLiteral("新規作成"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    add_item(file, command::kFileOpen, QStringLiteral("開く"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    add_item(file, command::kFileNew, QStringLiteral("新規作成"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    add_item(file, command::kFileOpen, QStringLiteral("開く"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     recent_ = file->addMenu(QStringLiteral("最近使ったファイル"));
     recent_->setObjectName(QStringLiteral("recent_files"));
     connect(file, &QMenu::aboutToShow, this, &MainWindow::fill_recent_menu);
-    add_item(file, command::kFileSave, QStringLiteral("上書き保存"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    add_item(file, command::kFileSave, QStringLiteral("上書き保存"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     add_item(file, command::kFileSaveAs, QStringLiteral("名前を付けて保存"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    add_item(file, command::kExit, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    add_item(file, command::kExit, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"))
+        ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     fill_recent_menu();
 
     QMenu* settings = bar->addMenu(QStringLiteral("設定"));
@@ -216,7 +221,7 @@ void MainWindow::fix_size()
 void MainWindow::update_title()
 {
     setWindowTitle(tqz::is_server(app_.link()) ? QStringLiteral("TQZ-470N Server Program")
-                                                  : QStringLiteral("TQZ-470N Client Program"));
+                                               : QStringLiteral("TQZ-470N Client Program"));
 }
 
 void MainWindow::update_menu_enabling()
@@ -250,16 +255,19 @@ void MainWindow::update_status()
     status.tcp = tqz::is_tcp(link);
     // The device last opened (or tried); before any, the one the COM port stands for.
     if (!status.tcp)
-        status.device = app_.serial().device().empty() ? app_.serial().device_of(link.com_port) : app_.serial().device();
+        status.device = app_.serial().device().empty() ? app_.serial().device_of(link.com_port)
+                                                       : app_.serial().device();
     status.port_open = app_.serial().is_open();
     status.rs485 = tqz::is_rs485(link);
     status.target_address = link.target_address;
     status.server = tqz::is_server(link);
     if (link.tcp_connected == 1)
         status.connected = tcp.connected_client();
-    if (tcp.connecting() && link.select_number >= 0 && link.select_number < std::min(link.list_count, tqz::kMaxHosts))
-        status.connecting = TcpPeer{link.host_list[static_cast<std::size_t>(link.select_number)],
-                                    static_cast<std::uint16_t>(tqz::preference_to_int(app_.image().port_number))};
+    if (tcp.connecting() && link.select_number >= 0 &&
+        link.select_number < std::min(link.list_count, tqz::kMaxHosts))
+        status.connecting = TcpPeer{
+            link.host_list[static_cast<std::size_t>(link.select_number)],
+            static_cast<std::uint16_t>(tqz::preference_to_int(app_.image().port_number))};
     status.listening = tcp.listening();
     for (int slot = 1; slot <= tqz::kMaxServerDevices; ++slot)
         status.devices += link.clients[static_cast<std::size_t>(slot)].in_use ? 1 : 0;
@@ -275,7 +283,8 @@ void MainWindow::update_status()
     const QString shown = file_->fontMetrics().elidedText(full, Qt::ElideMiddle, file_->minimumWidth() - 8);
     if (file_->text() != shown) {
         file_->setText(shown);
-        QString tip = current.empty() ? QStringLiteral("無題") : QFile::decodeName(QByteArray::fromStdString(current.string()));
+        QString tip = current.empty() ? QStringLiteral("無題")
+                                      : QFile::decodeName(QByteArray::fromStdString(current.string()));
         if (unsaved)
             tip += QStringLiteral("\n保存されていない変更があります");
         file_->setToolTip(tip);
@@ -290,7 +299,8 @@ void MainWindow::fill_recent_menu()
     for (const std::filesystem::path& file : files) {
         const QString path = QFile::decodeName(QByteArray::fromStdString(file.string()));
         const QString shown = recent_->fontMetrics().elidedText(
-            path, Qt::ElideMiddle, recent_->fontMetrics().horizontalAdvance(QLatin1Char('M')) * kRecentPathChars);
+            path, Qt::ElideMiddle,
+            recent_->fontMetrics().horizontalAdvance(QLatin1Char('M')) * kRecentPathChars);
         QAction* item = recent_->addAction(QStringLiteral("&%1 %2").arg(++number).arg(shown));
         item->setToolTip(path);
         connect(item, &QAction::triggered, this, [this, file] { app_.files().open_recent(file); });

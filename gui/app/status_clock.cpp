@@ -4,15 +4,13 @@
 
 QString status_date_text(const QDate& date)
 {
-    static const std::array<QString, 7> weekdays{
-        QStringLiteral("日曜日"), QStringLiteral("月曜日"), QStringLiteral("火曜日"), QStringLiteral("水曜日"),
-        QStringLiteral("木曜日"), QStringLiteral("金曜日"), QStringLiteral("土曜日")};
+    static const std::array<QString, 7> weekdays{QStringLiteral("日曜日"), QStringLiteral("月曜日"),
+                                                 QStringLiteral("火曜日"), QStringLiteral("水曜日"),
+                                                 QStringLiteral("木曜日"), QStringLiteral("金曜日"),
+                                                 QStringLiteral("土曜日")};
     // Qt numbers Monday 1 .. Sunday 7; the names start with Sunday.
     const QString& weekday = weekdays[static_cast<std::size_t>(date.dayOfWeek() % 7)];
-    return QStringLiteral("%1年%2月%3日  ")
-               .arg(date.year(), 4)
-               .arg(date.month(), 2)
-               .arg(date.day(), 2) +
+    return QStringLiteral("%1年%2月%3日  ").arg(date.year(), 4).arg(date.month(), 2).arg(date.day(), 2) +
            weekday;
 }
 

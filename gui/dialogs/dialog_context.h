@@ -24,8 +24,8 @@ struct DialogContext {
     const PreferencesWriter& preferences;
     TcpLink& tcp;
     SerialLink& serial;
-    UserInterface& ui;  // the same object as session.prompter, with the file dialogs
-    GlyphWorkspace& glyphs;  // the glyph lists' page, current files and editing marks
+    UserInterface& ui;               // the same object as session.prompter, with the file dialogs
+    GlyphWorkspace& glyphs;          // the glyph lists' page, current files and editing marks
     tqz::PageChoices& page_choices;  // kept between openings, not reset by File > New
 
     tqz::ConfigImage& image() const { return session.image; }

@@ -14,7 +14,8 @@ void ReplyWindows::take(SettingsDialog* dialog)
 
 void ReplyWindows::give_back(SettingsDialog* dialog)
 {
-    std::erase_if(stack_, [dialog](const QPointer<SettingsDialog>& entry) { return !entry || entry == dialog; });
+    std::erase_if(stack_,
+                  [dialog](const QPointer<SettingsDialog>& entry) { return !entry || entry == dialog; });
 }
 
 SettingsDialog* ReplyWindows::current() const
@@ -37,10 +38,13 @@ void ReplyWindows::notify() const
         return;
     const QPointer<SettingsDialog> dialog(target);
     ReentrancyGuard& guard = guard_;
-    QMetaObject::invokeMethod(target, [&guard, dialog] {
-        guard.run_or_defer([dialog] {
-            if (dialog)
-                dialog->reply_notification();
-        });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        target,
+        [&guard, dialog] {
+            guard.run_or_defer([dialog] {
+                if (dialog)
+                    dialog->reply_notification();
+            });
+        },
+        Qt::QueuedConnection);
 }

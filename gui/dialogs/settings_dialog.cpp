@@ -78,12 +78,15 @@ SettingsDialog::SettingsRow SettingsDialog::make_choice_row(const QString& title
                                                             SetCommand set, Kept kept)
 {
     SettingsRow row;
-    row.combo = make_combo(name, entries, field, [this, &field, kept](int index) {
-        if (field == index)
-            return;
-        field = index;
-        store_changed(kept);
-    }, this);
+    row.combo = make_combo(
+        name, entries, field,
+        [this, &field, kept](int index) {
+            if (field == index)
+                return;
+            field = index;
+            store_changed(kept);
+        },
+        this);
     if (set)
         row.set = make_set_button(name, std::move(set));
     row.box = make_group(title, row.combo, row.set);
@@ -246,8 +249,7 @@ QWidget* SettingsDialog::make_progress_group(QWidget* parent, Percent percent)
     return group;
 }
 
-tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm,
-                                          bool check_link)
+tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm, bool check_link)
 {
     tqz::BulkStart result = tqz::BulkStart::busy;
     context_.guard.run_if_free([&] {
@@ -354,8 +356,8 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event)
     if (enter && event->modifiers() == Qt::NoModifier) {
         // The buttons take no part in the default-button game (see make_button), so a
         // focused button passes Enter on to here: it presses that button, as on Windows.
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget()); button && button->isEnabled() &&
-                                                                       button->window() == this) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget());
+            button && button->isEnabled() && button->window() == this) {
             button->click();
             return;
         }

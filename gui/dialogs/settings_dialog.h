@@ -69,10 +69,10 @@ public:
 
     // The parts of a settings row, for the dialog to lay out and to reach later.
     struct SettingsRow {
-        QGroupBox* box = nullptr;      // titled; holds the control and the Set button
-        QComboBox* combo = nullptr;    // choice rows
-        QLineEdit* edit = nullptr;     // text rows
-        QPushButton* set = nullptr;    // null when the row has no Set command
+        QGroupBox* box = nullptr;    // titled; holds the control and the Set button
+        QComboBox* combo = nullptr;  // choice rows
+        QLineEdit* edit = nullptr;   // text rows
+        QPushButton* set = nullptr;  // null when the row has no Set command
     };
 
     ~SettingsDialog() override;

@@ -6,7 +6,8 @@
 
 QStringList GlyphAboutDialog::lines()
 {
-    return {QStringLiteral("外字ファイルの拡張子は､"), QStringLiteral("大文字TLL  中文字TLM　小文字TLSです。"),
+    return {QStringLiteral("外字ファイルの拡張子は､"),
+            QStringLiteral("大文字TLL  中文字TLM　小文字TLSです。"),
             QStringLiteral("マウス左ボタン ダブルクリックで編集画面"),
             QStringLiteral("マウス右ボタン ダブルクリックでBMPファイルを作成します。"),
             QStringLiteral("※外字操作は､自動切換え時に行わないでください。")};

@@ -43,7 +43,8 @@ QStringList number_entries(tqz::GlyphSize size)
 {
     QStringList entries;
     for (int index = 0; index < tqz::glyph_geometry(size).registrations; ++index) {
-        const std::string text = size == tqz::GlyphSize::large ? tqz::two_digits(index + 1) : tqz::three_digits(index + 1);
+        const std::string text = size == tqz::GlyphSize::large ? tqz::two_digits(index + 1)
+                                                               : tqz::three_digits(index + 1);
         entries << QString::fromStdString(text);
     }
     return entries;
@@ -52,7 +53,8 @@ QStringList number_entries(tqz::GlyphSize size)
 }  // namespace
 
 GlyphEditorDialog::GlyphEditorDialog(const DialogContext& context, tqz::GlyphSize size, QWidget* parent)
-    : SettingsDialog(context, QString::fromUtf8(editor_texts(size).caption), Replies::dispatched, parent), size_(size)
+    : SettingsDialog(context, QString::fromUtf8(editor_texts(size).caption), Replies::dispatched, parent),
+      size_(size)
 {
     tqz::ConfigImage& glyphs = image();
     if (!tqz::glyph_index_exists(size_, glyphs.glyph_index))
@@ -78,8 +80,9 @@ GlyphEditorDialog::GlyphEditorDialog(const DialogContext& context, tqz::GlyphSiz
     auto* other_sizes = make_button(QStringLiteral("other_sizes"), QStringLiteral("他のサイズ作成"), this);
     connect(other_sizes, &QPushButton::clicked, this, &GlyphEditorDialog::create_other_sizes);
 
-    auto* number = make_combo(QStringLiteral("number"), number_entries(size_), glyphs.glyph_index,
-                              [this](int index) { image().glyph_index = index; }, this);
+    auto* number = make_combo(
+        QStringLiteral("number"), number_entries(size_), glyphs.glyph_index,
+        [this](int index) { image().glyph_index = index; }, this);
     auto* read_number = make_button(QStringLiteral("read_number"), QStringLiteral("リード"), this);
     connect(read_number, &QPushButton::clicked, this,
             [this] { send_with([size = size_](tqz::Session& s) { tqz::read_glyph_by_number(s, size); }); });
@@ -93,7 +96,8 @@ GlyphEditorDialog::GlyphEditorDialog(const DialogContext& context, tqz::GlyphSiz
     number_layout->addWidget(read_number);
     number_layout->addWidget(register_glyph);
 
-    auto* slave = make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr);
+    auto* slave = make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this),
+                             nullptr);
 
     sample_ = new QLineEdit(this);
     sample_->setObjectName(QStringLiteral("sample"));
@@ -102,7 +106,9 @@ GlyphEditorDialog::GlyphEditorDialog(const DialogContext& context, tqz::GlyphSiz
     connect(sample_, &QLineEdit::textChanged, this, &GlyphEditorDialog::sample_changed);
     auto* read_sample = make_button(QStringLiteral("read_sample"), QStringLiteral("リード"), this);
     connect(read_sample, &QPushButton::clicked, this, [this] {
-        send_with([this, size = size_](tqz::Session& s) { tqz::read_sample_glyph(s, size, this->context().glyphs.state.sample_char); });
+        send_with([this, size = size_](tqz::Session& s) {
+            tqz::read_sample_glyph(s, size, this->context().glyphs.state.sample_char);
+        });
     });
     auto* sample_box = make_group(QStringLiteral("サンプル"), sample_, read_sample);
 
@@ -155,7 +161,8 @@ void GlyphEditorDialog::edit(QPoint position, bool lit)
 {
     // The grid's own coordinates start at the dialog's (12, 12), where the pixel rules count
     // from.
-    if (tqz::edit_pixel(image(), size_, position.x() + tqz::kEditorGridLeft, position.y() + tqz::kEditorGridTop, lit))
+    if (tqz::edit_pixel(image(), size_, position.x() + tqz::kEditorGridLeft,
+                        position.y() + tqz::kEditorGridTop, lit))
         redraw();
 }
 

@@ -75,7 +75,8 @@ std::string local_path(const QString& name)
 }  // namespace
 
 GlyphListDialog::GlyphListDialog(const DialogContext& context, tqz::GlyphSize size, QWidget* parent)
-    : SettingsDialog(context, QString::fromUtf8(list_texts(size).caption), Replies::dispatched, parent), size_(size)
+    : SettingsDialog(context, QString::fromUtf8(list_texts(size).caption), Replies::dispatched, parent),
+      size_(size)
 {
     const tqz::ListGeometry& list = tqz::list_geometry(size_);
     image().glyph_work.fill('0');
@@ -124,15 +125,18 @@ GlyphListDialog::GlyphListDialog(const DialogContext& context, tqz::GlyphSize si
     auto* read_all = make_button(QStringLiteral("read_all"), QStringLiteral("リード"), this);
     connect(read_all, &QPushButton::clicked, this, [this] { start_run(tqz::GlyphBulkMode::read_all); });
     auto* register_all = make_button(QStringLiteral("register_all"), QStringLiteral("登録"), this);
-    connect(register_all, &QPushButton::clicked, this, [this] { start_run(tqz::GlyphBulkMode::register_all); });
+    connect(register_all, &QPushButton::clicked, this,
+            [this] { start_run(tqz::GlyphBulkMode::register_all); });
     buttons->addWidget(read_all);
     buttons->addWidget(register_all);
     buttons->addStretch(1);
 
-    page_ = make_combo(QStringLiteral("page"), page_entries(size_), glyphs.state.glyph_page,
-                       [this](int page) { page_changed(page); }, this);
+    page_ = make_combo(
+        QStringLiteral("page"), page_entries(size_), glyphs.state.glyph_page,
+        [this](int page) { page_changed(page); }, this);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    controls->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
     controls->addWidget(make_group(QStringLiteral("番号切り替え"), page_, nullptr));
     controls->addWidget(make_progress_group(this), 1);
     controls->addWidget(make_close_button(this));
@@ -160,7 +164,8 @@ void GlyphListDialog::set_run_periods(int register_ms, int read_ms)
 
 void GlyphListDialog::show_page()
 {
-    const std::vector<tqz::GlyphListCell> page = tqz::draw_glyph_list(image(), size_, context().glyphs.state.glyph_page);
+    const std::vector<tqz::GlyphListCell> page = tqz::draw_glyph_list(image(), size_,
+                                                                      context().glyphs.state.glyph_page);
     for (std::size_t i = 0; i < page.size() && i < cells_.size(); ++i) {
         const QString number = QString::fromStdString(page[i].number);
         cells_[i]->set_picture(page[i].picture);
@@ -197,10 +202,10 @@ void GlyphListDialog::export_bitmap(int cell)
     if (link().glyph_transfer_busy != 0)
         return;
     const int index = context().glyphs.state.glyph_page * tqz::list_geometry(size_).per_page + cell;
-    const std::optional<QString> chosen =
-        context().ui.choose_save_file(QString::fromStdString(tqz::bitmap_export_title(size_, index)),
-                                      QStringLiteral("データ(*.bmp);;すべて(*.*)"),
-                                      QString::fromStdString(tqz::bitmap_export_name(size_, index)));
+    const std::optional<QString> chosen = context().ui.choose_save_file(
+        QString::fromStdString(tqz::bitmap_export_title(size_, index)),
+        QStringLiteral("データ(*.bmp);;すべて(*.*)"),
+        QString::fromStdString(tqz::bitmap_export_name(size_, index)));
     if (!chosen)
         return;
     tqz::write_glyph_bitmap(picture, tqz::bitmap_export_path(local_path(*chosen)), context().ui);
@@ -218,7 +223,8 @@ void GlyphListDialog::open_list()
 {
     const QString filters = QString::fromUtf8(list_texts(size_).filters);
     const tqz::ChooseFile choose = [this, filters]() -> std::optional<std::string> {
-        const std::optional<QString> name = context().ui.choose_open_file(QStringLiteral("ファイルのオープン"), filters);
+        const std::optional<QString> name = context().ui.choose_open_file(
+            QStringLiteral("ファイルのオープン"), filters);
         return name ? std::optional<std::string>(local_path(*name)) : std::nullopt;
     };
     if (tqz::open_glyph_list(image(), size_, context().glyphs.file(size_), link(), context().ui, choose) ==
@@ -235,7 +241,8 @@ void GlyphListDialog::save_list_as()
 {
     const QString filters = QString::fromUtf8(list_texts(size_).filters);
     const tqz::ChooseFile choose = [this, filters]() -> std::optional<std::string> {
-        const std::optional<QString> name = context().ui.choose_save_file(QStringLiteral("ファイルの保存"), filters);
+        const std::optional<QString> name = context().ui.choose_save_file(QStringLiteral("ファイルの保存"),
+                                                                          filters);
         return name ? std::optional<std::string>(local_path(*name)) : std::nullopt;
     };
     tqz::save_glyph_list_as(image(), size_, context().glyphs.file(size_), link(), context().ui, choose);
@@ -245,11 +252,12 @@ void GlyphListDialog::start_run(tqz::GlyphBulkMode mode)
 {
     const QPointer<GlyphListDialog> self(this);
     context().guard.run_or_defer([self, mode] {
-        if (!self || tqz::start_glyph_bulk(self->session(), self->size_, mode) != tqz::GlyphBulkStart::started)
+        if (!self ||
+            tqz::start_glyph_bulk(self->session(), self->size_, mode) != tqz::GlyphBulkStart::started)
             return;
         self->progress_bar()->setValue(0);
         self->run_timer_.start(mode == tqz::GlyphBulkMode::register_all ? self->register_period_ms_
-                                                                         : self->read_period_ms_);
+                                                                        : self->read_period_ms_);
     });
 }
 

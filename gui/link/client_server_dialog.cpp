@@ -6,7 +6,7 @@ ClientServerDialog::ClientServerDialog(const DialogContext& context, QWidget* pa
     : LinkChoiceDialog(context, QStringLiteral("クライアント/サーバー"), parent)
 {
     add_choice(QStringLiteral("選択"), QStringLiteral("client_server"),
-               {QStringLiteral("Client"), QStringLiteral("Server")}, link().client_server, tqz::kKeyClientServer,
-               link().tcp_connected != 0);
+               {QStringLiteral("Client"), QStringLiteral("Server")}, link().client_server,
+               tqz::kKeyClientServer, link().tcp_connected != 0);
     add_set_button();
 }

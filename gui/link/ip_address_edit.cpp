@@ -69,7 +69,8 @@ IpAddressEdit::IpAddressEdit(QWidget* parent) : QWidget(parent)
         field->installEventFilter(this);
         fields_[i] = field;
         const int index = static_cast<int>(i);
-        connect(field, &QLineEdit::textEdited, this, [this, index](const QString& text) { take_text(index, text); });
+        connect(field, &QLineEdit::textEdited, this,
+                [this, index](const QString& text) { take_text(index, text); });
         if (i != 0)
             layout->addWidget(new QLabel(QStringLiteral("."), this));
         layout->addWidget(field);

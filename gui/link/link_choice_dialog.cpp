@@ -9,22 +9,26 @@
 
 #include "ui/dialog_size.h"
 
-LinkChoiceDialog::LinkChoiceDialog(const DialogContext& context, const QString& template_caption, QWidget* parent)
+LinkChoiceDialog::LinkChoiceDialog(const DialogContext& context, const QString& template_caption,
+                                   QWidget* parent)
     : SettingsDialog(context, template_caption, Replies::ignored, parent), layout_(new QVBoxLayout(this))
 {
     reset_corner_clicks();
 }
 
 QComboBox* LinkChoiceDialog::add_choice(const QString& group, const QString& name, const QStringList& entries,
-                                        int& field, std::string_view key, bool locked, std::function<void()> changed)
+                                        int& field, std::string_view key, bool locked,
+                                        std::function<void()> changed)
 {
-    auto* combo = make_combo(name, entries, locked ? -1 : field,
-                             [this, &field, key = std::string(key), changed = std::move(changed)](int index) {
-                                 field = index;
-                                 write_preference(key, index);
-                                 if (changed)
-                                     changed();
-                             }, this);
+    auto* combo = make_combo(
+        name, entries, locked ? -1 : field,
+        [this, &field, key = std::string(key), changed = std::move(changed)](int index) {
+            field = index;
+            write_preference(key, index);
+            if (changed)
+                changed();
+        },
+        this);
     combo->setEnabled(!locked);
     add_row(make_group(group, combo, nullptr));
     return combo;

@@ -11,4 +11,3 @@ std::string serial_device_key(int com_port);
 
 // The device for `com_port` (0..5; other values are taken as the nearest of them).
 std::string serial_device_path(const std::filesystem::path& preferences_file, int com_port);
-

@@ -52,7 +52,11 @@ DeviceAccess device_access(const std::string& device)
 
 std::string mode_text(mode_t mode)
 {
-    std::string text = S_ISCHR(mode) ? "c" : S_ISDIR(mode) ? "d" : S_ISLNK(mode) ? "l" : S_ISREG(mode) ? "-" : "?";
+    std::string text = S_ISCHR(mode)   ? "c"
+                       : S_ISDIR(mode) ? "d"
+                       : S_ISLNK(mode) ? "l"
+                       : S_ISREG(mode) ? "-"
+                                       : "?";
     const char* letters = "rwxrwxrwx";
     for (int bit = 0; bit < 9; ++bit)
         text += (mode & (0400 >> bit)) ? letters[bit] : '-';
@@ -70,5 +74,6 @@ std::string permission_hint(const DeviceAccess& access)
                    " group, but this session does not hold it yet: log in again";
         return "the user is not in the " + access.group + " group";
     }
-    return "the device belongs to " + access.owner + ":" + access.group + " with mode " + mode_text(access.mode);
+    return "the device belongs to " + access.owner + ":" + access.group + " with mode " +
+           mode_text(access.mode);
 }

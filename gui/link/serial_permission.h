@@ -9,10 +9,10 @@
 #include <sys/types.h>
 
 struct DeviceAccess {
-    std::string owner;   // user name, or the number when it has none
-    std::string group;   // group name, or the number
-    mode_t mode = 0;     // st_mode
-    bool in_group = false;      // the process holds the device's group
+    std::string owner;             // user name, or the number when it has none
+    std::string group;             // group name, or the number
+    mode_t mode = 0;               // st_mode
+    bool in_group = false;         // the process holds the device's group
     bool listed_in_group = false;  // the user is a member in the group database
 };
 

@@ -29,8 +29,8 @@ QString SerialPortDialog::device_entry_text(const QString& path, const QString& 
 SerialPortDialog::SerialPortDialog(const DialogContext& context, QWidget* parent)
     : LinkChoiceDialog(context, QStringLiteral("シリアル通信の設定"), parent)
 {
-    com_ = add_choice(QStringLiteral("コム ポート"), QStringLiteral("com_port"), com_entries(), link().com_port,
-                      tqz::kKeyComPort, false, [this] {
+    com_ = add_choice(QStringLiteral("コム ポート"), QStringLiteral("com_port"), com_entries(),
+                      link().com_port, tqz::kKeyComPort, false, [this] {
                           show_devices();
                           this->context().serial.follow_link_settings();
                       });

@@ -13,11 +13,9 @@
 #include "link/serial_permission.h"
 
 SerialTransport::SerialTransport(tqz::Session& session, ReentrancyGuard& guard,
-                                 std::filesystem::path preferences_file, Dispatched dispatched, QObject* parent)
-    : QObject(parent),
-      session_(session),
-      guard_(guard),
-      preferences_file_(std::move(preferences_file)),
+                                 std::filesystem::path preferences_file, Dispatched dispatched,
+                                 QObject* parent)
+    : QObject(parent), session_(session), guard_(guard), preferences_file_(std::move(preferences_file)),
       dispatched_(std::move(dispatched))
 {
 }
@@ -85,7 +83,8 @@ void SerialTransport::open(const std::string& device)
 
     port_.setReadBufferSize(kReadBufferBytes);
     if (!port_.clear(QSerialPort::AllDirections))
-        report("Miss! Buffer Set", QString::fromStdString(device) + QStringLiteral(": ") + port_.errorString());
+        report("Miss! Buffer Set",
+               QString::fromStdString(device) + QStringLiteral(": ") + port_.errorString());
     port_.clearError();
 
     const QString name = QString::fromStdString(device);
@@ -93,8 +92,8 @@ void SerialTransport::open(const std::string& device)
     if (const auto reason = tqz::set_serial_read_timeouts(fd))
         report("Miss! Time Out Set", name + QStringLiteral(": ") + QString::fromLocal8Bit(reason->c_str()));
 
-    const std::vector<tqz::SerialSetupFailure> failures =
-        tqz::set_serial_line_settings(fd, tqz::is_pseudo_terminal(device, fd));
+    const std::vector<tqz::SerialSetupFailure> failures = tqz::set_serial_line_settings(
+        fd, tqz::is_pseudo_terminal(device, fd));
     if (!failures.empty()) {
         QStringList parts;
         for (const tqz::SerialSetupFailure& failure : failures)
@@ -137,13 +136,13 @@ void SerialTransport::drain()
         const QByteArray chunk = port_.read(kReadChunkBytes);
         if (chunk.isEmpty())
             break;
-        const auto result = assembler_.feed(std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
+        const auto result = assembler_.feed(
+            std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
         if (result.status == tqz::SerialLineAssembler::Status::line) {
             const tqz::DispatchResult dispatched = tqz::dispatch_serial_reply(session_, result.line);
             if (dispatched_)
                 dispatched_(dispatched);
-        }
-        else if (result.status == tqz::SerialLineAssembler::Status::too_long)
+        } else if (result.status == tqz::SerialLineAssembler::Status::too_long)
             tqz::discard_overlong_serial_reply(session_);
     }
 }

@@ -35,8 +35,7 @@ public:
 
     // The devices of the COM ports are looked up in `preferences_file`.
     SerialTransport(tqz::Session& session, ReentrancyGuard& guard, std::filesystem::path preferences_file,
-                    Dispatched dispatched = {},
-                    QObject* parent = nullptr);
+                    Dispatched dispatched = {}, QObject* parent = nullptr);
     ~SerialTransport() override;
 
     // Opens `device` (closing the port open before) and sets it up as the device's line

@@ -100,8 +100,8 @@ void TcpClientDialog::show_choice()
     for (int row = 0; row < hosts_->count(); ++row) {
         QListWidgetItem* item = hosts_->item(row);
         const bool is_chosen = row == state.select_number;
-        const bool is_connected =
-            state.tcp_connected == 1 && peer && row < count && peer->address == state.host_list[static_cast<std::size_t>(row)];
+        const bool is_connected = state.tcp_connected == 1 && peer && row < count &&
+                                  peer->address == state.host_list[static_cast<std::size_t>(row)];
         QFont font = hosts_->font();
         font.setBold(is_chosen);
         item->setFont(font);
@@ -117,7 +117,9 @@ void TcpClientDialog::show_choice()
             marks << kChosenMark;
         if (is_connected)
             marks << kConnectedMark;
-        item->setData(Qt::AccessibleTextRole, marks.isEmpty() ? item->text() : item->text() + QLatin1Char(' ') + marks.join(QLatin1Char(' ')));
+        item->setData(Qt::AccessibleTextRole,
+                      marks.isEmpty() ? item->text()
+                                      : item->text() + QLatin1Char(' ') + marks.join(QLatin1Char(' ')));
         item->setToolTip(marks.join(QLatin1Char(' ')));
     }
 }
@@ -158,7 +160,8 @@ void TcpClientDialog::delete_host()
     state.list_count -= 1;
     write_preference(tqz::kKeyListCount, state.list_count);
     for (int entry = row; entry < state.list_count; ++entry) {
-        state.host_list[static_cast<std::size_t>(entry)] = state.host_list[static_cast<std::size_t>(entry + 1)];
+        state.host_list[static_cast<std::size_t>(entry)] =
+            state.host_list[static_cast<std::size_t>(entry + 1)];
         write_host_keys(entry);
     }
     show_choice();

@@ -35,7 +35,8 @@ std::optional<TcpPeer> peer_of(const QTcpSocket* socket)
     TcpPeer peer;
     if (ipv4) {
         for (int byte = 0; byte < 4; ++byte)
-            peer.address[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(address >> (24 - 8 * byte));
+            peer.address[static_cast<std::size_t>(byte)] = static_cast<std::uint8_t>(address >>
+                                                                                     (24 - 8 * byte));
     }
     peer.port = socket->peerPort();
     return peer;
@@ -124,17 +125,20 @@ void TcpTransport::attach(SocketWindow* window)
     window_object_ = window->socket_window_object();
     window_ = window;
     // What waited for a dialog is taken once this one runs (its controls exist by then).
-    QMetaObject::invokeMethod(this, [this] {
-        guard_.run_or_defer([this] {
-            SocketWindow* open = this->window();
-            if (!open)
-                return;
-            if (completion_waits_)
-                complete_connection();
-            if (open->takes_devices())
-                accept_pending();
-        });
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            guard_.run_or_defer([this] {
+                SocketWindow* open = this->window();
+                if (!open)
+                    return;
+                if (completion_waits_)
+                    complete_connection();
+                if (open->takes_devices())
+                    accept_pending();
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 void TcpTransport::detach(SocketWindow* window)
@@ -150,26 +154,35 @@ void TcpTransport::watch_socket(QTcpSocket* socket)
     const QPointer<QTcpSocket> watched(socket);
     // Queued, so that nothing of this runs inside a reply wait; guarded, so that no box of
     // it opens inside other link work.
-    connect(socket, &QTcpSocket::connected, this, [this, watched] {
-        guard_.run_or_defer([this, watched] {
-            // A connection that was replaced by a newer attempt in the meantime completes
-            // nothing.
-            if (watched && watched == client_)
-                complete_connection();
-        });
-    }, Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::disconnected, this, [this, watched] {
-        guard_.run_or_defer([this, watched] {
-            if (watched)
-                close_socket(watched);
-        });
-    }, Qt::QueuedConnection);
-    connect(socket, &QTcpSocket::errorOccurred, this, [this, watched](QAbstractSocket::SocketError error) {
-        guard_.run_or_defer([this, watched, error] {
-            if (watched)
-                on_socket_error(watched, error);
-        });
-    }, Qt::QueuedConnection);
+    connect(
+        socket, &QTcpSocket::connected, this,
+        [this, watched] {
+            guard_.run_or_defer([this, watched] {
+                // A connection that was replaced by a newer attempt in the meantime completes
+                // nothing.
+                if (watched && watched == client_)
+                    complete_connection();
+            });
+        },
+        Qt::QueuedConnection);
+    connect(
+        socket, &QTcpSocket::disconnected, this,
+        [this, watched] {
+            guard_.run_or_defer([this, watched] {
+                if (watched)
+                    close_socket(watched);
+            });
+        },
+        Qt::QueuedConnection);
+    connect(
+        socket, &QTcpSocket::errorOccurred, this,
+        [this, watched](QAbstractSocket::SocketError error) {
+            guard_.run_or_defer([this, watched, error] {
+                if (watched)
+                    on_socket_error(watched, error);
+            });
+        },
+        Qt::QueuedConnection);
     connect(socket, &QTcpSocket::readyRead, this, [this, watched] {
         // Bytes that belong to no command (none is awaited on this socket) are taken off the
         // socket and dropped, so that they are never read as the reply of a later command.
@@ -231,18 +244,24 @@ bool TcpTransport::tcp_listen(SocketWindow* window)
     server_ = server;
     // Devices are accepted while a server dialog is open; the ones that connect meanwhile
     // wait in the server's queue until one opens.
-    connect(server, &QTcpServer::newConnection, this, [this] {
-        guard_.run_or_defer([this] {
-            if (SocketWindow* open = this->window(); open && open->takes_devices())
-                accept_pending();
-        });
-    }, Qt::QueuedConnection);
-    connect(server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError error) {
-        guard_.run_or_defer([this, error] {
-            box(QStringLiteral("WINSOCK.DLLの accept() からのエラー。[%1]").arg(static_cast<int>(error)) +
-                (server_ ? QStringLiteral("\n") + server_->errorString() : QString()));
-        });
-    }, Qt::QueuedConnection);
+    connect(
+        server, &QTcpServer::newConnection, this,
+        [this] {
+            guard_.run_or_defer([this] {
+                if (SocketWindow* open = this->window(); open && open->takes_devices())
+                    accept_pending();
+            });
+        },
+        Qt::QueuedConnection);
+    connect(
+        server, &QTcpServer::acceptError, this,
+        [this](QAbstractSocket::SocketError error) {
+            guard_.run_or_defer([this, error] {
+                box(QStringLiteral("WINSOCK.DLLの accept() からのエラー。[%1]").arg(static_cast<int>(error)) +
+                    (server_ ? QStringLiteral("\n") + server_->errorString() : QString()));
+            });
+        },
+        Qt::QueuedConnection);
     return true;
 }
 
@@ -280,7 +299,9 @@ void TcpTransport::on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketEr
         return;
     if (socket != client_ && slot_of(socket) == 0)
         return;  // closed already
-    tqz::show_error(prompter_, (QStringLiteral("ソケットイベントにエラーが発生しました。\n") + socket->errorString()).toStdString());
+    tqz::show_error(
+        prompter_,
+        (QStringLiteral("ソケットイベントにエラーが発生しました。\n") + socket->errorString()).toStdString());
     close_socket(socket);
 }
 
@@ -339,8 +360,8 @@ bool TcpTransport::write(const tqz::LinkState& link, std::string_view command)
 
 void TcpTransport::wait_for_bytes(QTcpSocket* socket, std::chrono::steady_clock::time_point reply_deadline)
 {
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(reply_deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(reply_deadline -
+                                                                   std::chrono::steady_clock::now());
     if (left.count() <= 0)
         return;
     QEventLoop loop;

@@ -78,8 +78,8 @@ void TraceWindow::append(const std::string& line)
 
 void TraceWindow::save()
 {
-    const std::optional<QString> file =
-        ui_.choose_save_file(QStringLiteral("通信ログの保存"), QStringLiteral("テキスト(*.txt);;すべて(*.*)"));
+    const std::optional<QString> file = ui_.choose_save_file(QStringLiteral("通信ログの保存"),
+                                                             QStringLiteral("テキスト(*.txt);;すべて(*.*)"));
     if (!file)
         return;
     if (const auto error = tqz::write_file_atomically(file->toStdString(), trace_.text()))

@@ -19,6 +19,7 @@ void fix_dialog_size(QDialog* dialog)
         layout->activate();
     const QSize hint = dialog->sizeHint();
     // The caption's font is the window manager's, usually a little larger than the dialog's.
-    const int caption = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) * 6 / 5 + kCaptionFrame;
+    const int caption = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) * 6 / 5 +
+                        kCaptionFrame;
     dialog->setFixedSize(std::max(hint.width(), caption), hint.height());
 }

@@ -50,8 +50,7 @@ QWidget* QtUserInterface::box_owner() const
     return owner_;
 }
 
-void QtUserInterface::message(std::string_view caption, std::string_view text, tqz::BoxIcon icon,
-                              bool beep)
+void QtUserInterface::message(std::string_view caption, std::string_view text, tqz::BoxIcon icon, bool beep)
 {
     if (beep)
         QApplication::beep();
@@ -60,8 +59,8 @@ void QtUserInterface::message(std::string_view caption, std::string_view text, t
 
 bool QtUserInterface::ask(std::string_view caption, std::string_view text)
 {
-    auto* box = new QMessageBox(QMessageBox::Question, utf8(caption), utf8(text), QMessageBox::Yes | QMessageBox::No,
-                                box_owner());
+    auto* box = new QMessageBox(QMessageBox::Question, utf8(caption), utf8(text),
+                                QMessageBox::Yes | QMessageBox::No, box_owner());
     box->setDefaultButton(QMessageBox::Yes);
     return run_box(box) == QMessageBox::Yes;
 }

@@ -10,8 +10,7 @@
 
 class QtUserInterface : public UserInterface {
 public:
-    void message(std::string_view caption, std::string_view text, tqz::BoxIcon icon,
-                 bool beep) override;
+    void message(std::string_view caption, std::string_view text, tqz::BoxIcon icon, bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
 
     std::optional<QString> choose_open_file(const QString& title, const QString& filters) override;

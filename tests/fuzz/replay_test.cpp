@@ -25,7 +25,10 @@ struct Case {
     std::string name;  // for the test's name
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.file; }
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.file;
+}
 
 std::vector<Case> all_cases()
 {
@@ -42,7 +45,8 @@ std::vector<Case> all_cases()
             std::sort(files.begin(), files.end());
             for (const fs::path& file : files) {
                 std::string name = std::string(target.name) + "_" + folder + "_" + file.filename().string();
-                std::replace_if(name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
+                std::replace_if(
+                    name.begin(), name.end(), [](unsigned char c) { return !std::isalnum(c); }, '_');
                 cases.push_back(Case{target.name, file, name});
             }
         }

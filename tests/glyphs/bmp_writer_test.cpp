@@ -21,8 +21,8 @@ std::uint32_t u32(const std::string& b, std::size_t at)
 
 std::uint16_t u16(const std::string& b, std::size_t at)
 {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
-                                      static_cast<std::uint8_t>(b[at + 1]) << 8);
+    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1])
+                                                                             << 8);
 }
 
 // The pixel at (x, y) of the picture, read back from the bytes of the file.
@@ -91,9 +91,8 @@ TEST_P(BmpLayout, RowsAreBottomUpBgrWithZeroFiller)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BmpLayout,
-                         ::testing::Values(BmpCase{96, 96, 288}, BmpCase{94, 94, 284},
-                                           BmpCase{94, 30, 284}, BmpCase{5, 2, 16},
-                                           BmpCase{2, 3, 8}, BmpCase{3, 2, 12},
+                         ::testing::Values(BmpCase{96, 96, 288}, BmpCase{94, 94, 284}, BmpCase{94, 30, 284},
+                                           BmpCase{5, 2, 16}, BmpCase{2, 3, 8}, BmpCase{3, 2, 12},
                                            BmpCase{64, 64, 192}, BmpCase{48, 48, 144}),
                          [](const ::testing::TestParamInfo<BmpCase>& info) {
                              return std::to_string(info.param.width) + "x" +

@@ -21,10 +21,11 @@ struct NameCase {
 
 TEST(BitmapExport, TitleAndProposedNameCarryTheRegistrationNumber)
 {
-    for (const NameCase& c : {NameCase{GlyphSize::large, 0, "大文字外字登録番号01をbmpファイルで保存", "gl01.bmp"},
-                              NameCase{GlyphSize::large, 69, "大文字外字登録番号70をbmpファイルで保存", "gl70.bmp"},
-                              NameCase{GlyphSize::medium, 19, "中文字外字登録番号020をbmpファイルで保存", "gm020.bmp"},
-                              NameCase{GlyphSize::small, 255, "小文字外字登録番号256をbmpファイルで保存", "gs256.bmp"}}) {
+    for (const NameCase& c :
+         {NameCase{GlyphSize::large, 0, "大文字外字登録番号01をbmpファイルで保存", "gl01.bmp"},
+          NameCase{GlyphSize::large, 69, "大文字外字登録番号70をbmpファイルで保存", "gl70.bmp"},
+          NameCase{GlyphSize::medium, 19, "中文字外字登録番号020をbmpファイルで保存", "gm020.bmp"},
+          NameCase{GlyphSize::small, 255, "小文字外字登録番号256をbmpファイルで保存", "gs256.bmp"}}) {
         EXPECT_EQ(bitmap_export_title(c.size, c.index), c.title);
         EXPECT_EQ(bitmap_export_name(c.size, c.index), c.name);
     }

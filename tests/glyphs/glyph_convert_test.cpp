@@ -19,9 +19,18 @@ const char* size_name(GlyphSize size)
     return size == large ? "large" : size == medium ? "medium" : "small";
 }
 
-int digits_of(GlyphSize size) { return glyph_geometry(size).digits; }
-int width_of(GlyphSize size) { return glyph_geometry(size).digits_per_row; }
-int rows_of(GlyphSize size) { return glyph_geometry(size).rows; }
+int digits_of(GlyphSize size)
+{
+    return glyph_geometry(size).digits;
+}
+int width_of(GlyphSize size)
+{
+    return glyph_geometry(size).digits_per_row;
+}
+int rows_of(GlyphSize size)
+{
+    return glyph_geometry(size).rows;
+}
 
 std::string row_of(std::span<const char> glyph, GlyphSize size, int row)
 {
@@ -80,26 +89,18 @@ INSTANTIATE_TEST_SUITE_P(
         UniformCase{large, '0', small, "000000"}, UniformCase{large, '0', medium, "00000000"},
         UniformCase{large, 'F', small, "FFFFFE"}, UniformCase{large, 'F', medium, "7FFFFFFE"},
         UniformCase{large, 'A', small, "AAAAAA"}, UniformCase{large, 'A', medium, "2AAAAAAA"},
-        UniformCase{medium, '0', small, "000000"},
-        UniformCase{medium, '0', large, "000000000000"},
-        UniformCase{medium, 'F', small, "7FFFFE"},
-        UniformCase{medium, 'F', large, "7FFFFFFFFFFE"},
-        UniformCase{medium, 'A', small, "2AAAAA"},
-        UniformCase{medium, 'A', large, "20AA0AA0AA0A"},
-        UniformCase{small, '0', large, "000000000000"},
-        UniformCase{small, '0', medium, "00000000"},
-        UniformCase{small, '1', large, "181818181818"},
-        UniformCase{small, '1', medium, "11011100"},
-        UniformCase{small, '9', large, "191919191918"},
-        UniformCase{small, '9', medium, "19099908"},
-        UniformCase{small, 'E', large, "7FFFFFFFFFFE"},
-        UniformCase{small, 'E', medium, "6E0EEE0E"},
+        UniformCase{medium, '0', small, "000000"}, UniformCase{medium, '0', large, "000000000000"},
+        UniformCase{medium, 'F', small, "7FFFFE"}, UniformCase{medium, 'F', large, "7FFFFFFFFFFE"},
+        UniformCase{medium, 'A', small, "2AAAAA"}, UniformCase{medium, 'A', large, "20AA0AA0AA0A"},
+        UniformCase{small, '0', large, "000000000000"}, UniformCase{small, '0', medium, "00000000"},
+        UniformCase{small, '1', large, "181818181818"}, UniformCase{small, '1', medium, "11011100"},
+        UniformCase{small, '9', large, "191919191918"}, UniformCase{small, '9', medium, "19099908"},
+        UniformCase{small, 'E', large, "7FFFFFFFFFFE"}, UniformCase{small, 'E', medium, "6E0EEE0E"},
         // A lower-case digit (hand-edited list file) converts like the digit it shows.
         UniformCase{large, 'f', medium, "7FFFFFFE"}),
     [](const ::testing::TestParamInfo<UniformCase>& info) {
         const UniformCase& c = info.param;
-        const std::string digit = c.digit >= 'a' ? std::string("lower_") + c.digit
-                                                 : std::string(1, c.digit);
+        const std::string digit = c.digit >= 'a' ? std::string("lower_") + c.digit : std::string(1, c.digit);
         return std::string(size_name(c.from)) + "_" + digit + "_to_" + size_name(c.to);
     });
 
@@ -124,18 +125,13 @@ TEST_P(SmallToLargePair, RepeatsThePairOnBothLargeRows)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SmallToLargePair,
-                         ::testing::Values(PairCase{'0', "00"}, PairCase{'1', "18"},
-                                           PairCase{'2', "3C"}, PairCase{'3', "3C"},
-                                           PairCase{'4', "7E"}, PairCase{'5', "7E"},
-                                           PairCase{'6', "7E"}, PairCase{'7', "7E"},
-                                           PairCase{'8', "18"}, PairCase{'9', "19"},
-                                           PairCase{'A', "1A"}, PairCase{'B', "1B"},
-                                           PairCase{'C', "1C"}, PairCase{'D', "1D"},
-                                           PairCase{'E', "FF"}, PairCase{'F', "FF"}),
-                         [](const ::testing::TestParamInfo<PairCase>& info) {
-                             return std::string(1, info.param.small_digit);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, SmallToLargePair,
+    ::testing::Values(PairCase{'0', "00"}, PairCase{'1', "18"}, PairCase{'2', "3C"}, PairCase{'3', "3C"},
+                      PairCase{'4', "7E"}, PairCase{'5', "7E"}, PairCase{'6', "7E"}, PairCase{'7', "7E"},
+                      PairCase{'8', "18"}, PairCase{'9', "19"}, PairCase{'A', "1A"}, PairCase{'B', "1B"},
+                      PairCase{'C', "1C"}, PairCase{'D', "1D"}, PairCase{'E', "FF"}, PairCase{'F', "FF"}),
+    [](const ::testing::TestParamInfo<PairCase>& info) { return std::string(1, info.param.small_digit); });
 
 // A few digits in an otherwise empty glyph: which target positions they reach shows the
 // row and column arithmetic, the fallback of large to medium, and the blanked columns.
@@ -153,7 +149,10 @@ struct SpotCase {
     std::vector<Spot> expected;  // every target digit not listed is "0" (last row: "5")
 };
 // Failing cases are printed by their name.
-void PrintTo(const SpotCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SpotCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SpotConversion : public ::testing::TestWithParam<SpotCase> {};
 
@@ -183,24 +182,36 @@ INSTANTIATE_TEST_SUITE_P(
         SpotCase{"large_small_odd_column_unused", large, small, {{4, 7, '6'}}, {}},
         SpotCase{"large_small_no_first_digit_rule", large, small, {{0, 0, 'F'}}, {{0, 0, 'F'}}},
         SpotCase{"large_medium_falls_back_left", large, medium, {{3, 4, '6'}}, {{2, 3, '6'}}},
-        SpotCase{"large_medium_primary_wins", large, medium, {{3, 4, '2'}, {3, 5, '6'}},
-                 {{2, 3, '6'}}},
+        SpotCase{"large_medium_primary_wins", large, medium, {{3, 4, '2'}, {3, 5, '6'}}, {{2, 3, '6'}}},
         SpotCase{"large_medium_last_digit_edge", large, medium, {{0, 11, 'F'}}, {{0, 7, 'E'}}},
         SpotCase{"medium_small_rows_and_columns", medium, small, {{4, 3, '6'}}, {{3, 2, '6'}}},
         SpotCase{"medium_small_row_3_unused", medium, small, {{3, 3, '6'}}, {}},
-        SpotCase{"medium_large_blanks_column_4", medium, large, {{2, 2, '6'}},
-                 {{3, 3, '6'}, {4, 3, '6'}}},
-        SpotCase{"medium_large_keeps_F_in_column_4", medium, large, {{2, 2, 'F'}},
+        SpotCase{"medium_large_blanks_column_4", medium, large, {{2, 2, '6'}}, {{3, 3, '6'}, {4, 3, '6'}}},
+        SpotCase{"medium_large_keeps_F_in_column_4",
+                 medium,
+                 large,
+                 {{2, 2, 'F'}},
                  {{3, 3, 'F'}, {4, 3, 'F'}, {3, 4, 'F'}, {4, 4, 'F'}}},
-        SpotCase{"medium_large_first_digit_edge", medium, large, {{0, 0, 'F'}},
+        SpotCase{"medium_large_first_digit_edge",
+                 medium,
+                 large,
+                 {{0, 0, 'F'}},
                  {{0, 0, '7'}, {1, 0, '7'}, {0, 1, 'F'}, {1, 1, 'F'}}},
-        SpotCase{"small_medium_blanks_column_2", small, medium, {{3, 1, '6'}},
-                 {{4, 1, '6'}, {5, 1, '6'}}},
-        SpotCase{"small_medium_keeps_F_in_column_6", small, medium, {{3, 4, 'F'}},
+        SpotCase{"small_medium_blanks_column_2", small, medium, {{3, 1, '6'}}, {{4, 1, '6'}, {5, 1, '6'}}},
+        SpotCase{"small_medium_keeps_F_in_column_6",
+                 small,
+                 medium,
+                 {{3, 4, 'F'}},
                  {{4, 5, 'F'}, {5, 5, 'F'}, {4, 6, 'F'}, {5, 6, 'F'}}},
-        SpotCase{"small_large_two_rows_two_columns", small, large, {{3, 2, 'C'}},
+        SpotCase{"small_large_two_rows_two_columns",
+                 small,
+                 large,
+                 {{3, 2, 'C'}},
                  {{6, 4, '1'}, {6, 5, 'C'}, {7, 4, '1'}, {7, 5, 'C'}}},
-        SpotCase{"small_large_last_small_row_gives_row_46_only", small, large, {{23, 0, '4'}},
+        SpotCase{"small_large_last_small_row_gives_row_46_only",
+                 small,
+                 large,
+                 {{23, 0, '4'}},
                  {{46, 0, '7'}, {46, 1, 'E'}}}),
     [](const ::testing::TestParamInfo<SpotCase>& info) { return std::string(info.param.name); });
 
@@ -235,8 +246,7 @@ protected:
     {
         if (index >= glyph_geometry(size).registrations)
             return false;
-        return row_of(glyph_slot(image, size, index), size, 0) !=
-               std::string(width_of(size), '5');
+        return row_of(glyph_slot(image, size, index), size, 0) != std::string(width_of(size), '5');
     }
 
     ConfigImage image;
@@ -252,8 +262,7 @@ struct TargetCase {
     bool small_written;
 };
 
-class CreateOtherSizesTargets : public CreateOtherSizes,
-                                public ::testing::WithParamInterface<TargetCase> {};
+class CreateOtherSizesTargets : public CreateOtherSizes, public ::testing::WithParamInterface<TargetCase> {};
 
 TEST_P(CreateOtherSizesTargets, WritesOnlyTheOtherSizesThatHaveTheIndex)
 {
@@ -271,17 +280,14 @@ TEST_P(CreateOtherSizesTargets, WritesOnlyTheOtherSizesThatHaveTheIndex)
     EXPECT_EQ(glyphs_unsaved(image, small), c.small_written);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, CreateOtherSizesTargets,
-                         ::testing::Values(TargetCase{large, 0, false, true, true},
-                                           TargetCase{large, 69, false, true, true},
-                                           TargetCase{medium, 69, true, false, true},
-                                           TargetCase{medium, 70, false, false, true},
-                                           TargetCase{medium, 99, false, false, true},
-                                           TargetCase{small, 69, true, true, false},
-                                           TargetCase{small, 120, false, true, false},
-                                           TargetCase{small, 159, false, true, false},
-                                           TargetCase{small, 160, false, false, false},
-                                           TargetCase{small, 199, false, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, CreateOtherSizesTargets,
+    ::testing::Values(TargetCase{large, 0, false, true, true}, TargetCase{large, 69, false, true, true},
+                      TargetCase{medium, 69, true, false, true}, TargetCase{medium, 70, false, false, true},
+                      TargetCase{medium, 99, false, false, true}, TargetCase{small, 69, true, true, false},
+                      TargetCase{small, 120, false, true, false}, TargetCase{small, 159, false, true, false},
+                      TargetCase{small, 160, false, false, false},
+                      TargetCase{small, 199, false, false, false}));
 
 TEST_F(CreateOtherSizes, ConvertsTheWorkingGlyphNotTheStoredOne)
 {
@@ -352,7 +358,7 @@ TEST(ConvertGlyphStore, EveryTargetRegistrationFromTheSameIndexOrEmpty)
     convert_glyph_store(source, GlyphSize::medium, target, GlyphSize::small);
     const auto first = glyph_slot(target, GlyphSize::small, 0);
     EXPECT_EQ(std::string(first.data(), 6), "7FFFFE");
-    EXPECT_EQ(std::string(first.data() + 138, 6), "000000");  // last row starts as "0"
+    EXPECT_EQ(std::string(first.data() + 138, 6), "000000");        // last row starts as "0"
     const auto beyond = glyph_slot(target, GlyphSize::small, 160);  // medium has no 161st
     EXPECT_EQ(std::string(beyond.data(), beyond.size()), std::string(144, '0'));
     EXPECT_EQ(target.glyphs_small[0][149], '0');

@@ -19,8 +19,14 @@ const char* size_name(GlyphSize size)
     return size == large ? "large" : size == medium ? "medium" : "small";
 }
 
-int registrations(GlyphSize size) { return glyph_geometry(size).registrations; }
-int digits_of(GlyphSize size) { return glyph_geometry(size).digits; }
+int registrations(GlyphSize size)
+{
+    return glyph_geometry(size).registrations;
+}
+int digits_of(GlyphSize size)
+{
+    return glyph_geometry(size).digits;
+}
 
 char pattern_digit(int index, int digit)
 {
@@ -119,8 +125,7 @@ TEST_P(ListFileSizes, LfAndOtherWhiteSpaceReadTheSame)
         test::write_bytes(file, pattern_file(size, line_end));
         fill_store(image, size, '0');
         ASSERT_TRUE(read_glyph_list_file(image, size, file));
-        EXPECT_TRUE(store_matches_pattern(image, size)) << "line end of "
-                                                        << line_end.size() << " bytes";
+        EXPECT_TRUE(store_matches_pattern(image, size)) << "line end of " << line_end.size() << " bytes";
     }
 }
 
@@ -258,8 +263,7 @@ TEST_F(ListFile, NewOfUnsavedGlyphsAsks)
     set_glyphs_unsaved(image, medium, true);
     prompter.answers = {false, true};
 
-    EXPECT_EQ(new_glyph_list(image, medium, file, state, link, prompter),
-              GlyphFileResult::declined);
+    EXPECT_EQ(new_glyph_list(image, medium, file, state, link, prompter), GlyphFileResult::declined);
     EXPECT_TRUE(store_matches_pattern(image, medium));
     EXPECT_EQ(file.list_file_path, "/some/where.tlm");
     EXPECT_EQ(state.glyph_modified, 1);
@@ -286,11 +290,8 @@ TEST_F(ListFile, EachSizeKeepsItsOwnUnsavedMark)
     EXPECT_EQ(image.data_present, 1);
 
     GlyphListFileState small_file;
-    EXPECT_EQ(new_glyph_list(image, small, small_file, state, link, prompter),
-              GlyphFileResult::done);
-    const ChooseFile open_medium = [&]() -> std::optional<std::string> {
-        return medium_file.list_file_path;
-    };
+    EXPECT_EQ(new_glyph_list(image, small, small_file, state, link, prompter), GlyphFileResult::done);
+    const ChooseFile open_medium = [&]() -> std::optional<std::string> { return medium_file.list_file_path; };
     EXPECT_EQ(open_glyph_list(image, medium, medium_file, link, prompter, open_medium),
               GlyphFileResult::done);
     EXPECT_TRUE(prompter.boxes.empty());  // neither asked
@@ -299,8 +300,7 @@ TEST_F(ListFile, EachSizeKeepsItsOwnUnsavedMark)
 
     GlyphListFileState large_file;
     prompter.answers = {false};
-    EXPECT_EQ(new_glyph_list(image, large, large_file, state, link, prompter),
-              GlyphFileResult::declined);
+    EXPECT_EQ(new_glyph_list(image, large, large_file, state, link, prompter), GlyphFileResult::declined);
     EXPECT_TRUE(store_matches_pattern(image, large));
 }
 
@@ -320,15 +320,12 @@ TEST_F(ListFile, FileOperationsWaitForTransfersAndBulkRuns)
             busy.glyph_bulk = 1;
         else
             busy.bulk_busy = 5;  // a settings run: only Open waits for it
-        EXPECT_EQ(open_glyph_list(image, large, file, busy, prompter, chooser),
-                  GlyphFileResult::ignored);
+        EXPECT_EQ(open_glyph_list(image, large, file, busy, prompter, chooser), GlyphFileResult::ignored);
         if (which == 2)
             continue;
-        EXPECT_EQ(new_glyph_list(image, large, file, state, busy, prompter),
-                  GlyphFileResult::ignored);
+        EXPECT_EQ(new_glyph_list(image, large, file, state, busy, prompter), GlyphFileResult::ignored);
         EXPECT_EQ(save_glyph_list(image, large, file, busy, prompter), GlyphFileResult::ignored);
-        EXPECT_EQ(save_glyph_list_as(image, large, file, busy, prompter, chooser),
-                  GlyphFileResult::ignored);
+        EXPECT_EQ(save_glyph_list_as(image, large, file, busy, prompter, chooser), GlyphFileResult::ignored);
     }
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(prompter.boxes.empty());
@@ -347,8 +344,7 @@ TEST_F(ListFile, OpenReadsTheFileAndMakesItCurrent)
     GlyphListFileState file;
     const ChooseFile chooser = [&]() -> std::optional<std::string> { return path.string(); };
 
-    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser),
-              GlyphFileResult::done);
+    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::done);
     EXPECT_TRUE(prompter.boxes.empty());
     EXPECT_EQ(file.list_file_path, path.string());
     EXPECT_TRUE(store_matches_pattern(image, large));
@@ -365,11 +361,9 @@ TEST_F(ListFile, OpenAsksAboutUnsavedGlyphsBeforeTheDialog)
         return std::nullopt;
     };
     prompter.answers = {false, true};
-    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser),
-              GlyphFileResult::declined);
+    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::declined);
     EXPECT_EQ(dialogs, 0);
-    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser),
-              GlyphFileResult::cancelled);
+    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::cancelled);
     EXPECT_EQ(dialogs, 1);
     ASSERT_EQ(prompter.boxes.size(), 2u);
     EXPECT_EQ(prompter.boxes[0].caption, "TQZ-470NRV");
@@ -384,8 +378,7 @@ TEST_F(ListFile, OpenOfAMissingFileWarnsAndKeepsStoreAndPath)
     const ChooseFile chooser = [&]() -> std::optional<std::string> {
         return dir.file("missing.tll").string();
     };
-    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser),
-              GlyphFileResult::failed);
+    EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Error");
     EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
@@ -453,11 +446,8 @@ TEST_P(SaveAs, AppendsTheExtensionUnlessTheNameHoldsIt)
     GlyphListFileState file;
     set_glyphs_unsaved(image, c.size, true);
     image.data_present = 1;
-    const ChooseFile chooser = [&]() -> std::optional<std::string> {
-        return dir.file(c.chosen).string();
-    };
-    EXPECT_EQ(save_glyph_list_as(image, c.size, file, link, prompter, chooser),
-              GlyphFileResult::done);
+    const ChooseFile chooser = [&]() -> std::optional<std::string> { return dir.file(c.chosen).string(); };
+    EXPECT_EQ(save_glyph_list_as(image, c.size, file, link, prompter, chooser), GlyphFileResult::done);
     EXPECT_EQ(file.list_file_path, dir.file(c.written).string());
     EXPECT_EQ(test::read_bytes(dir.file(c.written)), pattern_file(c.size, "\r\n"));
     EXPECT_FALSE(glyphs_unsaved(image, c.size));
@@ -465,28 +455,22 @@ TEST_P(SaveAs, AppendsTheExtensionUnlessTheNameHoldsIt)
     EXPECT_TRUE(prompter.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, SaveAs,
-                         ::testing::Values(SaveAsCase{large, "abc", "abc.tll"},
-                                           SaveAsCase{large, "abc.tll", "abc.tll"},
-                                           SaveAsCase{large, "abc.tll.bak", "abc.tll.bak"},
-                                           SaveAsCase{large, "ABC.TLL", "ABC.TLL.tll"},
-                                           SaveAsCase{medium, "abc", "abc.tlm"},
-                                           SaveAsCase{medium, "abc.tll", "abc.tll.tlm"},
-                                           SaveAsCase{small, "abc", "abc.tls"}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, SaveAs,
+    ::testing::Values(SaveAsCase{large, "abc", "abc.tll"}, SaveAsCase{large, "abc.tll", "abc.tll"},
+                      SaveAsCase{large, "abc.tll.bak", "abc.tll.bak"},
+                      SaveAsCase{large, "ABC.TLL", "ABC.TLL.tll"}, SaveAsCase{medium, "abc", "abc.tlm"},
+                      SaveAsCase{medium, "abc.tll", "abc.tll.tlm"}, SaveAsCase{small, "abc", "abc.tls"}));
 
 TEST_F(ListFile, SaveAsCancelledOrFailedKeepsThePreviousPath)
 {
     GlyphListFileState file{"previous.tls"};
     const ChooseFile cancel = []() -> std::optional<std::string> { return std::nullopt; };
-    EXPECT_EQ(save_glyph_list_as(image, small, file, link, prompter, cancel),
-              GlyphFileResult::cancelled);
+    EXPECT_EQ(save_glyph_list_as(image, small, file, link, prompter, cancel), GlyphFileResult::cancelled);
 
     std::filesystem::create_directory(dir.file("taken.tls"));
-    const ChooseFile taken = [&]() -> std::optional<std::string> {
-        return dir.file("taken").string();
-    };
-    EXPECT_EQ(save_glyph_list_as(image, small, file, link, prompter, taken),
-              GlyphFileResult::failed);
+    const ChooseFile taken = [&]() -> std::optional<std::string> { return dir.file("taken").string(); };
+    EXPECT_EQ(save_glyph_list_as(image, small, file, link, prompter, taken), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
     EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::error);

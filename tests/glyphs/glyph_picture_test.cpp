@@ -43,7 +43,10 @@ struct CornerCase {
     int column;
 };
 // Failing cases are printed by their name.
-void PrintTo(const CornerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CornerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 std::vector<CornerCase> corner_cases()
 {
@@ -87,14 +90,12 @@ TEST_P(PictureCorner, EditorPictureHasOneWhiteCell)
     ASSERT_EQ(picture.height, 384);
     EXPECT_EQ(count(picture, kWhite), e.cell_width * e.cell_height);
     EXPECT_EQ(picture.at(c.column * e.cell_width, c.row * e.cell_height), kWhite);
-    EXPECT_EQ(picture.at((c.column + 1) * e.cell_width - 1, (c.row + 1) * e.cell_height - 1),
-              kWhite);
+    EXPECT_EQ(picture.at((c.column + 1) * e.cell_width - 1, (c.row + 1) * e.cell_height - 1), kWhite);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, PictureCorner, ::testing::ValuesIn(corner_cases()),
                          [](const ::testing::TestParamInfo<CornerCase>& info) {
-                             return std::string(size_name(info.param.size)) + "_" +
-                                    info.param.name;
+                             return std::string(size_name(info.param.size)) + "_" + info.param.name;
                          });
 
 TEST(EditorPicture, BackgroundCellsAreBlueWithABlackOutline)
@@ -174,27 +175,25 @@ constexpr std::nullopt_t none = std::nullopt;
 
 INSTANTIATE_TEST_SUITE_P(
     Ring, EditPixel,
-    ::testing::Values(
-        ClickCase{large, 12, 12, none}, ClickCase{medium, 12, 12, none},
-        ClickCase{small, 12, 12, none},
-        // Large: cells 10 x 8, first editable cell x 22..31, y 20..27.
-        ClickCase{large, 22, 20, Cell{1, 1}}, ClickCase{large, 31, 27, Cell{1, 1}},
-        ClickCase{large, 32, 28, Cell{2, 2}}, ClickCase{large, 21, 20, none},
-        ClickCase{large, 22, 19, none}, ClickCase{large, 481, 20, Cell{1, 46}},
-        ClickCase{large, 482, 20, none}, ClickCase{large, 22, 387, Cell{46, 1}},
-        ClickCase{large, 22, 388, none}, ClickCase{large, -5, 100, none},
-        // Medium: cells 15 x 12.
-        ClickCase{medium, 27, 24, Cell{1, 1}}, ClickCase{medium, 26, 24, none},
-        ClickCase{medium, 27, 23, none}, ClickCase{medium, 476, 383, Cell{30, 30}},
-        ClickCase{medium, 477, 383, none}, ClickCase{medium, 476, 384, none},
-        // Small: cells 20 x 16.
-        ClickCase{small, 32, 28, Cell{1, 1}}, ClickCase{small, 31, 28, none},
-        ClickCase{small, 32, 27, none}, ClickCase{small, 471, 379, Cell{22, 22}},
-        ClickCase{small, 472, 379, none}, ClickCase{small, 471, 380, none}),
+    ::testing::Values(ClickCase{large, 12, 12, none}, ClickCase{medium, 12, 12, none},
+                      ClickCase{small, 12, 12, none},
+                      // Large: cells 10 x 8, first editable cell x 22..31, y 20..27.
+                      ClickCase{large, 22, 20, Cell{1, 1}}, ClickCase{large, 31, 27, Cell{1, 1}},
+                      ClickCase{large, 32, 28, Cell{2, 2}}, ClickCase{large, 21, 20, none},
+                      ClickCase{large, 22, 19, none}, ClickCase{large, 481, 20, Cell{1, 46}},
+                      ClickCase{large, 482, 20, none}, ClickCase{large, 22, 387, Cell{46, 1}},
+                      ClickCase{large, 22, 388, none}, ClickCase{large, -5, 100, none},
+                      // Medium: cells 15 x 12.
+                      ClickCase{medium, 27, 24, Cell{1, 1}}, ClickCase{medium, 26, 24, none},
+                      ClickCase{medium, 27, 23, none}, ClickCase{medium, 476, 383, Cell{30, 30}},
+                      ClickCase{medium, 477, 383, none}, ClickCase{medium, 476, 384, none},
+                      // Small: cells 20 x 16.
+                      ClickCase{small, 32, 28, Cell{1, 1}}, ClickCase{small, 31, 28, none},
+                      ClickCase{small, 32, 27, none}, ClickCase{small, 471, 379, Cell{22, 22}},
+                      ClickCase{small, 472, 379, none}, ClickCase{small, 471, 380, none}),
     [](const ::testing::TestParamInfo<ClickCase>& info) {
         const auto n = [](int v) { return v < 0 ? "m" + std::to_string(-v) : std::to_string(v); };
-        return std::string(size_name(info.param.size)) + "_x" + n(info.param.x) + "_y" +
-               n(info.param.y);
+        return std::string(size_name(info.param.size)) + "_x" + n(info.param.x) + "_y" + n(info.param.y);
     });
 
 TEST(EditPixelStore, UnchangedDigitStillStoresTheWholeWorkGlyph)
@@ -221,7 +220,7 @@ TEST(EditPixelStore, AnEditThatChangesTheSlotMakesOnlyItsSizeUnsaved)
     ConfigImage image;
     LinkState link;
     reset_config_image(image, link);
-    EXPECT_FALSE(edit_pixel(image, large, 12, 12, true));  // the outer ring: nothing
+    EXPECT_FALSE(edit_pixel(image, large, 12, 12, true));   // the outer ring: nothing
     EXPECT_FALSE(edit_pixel(image, large, 22, 20, false));  // already background
     EXPECT_FALSE(glyphs_unsaved(image, large));
     EXPECT_TRUE(edit_pixel(image, large, 22, 20, true));
@@ -306,25 +305,24 @@ TEST_P(GlyphCellAt, FindsTheCellOrNothing)
     EXPECT_EQ(glyph_cell_at(c.size, c.x, c.y), c.cell);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, GlyphCellAt,
-    ::testing::Values(
-        HitCase{large, 12, 11, 0}, HitCase{large, 106, 105, 0}, HitCase{large, 11, 50, none},
-        HitCase{large, 107, 50, none}, HitCase{large, 125, 50, none},
-        HitCase{large, 126, 50, 1}, HitCase{large, 696, 50, 6}, HitCase{large, 790, 50, 6},
-        HitCase{large, 810, 50, none}, HitCase{large, 810, 200, none},
-        HitCase{large, 12, 10, none}, HitCase{large, 12, 106, none},
-        HitCase{large, 12, 130, none}, HitCase{large, 12, 157, none},
-        HitCase{large, 12, 158, 7}, HitCase{large, 790, 252, 13},
-        HitCase{large, 12, 253, none}, HitCase{medium, 810, 11, 7},
-        HitCase{medium, 904, 105, 7}, HitCase{medium, 905, 50, none},
-        HitCase{medium, 809, 50, none}, HitCase{medium, 810, 158, 15},
-        HitCase{medium, 12, 158, 8}, HitCase{medium, 50, 130, none},
-        HitCase{small, 810, 252, 15}, HitCase{small, 904, 50, 7}),
-    [](const ::testing::TestParamInfo<HitCase>& info) {
-        return std::string(size_name(info.param.size)) + "_x" + std::to_string(info.param.x) +
-               "_y" + std::to_string(info.param.y);
-    });
+INSTANTIATE_TEST_SUITE_P(Table, GlyphCellAt,
+                         ::testing::Values(HitCase{large, 12, 11, 0}, HitCase{large, 106, 105, 0},
+                                           HitCase{large, 11, 50, none}, HitCase{large, 107, 50, none},
+                                           HitCase{large, 125, 50, none}, HitCase{large, 126, 50, 1},
+                                           HitCase{large, 696, 50, 6}, HitCase{large, 790, 50, 6},
+                                           HitCase{large, 810, 50, none}, HitCase{large, 810, 200, none},
+                                           HitCase{large, 12, 10, none}, HitCase{large, 12, 106, none},
+                                           HitCase{large, 12, 130, none}, HitCase{large, 12, 157, none},
+                                           HitCase{large, 12, 158, 7}, HitCase{large, 790, 252, 13},
+                                           HitCase{large, 12, 253, none}, HitCase{medium, 810, 11, 7},
+                                           HitCase{medium, 904, 105, 7}, HitCase{medium, 905, 50, none},
+                                           HitCase{medium, 809, 50, none}, HitCase{medium, 810, 158, 15},
+                                           HitCase{medium, 12, 158, 8}, HitCase{medium, 50, 130, none},
+                                           HitCase{small, 810, 252, 15}, HitCase{small, 904, 50, 7}),
+                         [](const ::testing::TestParamInfo<HitCase>& info) {
+                             return std::string(size_name(info.param.size)) + "_x" +
+                                    std::to_string(info.param.x) + "_y" + std::to_string(info.param.y);
+                         });
 
 TEST(GlyphList, ThirdMediumPageShowsRegistrations33To48)
 {

@@ -42,8 +42,10 @@ TEST(GlyphCommands, RegisterAndReadLayouts)
     EXPECT_EQ(register_glyph_command(GlyphSize::medium, 0, std::string(256, 'F')).size(), 264u);
     EXPECT_EQ(register_glyph_command(GlyphSize::small, 255, std::string(144, 'F')).substr(0, 6), "GRS256");
     EXPECT_EQ(read_glyph_command(GlyphSize::large, 0x2121), "RFBML2121\r\n");
-    EXPECT_EQ(read_glyph_command(GlyphSize::large, *glyph_device_code(GlyphSize::large, 26)), "RFBMLA421\r\n");
-    EXPECT_EQ(read_glyph_command(GlyphSize::small, *glyph_device_code(GlyphSize::small, 255)), "RFBMSA64A\r\n");
+    EXPECT_EQ(read_glyph_command(GlyphSize::large, *glyph_device_code(GlyphSize::large, 26)),
+              "RFBMLA421\r\n");
+    EXPECT_EQ(read_glyph_command(GlyphSize::small, *glyph_device_code(GlyphSize::small, 255)),
+              "RFBMSA64A\r\n");
 }
 
 // The reply a device sends for a read is what decode_glyph_reply takes, for every size.
@@ -129,8 +131,8 @@ TEST_F(GlyphTransfer, AReplyLandsOnlyInTheRegistrationAskedFor)
     // The same reply again, a reply of another code and one of another size: none was asked.
     image.glyph_index = 6;
     ASSERT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::sent);
-    for (const std::string& reply :
-         {glyph_reply(GlyphSize::medium, 0xA369, glyph), glyph_reply(GlyphSize::small, 0xA36B, std::string(144, '5'))}) {
+    for (const std::string& reply : {glyph_reply(GlyphSize::medium, 0xA369, glyph),
+                                     glyph_reply(GlyphSize::small, 0xA36B, std::string(144, '5'))}) {
         EXPECT_EQ(dispatch_serial_reply(session, reply).kind, ReplyKind::glyph_not_asked);
         ASSERT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::sent);
     }
@@ -148,8 +150,9 @@ TEST_F(GlyphTransfer, ASampleReplyLandsInTheRegistrationShown)
     image.glyph_index = 2;
     ASSERT_EQ(read_sample_glyph(session, GlyphSize::small, "\x82\x60"), GlyphReadResult::sent);
     EXPECT_EQ(io.serial_frames.back(), "RFBMS2341\r\n");
-    EXPECT_EQ(dispatch_serial_reply(session, glyph_reply(GlyphSize::small, 0x2341, std::string(144, 'C'))).kind,
-              ReplyKind::glyph);
+    EXPECT_EQ(
+        dispatch_serial_reply(session, glyph_reply(GlyphSize::small, 0x2341, std::string(144, 'C'))).kind,
+        ReplyKind::glyph);
     EXPECT_EQ(image.glyphs_small[2][143], 'C');
     EXPECT_EQ(image.glyph_work[143], 'C');
 }
@@ -187,7 +190,8 @@ TEST_F(GlyphTransfer, NoReadGoesToTheBroadcastAddress)
     link.target_address = kBroadcastAddress;
     EXPECT_EQ(read_glyph_by_number(session, GlyphSize::large), GlyphReadResult::no_answer);
     EXPECT_EQ(read_sample_glyph(session, GlyphSize::large, ""), GlyphReadResult::no_answer);
-    EXPECT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::read_all), GlyphBulkStart::no_answer);
+    EXPECT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::read_all),
+              GlyphBulkStart::no_answer);
     EXPECT_TRUE(io.serial_frames.empty());
     ASSERT_EQ(prompter.boxes.size(), 3u);
     for (const test::RecordedBox& box : prompter.boxes) {
@@ -197,7 +201,8 @@ TEST_F(GlyphTransfer, NoReadGoesToTheBroadcastAddress)
     EXPECT_EQ(link.glyph_transfer_busy, 0);
     EXPECT_EQ(link.glyph_bulk, 0);
     // Registering reaches every unit: that stays.
-    EXPECT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::register_all), GlyphBulkStart::started);
+    EXPECT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::register_all),
+              GlyphBulkStart::started);
     link.target_address = 5;
     end_glyph_transfers(link);
     EXPECT_EQ(read_glyph_by_number(session, GlyphSize::large), GlyphReadResult::sent);
@@ -206,7 +211,9 @@ TEST_F(GlyphTransfer, NoReadGoesToTheBroadcastAddress)
 // The answer a device gives to the last request of the fake link.
 std::string device_answer(const std::string& request, char digit)
 {
-    const GlyphSize size = request[4] == 'L' ? GlyphSize::large : request[4] == 'M' ? GlyphSize::medium : GlyphSize::small;
+    const GlyphSize size = request[4] == 'L'   ? GlyphSize::large
+                           : request[4] == 'M' ? GlyphSize::medium
+                                               : GlyphSize::small;
     const auto code = static_cast<std::uint16_t>(std::stoul(request.substr(5, 4), nullptr, 16));
     return glyph_reply(size, code, std::string(static_cast<std::size_t>(glyph_geometry(size).digits), digit));
 }
@@ -244,7 +251,7 @@ TEST_F(GlyphTransfer, ReadAllAdvancesOnlyWithReplies)
 // instead of asking for it again without end.
 struct ReadFailureCase {
     const char* name;
-    std::optional<std::string> reply;  // nullopt: no answer, the time-out ends the request
+    std::optional<std::string> reply;     // nullopt: no answer, the time-out ends the request
     std::vector<std::string> link_boxes;  // what the link says about each failed request
 };
 
@@ -287,14 +294,16 @@ TEST_P(GlyphReadAllFailure, RetriesTheRegistrationOnceThenStops)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, GlyphReadAllFailure,
-    ::testing::Values(
-        ReadFailureCase{"short_glyph", std::string("FBMMA367") + std::string(100, '0') + "\r\n",
-                        {"Reply Error\nglyph reply does not fit its layout: FBMM"}},
-        ReadFailureCase{"not_hexadecimal", std::string("FBMMA367") + std::string(255, '0') + "X\r\n",
-                        {"Reply Error\nglyph reply does not fit its layout: FBMM"}},
-        ReadFailureCase{"error_code", std::string("E3\r\n"), {"Command Error"}},
-        ReadFailureCase{"another_glyph", glyph_reply(GlyphSize::medium, 0xA365, std::string(256, '0')), {}},
-        ReadFailureCase{"no_answer", std::nullopt, {"No Connect"}}),
+    ::testing::Values(ReadFailureCase{"short_glyph",
+                                      std::string("FBMMA367") + std::string(100, '0') + "\r\n",
+                                      {"Reply Error\nglyph reply does not fit its layout: FBMM"}},
+                      ReadFailureCase{"not_hexadecimal",
+                                      std::string("FBMMA367") + std::string(255, '0') + "X\r\n",
+                                      {"Reply Error\nglyph reply does not fit its layout: FBMM"}},
+                      ReadFailureCase{"error_code", std::string("E3\r\n"), {"Command Error"}},
+                      ReadFailureCase{
+                          "another_glyph", glyph_reply(GlyphSize::medium, 0xA365, std::string(256, '0')), {}},
+                      ReadFailureCase{"no_answer", std::nullopt, {"No Connect"}}),
     [](const ::testing::TestParamInfo<ReadFailureCase>& info) { return std::string(info.param.name); });
 
 TEST_F(GlyphTransfer, RegisterAllSendsTheStoreOnePerTick)
@@ -318,7 +327,8 @@ class GlyphRegisterAllError : public GlyphTransfer, public ::testing::WithParamI
 
 TEST_P(GlyphRegisterAllError, StopsAtTheFirstErrorReply)
 {
-    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::register_all), GlyphBulkStart::started);
+    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::register_all),
+              GlyphBulkStart::started);
     prompter.clear();
     GlyphBulkTick tick;
     for (int ticks = 0; ticks < 100 && !tick.stopped && !tick.finished; ++ticks) {
@@ -345,7 +355,8 @@ TEST_F(GlyphTransfer, AnErrorBeforeTheRunDoesNotStopIt)
 {
     dispatch_serial_reply(session, "E3\r\n");
     ASSERT_EQ(link.reply_error, 1);
-    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::register_all), GlyphBulkStart::started);
+    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::large, GlyphBulkMode::register_all),
+              GlyphBulkStart::started);
     EXPECT_FALSE(glyph_bulk_tick(session, GlyphSize::large).stopped);
     EXPECT_EQ(io.serial_frames.size(), 1u);
 }
@@ -355,7 +366,8 @@ TEST_F(GlyphTransfer, ARunThatLosesItsLinkStops)
     link.interface_kind = 1;
     link.tcp_connected = 1;
     io.tcp_replies = {std::string("GO\r\n")};
-    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::small, GlyphBulkMode::register_all), GlyphBulkStart::started);
+    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::small, GlyphBulkMode::register_all),
+              GlyphBulkStart::started);
     EXPECT_FALSE(glyph_bulk_tick(session, GlyphSize::small).stopped);
     link.tcp_connected = 0;
     prompter.clear();
@@ -390,7 +402,8 @@ TEST_F(GlyphTransfer, GlyphsReadFromTheDeviceAreNotWipedWithoutAQuestion)
     GlyphListFileState file;
     GlyphState state;
     prompter.answers = {false};
-    EXPECT_EQ(new_glyph_list(image, GlyphSize::small, file, state, link, prompter), GlyphFileResult::declined);
+    EXPECT_EQ(new_glyph_list(image, GlyphSize::small, file, state, link, prompter),
+              GlyphFileResult::declined);
     EXPECT_EQ(image.glyphs_small[0][0], 'E');
 }
 

@@ -70,11 +70,25 @@ TEST_F(BulkRuns, SendAllSendsEveryStepItHas)
     EXPECT_EQ(io.serial_frames[0], *encode_title_command(image, 0));
     EXPECT_EQ(io.serial_frames[256], schedule_day_command(image, 0));
     const std::vector<std::string> singles(io.serial_frames.begin() + 287, io.serial_frames.end());
-    const std::vector<std::string> expected = {
-        "AMI\r\n", "ADT010\r\n", "APM\r\n", "ADON\r\n", "ARON\r\n",
-        "ACA001002003004005006007008\r\n", all_auto_switch_times_command(image), "TSDOF\r\n",
-        "TSDR1\r\n", "TSDSS\r\n", "CIA\r\n", "POSP001\r\n", "IDPM1\r\n", "CFSTM\r\n",
-        "CFSBM\r\n", "IDOT004\r\n", "IDOB100\r\n", "RMBIN\r\n", all_title_positions_command(image)};
+    const std::vector<std::string> expected = {"AMI\r\n",
+                                               "ADT010\r\n",
+                                               "APM\r\n",
+                                               "ADON\r\n",
+                                               "ARON\r\n",
+                                               "ACA001002003004005006007008\r\n",
+                                               all_auto_switch_times_command(image),
+                                               "TSDOF\r\n",
+                                               "TSDR1\r\n",
+                                               "TSDSS\r\n",
+                                               "CIA\r\n",
+                                               "POSP001\r\n",
+                                               "IDPM1\r\n",
+                                               "CFSTM\r\n",
+                                               "CFSBM\r\n",
+                                               "IDOT004\r\n",
+                                               "IDOB100\r\n",
+                                               "RMBIN\r\n",
+                                               all_title_positions_command(image)};
     EXPECT_EQ(singles, expected);
     EXPECT_TRUE(prompter.texts() == std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
 }
@@ -86,7 +100,10 @@ struct RefusedTitle {
     std::string title;
 };
 
-void PrintTo(const RefusedTitle& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusedTitle& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class RefusedTitleRun : public BulkRuns, public ::testing::WithParamInterface<RefusedTitle> {};
 
@@ -100,7 +117,7 @@ TEST_P(RefusedTitleRun, StopsSendAllInItsTickBeforeItsFrame)
     EXPECT_EQ(end, BulkTickStatus::stopped);
     EXPECT_EQ(last_step, 3);
     EXPECT_EQ(shown, (std::vector<std::string>{"0", "0", "0"}));  // the bar keeps step 3
-    EXPECT_EQ(io.serial_frames.size(), 2u);  // the titles before it were sent
+    EXPECT_EQ(io.serial_frames.size(), 2u);                       // the titles before it were sent
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{std::string(kJisWarning)});
     EXPECT_EQ(link.bulk_busy, 0);
     EXPECT_EQ(link.reply_error, 0);
@@ -196,12 +213,11 @@ TEST_F(BulkRuns, StartChecksConfirmationThenLinkThenBusy)
     link.tcp_connected = 1;
     EXPECT_EQ(start_bulk_run(session, true, true), BulkStart::started);
     EXPECT_EQ(start_bulk_run(session, true, true), BulkStart::busy);  // asked again first
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
-                                    "本機が自動切換えでない事を確認してください",
-                                    "本機が自動切換えでない事を確認してください",
-                                    "Socket が接続されていません",
-                                    "本機が自動切換えでない事を確認してください",
-                                    "本機が自動切換えでない事を確認してください"}));
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"本機が自動切換えでない事を確認してください",
+                                                          "本機が自動切換えでない事を確認してください",
+                                                          "Socket が接続されていません",
+                                                          "本機が自動切換えでない事を確認してください",
+                                                          "本機が自動切換えでない事を確認してください"}));
 }
 
 TEST_F(BulkRuns, TitleRunEndsInTheTickOfARefusedTitleWithItsProgressCleared)
@@ -234,9 +250,9 @@ TEST_F(BulkRuns, EthernetReadSendsTenReadsInElevenTicks)
     const auto shown = run(ethernet_read_plan(), end);
     EXPECT_EQ(end, BulkTickStatus::finished);
     EXPECT_EQ(shown.size(), 11u);
-    EXPECT_EQ(io.serial_frames, (std::vector<std::string>{
-                                    "REAA\r\n", "REGA\r\n", "REIA\r\n", "RECT\r\n", "REKA\r\n",
-                                    "REPN\r\n", "RESM\r\n", "RETR\r\n", "REMA\r\n", "RVN\r\n"}));
+    EXPECT_EQ(io.serial_frames,
+              (std::vector<std::string>{"REAA\r\n", "REGA\r\n", "REIA\r\n", "RECT\r\n", "REKA\r\n",
+                                        "REPN\r\n", "RESM\r\n", "RETR\r\n", "REMA\r\n", "RVN\r\n"}));
     EXPECT_EQ(link.bulk_busy, 0);
 }
 

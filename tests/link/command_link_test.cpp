@@ -21,10 +21,9 @@ TEST_F(CommandLink, SerialFraming)
         int expect_reply;
     };
     const std::vector<Case> cases = {
-        {0, 5, "ADON\r\n", 1},     // RS-232C: no address
-        {1, 5, "05ADON\r\n", 1},   // RS-485: two-digit slave address
-        {1, 0, "00ADON\r\n", 1},
-        {1, 31, "31ADON\r\n", 1},
+        {0, 5, "ADON\r\n", 1},    // RS-232C: no address
+        {1, 5, "05ADON\r\n", 1},  // RS-485: two-digit slave address
+        {1, 0, "00ADON\r\n", 1},  {1, 31, "31ADON\r\n", 1},
         {1, 32, "FFADON\r\n", 0},  // broadcast: no answer expected
     };
     for (const Case& c : cases) {
@@ -48,10 +47,10 @@ TEST_F(CommandLink, ReadsAreRefusedOnlyWhereNoDeviceCanAnswer)
         bool refused;
     };
     const std::vector<Case> cases = {
-        {0, 1, 32, true},    // RS-485 broadcast
+        {0, 1, 32, true},  // RS-485 broadcast
         {0, 1, 31, false},
-        {0, 0, 32, false},   // RS-232C ignores the slave address
-        {1, 1, 32, false},   // TCP/IP too
+        {0, 0, 32, false},  // RS-232C ignores the slave address
+        {1, 1, 32, false},  // TCP/IP too
     };
     for (const Case& c : cases) {
         link.interface_kind = c.interface_kind;

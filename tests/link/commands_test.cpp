@@ -125,7 +125,7 @@ TEST_F(Commands, ChangedValuesBuildTheirLetters)
 TEST_F(Commands, HoldTimeCheck)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
-        {"", std::nullopt}, {"abc", std::nullopt}, {"2", std::nullopt},     {"02", std::nullopt},
+        {"", std::nullopt},  {"abc", std::nullopt}, {"2", std::nullopt},   {"02", std::nullopt},
         {"3", "ADT003\r\n"}, {"10s", "ADT010\r\n"}, {"999", "ADT999\r\n"}, {"0005", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
@@ -172,9 +172,13 @@ TEST_F(Commands, ScheduleDayEntries)
     image.schedule_page[30][1] = 256;  // PAS in 1-line mode
     image.schedule_page[30][2] = 255;
     const std::string day31 = *schedule_day_command(image, 30);
-    EXPECT_EQ(day31.substr(0, 25), "SD31" "0730012" "0100PAS" "0200256");
+    EXPECT_EQ(day31.substr(0, 25), "SD31"
+                                   "0730012"
+                                   "0100PAS"
+                                   "0200256");
     image.page_mode = 1;  // 256 is above the page count of 2-line mode: off
-    EXPECT_EQ(schedule_day_command(image, 30)->substr(4, 14), "0730012" "0100000");
+    EXPECT_EQ(schedule_day_command(image, 30)->substr(4, 14), "0730012"
+                                                              "0100000");
     image.schedule_page[30][1] = 128;
     EXPECT_EQ(schedule_day_command(image, 30)->substr(11, 7), "0100PAS");
 }
@@ -220,9 +224,9 @@ TEST_F(Commands, PortIsSentOnlyAsANumberFrom1To65535)
 {
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
         {"09004", "EPN09004\r\n"}, {"1", "EPN00001\r\n"},   {"65535", "EPN65535\r\n"},
-        {"0", std::nullopt},         {"00000", std::nullopt},   {"65536", std::nullopt},
-        {"99999", std::nullopt},     {"", std::nullopt},        {"1234 ", std::nullopt},
-        {" 1234", std::nullopt},     {"12a", std::nullopt},     {"123456", std::nullopt},
+        {"0", std::nullopt},       {"00000", std::nullopt}, {"65536", std::nullopt},
+        {"99999", std::nullopt},   {"", std::nullopt},      {"1234 ", std::nullopt},
+        {" 1234", std::nullopt},   {"12a", std::nullopt},   {"123456", std::nullopt},
     };
     for (const auto& [text, expected] : cases) {
         image.port_number = text;
@@ -240,8 +244,7 @@ TEST_F(EthernetSet, AddressIsStoredAndSentOnlyWhenEveryPartFits)
     EXPECT_EQ(image.eth_ip_address, (Ipv4{192, 168, 1, 3}));
     EXPECT_EQ(image.eth_gateway, (Ipv4{10, 0, 0, 254}));
     EXPECT_EQ(image.eth_active_address, (Ipv4{172, 16, 5, 40}));
-    EXPECT_EQ(io.serial_frames, (std::vector<std::string>{"EIA192.168.001.003\r\n",
-                                                          "EGA010.000.000.254\r\n",
+    EXPECT_EQ(io.serial_frames, (std::vector<std::string>{"EIA192.168.001.003\r\n", "EGA010.000.000.254\r\n",
                                                           "EAA172.016.005.040\r\n"}));
     io.serial_frames.clear();
     // 300 would go out as 044 if it were taken modulo 256.

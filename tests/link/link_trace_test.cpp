@@ -42,7 +42,8 @@ TEST(LinkTrace, KeepsTheLastLinesUpToItsBound)
     ASSERT_EQ(trace.lines().size(), 3u);
     EXPECT_TRUE(trace.lines().front().ends_with("\tB\\r\\n"));
     EXPECT_EQ(seen.size(), 4u);
-    EXPECT_EQ(trace.text().size(), trace.lines()[0].size() + trace.lines()[1].size() + trace.lines()[2].size() + 3);
+    EXPECT_EQ(trace.text().size(),
+              trace.lines()[0].size() + trace.lines()[1].size() + trace.lines()[2].size() + 3);
     trace.clear();
     EXPECT_TRUE(trace.lines().empty());
 }

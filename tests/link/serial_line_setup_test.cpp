@@ -79,7 +79,8 @@ TEST_F(SerialLineOnAPseudoTerminal, TakesTheDeviceLineSettings)
     EXPECT_EQ(kept.c_lflag & (ICANON | ECHO), 0u);
 
     // A reply goes through as it came: CR LF kept, no end-of-file character, no echo.
-    const std::string reply = "05GO\r\n\x04" "E3\r\n";
+    const std::string reply = "05GO\r\n\x04"
+                              "E3\r\n";
     ASSERT_EQ(::write(master_, reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
     EXPECT_EQ(read_slave(reply.size()), reply);
     pollfd echo{master_, POLLIN, 0};

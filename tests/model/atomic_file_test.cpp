@@ -35,7 +35,10 @@ struct NotAFileCase {
     const char* says;
 };
 
-void PrintTo(const NotAFileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const NotAFileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ReadRefuses : public ::testing::TestWithParam<NotAFileCase> {};
 

@@ -66,17 +66,17 @@ TEST_P(ShiftJisJis, ConvertsBothWays)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, ShiftJisJis,
-                         ::testing::Values(CodePair{0x8140, 0x2121},   // full-width space
-                                           CodePair{0x8260, 0x2341},   // Ａ
-                                           CodePair{0x829F, 0x2421},   // ぁ, trail 0x9F: even row
-                                           CodePair{0x817E, 0x215F},   // last trail below 0x7F
-                                           CodePair{0x8180, 0x2160},   // first trail above 0x7F
-                                           CodePair{0x889F, 0x3021},   // 亜, first level-1 kanji
-                                           CodePair{0x9FFC, 0x5E7E},   // last row below 0xE0
-                                           CodePair{0xE040, 0x5F21},   // first row from 0xE0
-                                           CodePair{0xEAA4, 0x7426},   // last level-2 kanji
-                                           CodePair{0x8740, 0x2D21},   // NEC row 13
-                                           CodePair{0xED40, 0x7921},   // NEC-selected IBM ext.
+                         ::testing::Values(CodePair{0x8140, 0x2121},  // full-width space
+                                           CodePair{0x8260, 0x2341},  // Ａ
+                                           CodePair{0x829F, 0x2421},  // ぁ, trail 0x9F: even row
+                                           CodePair{0x817E, 0x215F},  // last trail below 0x7F
+                                           CodePair{0x8180, 0x2160},  // first trail above 0x7F
+                                           CodePair{0x889F, 0x3021},  // 亜, first level-1 kanji
+                                           CodePair{0x9FFC, 0x5E7E},  // last row below 0xE0
+                                           CodePair{0xE040, 0x5F21},  // first row from 0xE0
+                                           CodePair{0xEAA4, 0x7426},  // last level-2 kanji
+                                           CodePair{0x8740, 0x2D21},  // NEC row 13
+                                           CodePair{0xED40, 0x7921},  // NEC-selected IBM ext.
                                            CodePair{0xEEFC, 0x7C7E}));
 
 TEST(ShiftJisJis, InvalidCodesGiveZero)
@@ -109,8 +109,10 @@ TEST(IbmExtension, MovesTheFirstCopyOntoTheNecSelectedTwin)
 TEST_F(TitleTest, TwoFullWidthLettersOnPageOne)
 {
     image.page_title[0] = "\x82\x60\x82\x61";
-    EXPECT_EQ(encode_title_command(image, 0),
-              "CA001" "2341" "2342" + repeat("2121", 26) + "\r\n");
+    EXPECT_EQ(encode_title_command(image, 0), "CA001"
+                                              "2341"
+                                              "2342" +
+                                                  repeat("2121", 26) + "\r\n");
 }
 
 TEST_F(TitleTest, EmptyTitleIsSentAsFullWidthSpacesAndReadBackEmpty)
@@ -132,7 +134,8 @@ TEST_F(TitleTest, LengthRules)
     image.page_title[1] += "A";  // 57 bytes
     EXPECT_FALSE(pad_title(image, 1));
     EXPECT_FALSE(encode_title_command(image, 1));
-    image.page_title[1] = "\x82\x60" "A";  // odd
+    image.page_title[1] = "\x82\x60"
+                          "A";  // odd
     EXPECT_FALSE(pad_title(image, 1));
     image.page_title[1] = "AB";  // even, but two half-width letters pair into no code
     EXPECT_FALSE(encode_title_command(image, 1));
@@ -168,7 +171,11 @@ TEST_F(TitleTest, IbmExtensionKanjiIsSentAsItsTwinAndReadBackAsTheTwin)
 
 TEST_F(TitleTest, DeviceCodesOfUserDefinedCharactersRoundTrip)
 {
-    const std::string reply = "CA003" "A365" "2341" "A445" + repeat("2121", 25) + "\r\n";
+    const std::string reply = "CA003"
+                              "A365"
+                              "2341"
+                              "A445" +
+                              repeat("2121", 25) + "\r\n";
     ASSERT_TRUE(decode_title_reply(image, reply));
     // 0xA445 - 0x9345 = 0x1100: the zero byte is part of the title, not its end.
     EXPECT_EQ(image.page_title[2], std::string("\x10\x20\x82\x60\x11\x00", 6));
@@ -179,8 +186,9 @@ TEST_F(TitleTest, CodeConvertedToZeroEndsTheTitleThere)
 {
     // An invalid JIS code, and the device code 0x9345, whose pair would be two zero bytes.
     for (const char* code : {"0000", "9345"}) {
-        ASSERT_TRUE(decode_title_reply(image, "CA001" "2341" + std::string(code) + "2342" +
-                                                  repeat("2121", 25)));
+        ASSERT_TRUE(decode_title_reply(image, "CA001"
+                                              "2341" +
+                                                  std::string(code) + "2342" + repeat("2121", 25)));
         EXPECT_EQ(image.page_title[0], "\x82\x60") << code;
     }
 }
@@ -189,9 +197,9 @@ TEST_F(TitleTest, MalformedRepliesStoreNothing)
 {
     image.page_title[0] = "\x82\x60";
     const std::string digits = repeat("2342", 28);
-    for (const std::string& line : {"CA001" + digits.substr(0, 111), "CA000" + digits,
-                                    "CA257" + digits, "CA0x1" + digits,
-                                    "CA001" + digits.substr(0, 50) + "G" + digits.substr(51)}) {
+    for (const std::string& line :
+         {"CA001" + digits.substr(0, 111), "CA000" + digits, "CA257" + digits, "CA0x1" + digits,
+          "CA001" + digits.substr(0, 50) + "G" + digits.substr(51)}) {
         EXPECT_FALSE(decode_title_reply(image, line)) << line;
         EXPECT_EQ(image.page_title[0], "\x82\x60");
     }

@@ -30,8 +30,8 @@ TEST(ListingFirst, BlockThatHoldsTheSelection)
     struct Case {
         int selected, rows, first;
     };
-    for (const Case& c : {Case{0, 8, 0}, Case{7, 8, 0}, Case{8, 8, 8}, Case{200, 8, 200},
-                          Case{255, 8, 248}, Case{40, 32, 32}, Case{31, 32, 0}, Case{-1, 8, 0}})
+    for (const Case& c : {Case{0, 8, 0}, Case{7, 8, 0}, Case{8, 8, 8}, Case{200, 8, 200}, Case{255, 8, 248},
+                          Case{40, 32, 32}, Case{31, 32, 0}, Case{-1, 8, 0}})
         EXPECT_EQ(listing_first(c.selected, c.rows), c.first) << c.selected << " / " << c.rows;
 }
 

@@ -139,7 +139,10 @@ TEST_F(PageValues, RepliesStorePage129ApartFromPas)
     EXPECT_EQ(image.power_on_page, 256);
     ASSERT_TRUE(decode_display_page(image, "P129\r\n"));
     EXPECT_EQ(image.display_page, 256);
-    ASSERT_TRUE(decode_schedule_day(image, "SD01" "0000129" "0100PAS" "0200000" +
+    ASSERT_TRUE(decode_schedule_day(image, "SD01"
+                                           "0000129"
+                                           "0100PAS"
+                                           "0200000" +
                                                std::string(21 * 7, '0')));
     EXPECT_EQ(image.schedule_page[0][0], 256);
     EXPECT_EQ(image.schedule_page[0][1], kPas2);

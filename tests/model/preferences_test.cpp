@@ -96,10 +96,9 @@ TEST(PreferenceToInt, ConvertsLikeAtoiAndSaturates)
         const char* text;
         int value;
     };
-    for (const Case& c : {Case{"", 0}, Case{"x", 0}, Case{"0", 0}, Case{"12", 12},
-                          Case{" \t\n12", 12}, Case{"+7", 7}, Case{"-3", -3}, Case{"12abc", 12},
-                          Case{"- 3", 0}, Case{"+-3", 0}, Case{"007", 7},
-                          Case{"2147483647", std::numeric_limits<int>::max()},
+    for (const Case& c : {Case{"", 0}, Case{"x", 0}, Case{"0", 0}, Case{"12", 12}, Case{" \t\n12", 12},
+                          Case{"+7", 7}, Case{"-3", -3}, Case{"12abc", 12}, Case{"- 3", 0}, Case{"+-3", 0},
+                          Case{"007", 7}, Case{"2147483647", std::numeric_limits<int>::max()},
                           Case{"-2147483648", std::numeric_limits<int>::min()},
                           Case{"2147483648", std::numeric_limits<int>::max()},
                           Case{"99999999999999999999", std::numeric_limits<int>::max()},
@@ -145,18 +144,17 @@ TEST_F(PreferencesTest, MissingOrUnusableFileGivesTheDefaults)
 
 TEST_F(PreferencesTest, ReadsEveryKeyOfAFileWrittenOnWindows)
 {
-    write_bytes(path,
-                "[TQZ-470NRV_Section]\r\n"
-                "com_port=3\r\n"
-                "rs_control=1\r\n"
-                "Interface=1\r\n"
-                "p_port_number=123456\r\n"
-                "ClientServer=1\r\n"
-                "select_number=5\r\n"
-                "list_count=2\r\n"
-                "ip00_0=192\r\nip00_1=168\r\nip00_2=0\r\nip00_3=10\r\n"
-                "ip01_0=10\r\nip01_1=-1\r\nip01_2=300\r\nip01_3=4\r\n"
-                "ip02_0=7\r\nip02_1=7\r\nip02_2=7\r\nip02_3=7\r\n");
+    write_bytes(path, "[TQZ-470NRV_Section]\r\n"
+                      "com_port=3\r\n"
+                      "rs_control=1\r\n"
+                      "Interface=1\r\n"
+                      "p_port_number=123456\r\n"
+                      "ClientServer=1\r\n"
+                      "select_number=5\r\n"
+                      "list_count=2\r\n"
+                      "ip00_0=192\r\nip00_1=168\r\nip00_2=0\r\nip00_3=10\r\n"
+                      "ip01_0=10\r\nip01_1=-1\r\nip01_2=300\r\nip01_3=4\r\n"
+                      "ip02_0=7\r\nip02_1=7\r\nip02_2=7\r\nip02_3=7\r\n");
     read(path);
     EXPECT_EQ(link.com_port, 3);
     EXPECT_EQ(link.rs_control, 1);
@@ -262,11 +260,11 @@ TEST_F(PreferencesTest, NamesMatchWithoutRegardToCaseAndTheFirstDuplicateCounts)
 
 TEST_F(PreferencesTest, PortNumberIsTakenAsText)
 {
-    for (const auto& [line, port] : std::vector<std::pair<std::string, std::string>>{
-             {"p_port_number=00080", "00080"},
-             {"p_port_number=12", "12"},
-             {"p_port_number=", ""},
-             {"p_port_number=  65535  ", "65535"}}) {
+    for (const auto& [line, port] :
+         std::vector<std::pair<std::string, std::string>>{{"p_port_number=00080", "00080"},
+                                                          {"p_port_number=12", "12"},
+                                                          {"p_port_number=", ""},
+                                                          {"p_port_number=  65535  ", "65535"}}) {
         write_bytes(path, "[TQZ-470NRV_Section]\r\n" + line + "\r\n");
         read(path);
         EXPECT_EQ(image.port_number, port) << line;
@@ -284,8 +282,7 @@ struct WriteCase {
     std::string after;
 };
 
-class PreferenceWrite : public PreferencesTest,
-                        public ::testing::WithParamInterface<WriteCase> {};
+class PreferenceWrite : public PreferencesTest, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(PreferenceWrite, ChangesOnlyThatValue)
 {
@@ -298,19 +295,18 @@ TEST_P(PreferenceWrite, ChangesOnlyThatValue)
     EXPECT_EQ(read_preference(path, c.key), c.value);
 }
 
-const std::string kMixedFile =
-    "; link settings\r\n"
-    "[Other]\r\n"
-    "com_port=9\r\n"
-    "\r\n"
-    "[TQZ-470NRV_Section]\r\n"
-    "com_port = 1 \r\n"
-    "Interface=0\n"
-    "; hosts\n"
-    "list_count=2\r\n"
-    "\r\n"
-    "[Later]\r\n"
-    "x=1";
+const std::string kMixedFile = "; link settings\r\n"
+                               "[Other]\r\n"
+                               "com_port=9\r\n"
+                               "\r\n"
+                               "[TQZ-470NRV_Section]\r\n"
+                               "com_port = 1 \r\n"
+                               "Interface=0\n"
+                               "; hosts\n"
+                               "list_count=2\r\n"
+                               "\r\n"
+                               "[Later]\r\n"
+                               "x=1";
 
 INSTANTIATE_TEST_SUITE_P(
     Files, PreferenceWrite,
@@ -330,11 +326,10 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Later]\r\nx=1"},
         WriteCase{"SectionInAnotherCase", "[tqz-470NRV_section]\r\n", "com_port", "2",
                   "[tqz-470NRV_section]\r\ncom_port=2\r\n"},
-        WriteCase{"EmptyValue", "[TQZ-470NRV_Section]\r\nInterface=\r\nrs_control=0\r\n",
-                  "Interface", "1", "[TQZ-470NRV_Section]\r\nInterface=1\r\nrs_control=0\r\n"},
-        WriteCase{"FirstOfDuplicateKeys",
-                  "[TQZ-470NRV_Section]\r\ncom_port=1\r\ncom_port=2\r\n", "com_port", "5",
-                  "[TQZ-470NRV_Section]\r\ncom_port=5\r\ncom_port=2\r\n"},
+        WriteCase{"EmptyValue", "[TQZ-470NRV_Section]\r\nInterface=\r\nrs_control=0\r\n", "Interface", "1",
+                  "[TQZ-470NRV_Section]\r\nInterface=1\r\nrs_control=0\r\n"},
+        WriteCase{"FirstOfDuplicateKeys", "[TQZ-470NRV_Section]\r\ncom_port=1\r\ncom_port=2\r\n", "com_port",
+                  "5", "[TQZ-470NRV_Section]\r\ncom_port=5\r\ncom_port=2\r\n"},
         WriteCase{"FirstOfDuplicateSections",
                   "[TQZ-470NRV_Section]\r\na=1\r\n[TQZ-470NRV_Section]\r\nb=2\r\n", "b", "3",
                   "[TQZ-470NRV_Section]\r\na=1\r\nb=3\r\n[TQZ-470NRV_Section]\r\nb=2\r\n"},
@@ -346,13 +341,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "[Other]\r\na=1\r\n[TQZ-470NRV_Section]\r\ncom_port=2\r\n"},
         WriteCase{"MissingFileIsCreated", std::nullopt, "p_port_number", "09004",
                   "[TQZ-470NRV_Section]\r\np_port_number=09004\r\n"},
-        WriteCase{"EmptyFile", "", "list_count", "0",
-                  "[TQZ-470NRV_Section]\r\nlist_count=0\r\n"},
+        WriteCase{"EmptyFile", "", "list_count", "0", "[TQZ-470NRV_Section]\r\nlist_count=0\r\n"},
         WriteCase{"Utf8BomKept", "\xEF\xBB\xBF[TQZ-470NRV_Section]\r\na=1\r\n", "a", "2",
                   "\xEF\xBB\xBF[TQZ-470NRV_Section]\r\na=2\r\n"},
         WriteCase{"BinaryJunkAroundTheSection",
-                  "\x00\xFF\r\x01[\r\n=\r\n[TQZ-470NRV_Section]\r\n\x80\x81\r\na=1\r\n\x00junk"s,
-                  "a", "22",
+                  "\x00\xFF\r\x01[\r\n=\r\n[TQZ-470NRV_Section]\r\n\x80\x81\r\na=1\r\n\x00junk"s, "a", "22",
                   "\x00\xFF\r\x01[\r\n=\r\n[TQZ-470NRV_Section]\r\n\x80\x81\r\na=22\r\n\x00junk"s}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -382,9 +375,9 @@ TEST_F(PreferencesTest, WhatTheDialogsWriteIsReadAtStartUp)
     const Ipv4 hosts[2] = {{192, 168, 0, 1}, {10, 0, 0, 254}};
     for (int entry = 0; entry < 2; ++entry) {
         for (int byte = 0; byte < 4; ++byte)
-            ASSERT_TRUE(write_preference(path, host_key(entry, byte),
-                                         hosts[entry][static_cast<std::size_t>(byte)])
-                            .ok);
+            ASSERT_TRUE(
+                write_preference(path, host_key(entry, byte), hosts[entry][static_cast<std::size_t>(byte)])
+                    .ok);
     }
     // Re-writing an existing key changes it in place.
     ASSERT_TRUE(write_preference(path, kKeyComPort, 2).ok);
@@ -412,13 +405,11 @@ TEST_F(PreferencesTest, FailedOrRefusedWritesAreReportedAndChangeNothing)
         std::string key;
         std::string value;
     };
-    for (const Case& c : {Case{"line break in value", "com_port", "1\r\nInterface=1"},
-                          Case{"zero byte in value", "com_port", "1\0"s},
-                          Case{"blank around value", "com_port", " 1"},
-                          Case{"key starting with '='", "=port", "1"},
-                          Case{"empty key", "", "1"},
-                          Case{"key like a section", "[x]", "1"},
-                          Case{"key like a comment", ";x", "1"}}) {
+    for (const Case& c :
+         {Case{"line break in value", "com_port", "1\r\nInterface=1"},
+          Case{"zero byte in value", "com_port", "1\0"s}, Case{"blank around value", "com_port", " 1"},
+          Case{"key starting with '='", "=port", "1"}, Case{"empty key", "", "1"},
+          Case{"key like a section", "[x]", "1"}, Case{"key like a comment", ";x", "1"}}) {
         const PreferenceWriteResult result = write_preference(path, c.key, c.value);
         EXPECT_FALSE(result.ok) << c.name;
         EXPECT_FALSE(result.error.empty()) << c.name;

@@ -101,8 +101,8 @@ TEST(WritePreferences, AllKeysOrNone)
     const std::filesystem::path file = dir.file("tqz470nrv.ini");
     const std::string before = "[TQZ-470NRV_Section]\r\ncom_port=1\r\n";
     write_bytes(file, before);
-    const PreferenceWriteResult refused =
-        write_preferences(file, {{"recent_file1", "/a.dat"}, {"recent_file2", "b\n.dat"}});
+    const PreferenceWriteResult refused = write_preferences(
+        file, {{"recent_file1", "/a.dat"}, {"recent_file2", "b\n.dat"}});
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.error.find("recent_file2"), std::string::npos);
     EXPECT_EQ(read_bytes(file), before);

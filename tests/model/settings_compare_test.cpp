@@ -24,31 +24,52 @@ struct Case {
     const char* name;
     std::function<void(ConfigImage&)> change;  // applied to the device's side
     ComparedSettings scope;
-    std::vector<std::string> lines;            // difference_line of each difference
+    std::vector<std::string> lines;  // difference_line of each difference
 };
 
 // One change on the device's side shows as exactly its own line, named as the dialogs name it.
 TEST(CompareSettings, EachChangeIsOneLineByItsOperatorName)
 {
     const std::vector<Case> cases{
-        {"title in 2-line mode", [](ConfigImage& d) { d.page_title[5] = "ABC"; }, ComparedSettings::read_back,
+        {"title in 2-line mode",
+         [](ConfigImage& d) { d.page_title[5] = "ABC"; },
+         ComparedSettings::read_back,
          {"タイトルの設定 003B: \"\" -> \"ABC\""}},
-        {"schedule entry", [](ConfigImage& d) { d.schedule_minute[4][2] = 30; }, ComparedSettings::read_back,
+        {"schedule entry",
+         [](ConfigImage& d) { d.schedule_minute[4][2] = 30; },
+         ComparedSettings::read_back,
          {"スケジュール 日 05 パターン番号 03: 02:00 --- -> 02:30 ---"}},
-        {"schedule page PAS", [](ConfigImage& d) { d.schedule_page[0][0] = 128; }, ComparedSettings::read_back,
+        {"schedule page PAS",
+         [](ConfigImage& d) { d.schedule_page[0][0] = 128; },
+         ComparedSettings::read_back,
          {"スケジュール 日 01 パターン番号 01: 00:00 --- -> 00:00 PAS"}},
-        {"alarm polarity", [](ConfigImage& d) { d.alarm_polarity = 1; }, ComparedSettings::read_back,
+        {"alarm polarity",
+         [](ConfigImage& d) { d.alarm_polarity = 1; },
+         ComparedSettings::read_back,
          {"アラームの設定 入力極性: Make -> Break"}},
-        {"connector page", [](ConfigImage& d) { d.connector_page[7] = 99; }, ComparedSettings::read_back,
+        {"connector page",
+         [](ConfigImage& d) { d.connector_page[7] = 99; },
+         ComparedSettings::read_back,
          {"コネクター番号割り付け No.8: 008 -> 100"}},
-        {"hold time", [](ConfigImage& d) { d.alarm_hold_time = "045"; }, ComparedSettings::read_back,
+        {"hold time",
+         [](ConfigImage& d) { d.alarm_hold_time = "045"; },
+         ComparedSettings::read_back,
          {"アラームの設定 保持時間: 010 -> 045"}},
-        {"colour, not read back", [](ConfigImage& d) { d.char_colour[3] = 2; }, ComparedSettings::read_back, {}},
-        {"colour in a file", [](ConfigImage& d) { d.char_colour[3] = 2; }, ComparedSettings::settings_file,
+        {"colour, not read back",
+         [](ConfigImage& d) { d.char_colour[3] = 2; },
+         ComparedSettings::read_back,
+         {}},
+        {"colour in a file",
+         [](ConfigImage& d) { d.char_colour[3] = 2; },
+         ComparedSettings::settings_file,
          {"文字色 002B: 7 -> 2"}},
-        {"video-loss background in a file", [](ConfigImage& d) { d.video_loss_background = 1; },
-         ComparedSettings::settings_file, {"その他 ビデオロス背景色: Normal -> Blue"}},
-        {"display page is in neither", [](ConfigImage& d) { d.display_page = 9; }, ComparedSettings::settings_file,
+        {"video-loss background in a file",
+         [](ConfigImage& d) { d.video_loss_background = 1; },
+         ComparedSettings::settings_file,
+         {"その他 ビデオロス背景色: Normal -> Blue"}},
+        {"display page is in neither",
+         [](ConfigImage& d) { d.display_page = 9; },
+         ComparedSettings::settings_file,
          {}},
         {"page mode: the labels follow the program's mode",
          [](ConfigImage& d) {
@@ -98,7 +119,8 @@ TEST(CompareSettings, TitlesAreMarkedForConversion)
     const auto program = defaults();
     const auto device = defaults();
     device->page_title[0] = "\x83\x65";  // Shift-JIS
-    const std::vector<SettingDifference> found = compare_settings(*program, *device, ComparedSettings::read_back);
+    const std::vector<SettingDifference> found = compare_settings(*program, *device,
+                                                                  ComparedSettings::read_back);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_TRUE(found[0].is_title);
     EXPECT_EQ(found[0].setting, "タイトルの設定 001");

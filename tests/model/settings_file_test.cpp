@@ -83,7 +83,7 @@ ConfigImage rich_image()
     image.page_title[3] = "Title 3";
     image.page_title[4].clear();
     for (int i = 0; i < 28; ++i)
-        image.page_title[4] += "\x82\xA0";  // あ x 28, the longest title the device takes
+        image.page_title[4] += "\x82\xA0";             // あ x 28, the longest title the device takes
     image.page_title[5] = "\x81\x40\x95\x5C\x81\x40";  // full-width space, 表 (trail byte '\')
     image.page_title[6] = "\x10\x20\x13\x05";          // two user-defined characters
     image.page_title[255] = "\x96\x96";                // 末
@@ -141,8 +141,7 @@ void expect_lines(const std::vector<std::string>& lines, const std::vector<LineP
 {
     for (const LineProbe& probe : probes) {
         ASSERT_LE(probe.line, static_cast<int>(lines.size()));
-        EXPECT_EQ(lines[static_cast<std::size_t>(probe.line - 1)], probe.text)
-            << "line " << probe.line;
+        EXPECT_EQ(lines[static_cast<std::size_t>(probe.line - 1)], probe.text) << "line " << probe.line;
     }
 }
 
@@ -157,19 +156,15 @@ TEST(SettingsFileLayout, DefaultFileHasEveryLineInPlace)
     // Value characters: 7 x 256 one-digit per-page values and titles "s", offsets "4" "100",
     // three date digits, hours 0..23 (38 characters a day) x 31, 744 minutes "0", 744 pages
     // "257", four alarm digits, "010", connector pages 0..7, eleven one-digit options.
-    const std::size_t characters =
-        7 * 256 + 4 + 3 + 38 * 31 + 744 + 744 * 3 + 4 + 3 + 8 + 11;
+    const std::size_t characters = 7 * 256 + 4 + 3 + 38 * 31 + 744 + 744 * 3 + 4 + 3 + 8 + 11;
     EXPECT_EQ(bytes.size(), characters + 2 * 4053);
 
-    expect_lines(lines, {{1, "1"},      {256, "1"},    {257, "s"},    {512, "s"},
-                         {513, "4"},    {514, "100"},  {515, "3"},    {770, "3"},
-                         {771, "7"},    {1026, "7"},   {1027, "0"},   {1539, "1"},
-                         {1794, "1"},   {1795, "0"},   {1798, "0"},   {1799, "1"},
-                         {1821, "23"},  {1822, "0"},   {2541, "23"},  {2542, "0"},
-                         {3285, "0"},   {3286, "257"}, {4029, "257"}, {4030, "0"},
-                         {4032, "1"},   {4033, "1"},   {4034, "010"}, {4035, "0"},
-                         {4042, "7"},   {4046, "0"},   {4047, "1"},   {4050, "2"},
-                         {4053, "5"}});
+    expect_lines(lines, {{1, "1"},     {256, "1"},  {257, "s"},    {512, "s"},    {513, "4"},    {514, "100"},
+                         {515, "3"},   {770, "3"},  {771, "7"},    {1026, "7"},   {1027, "0"},   {1539, "1"},
+                         {1794, "1"},  {1795, "0"}, {1798, "0"},   {1799, "1"},   {1821, "23"},  {1822, "0"},
+                         {2541, "23"}, {2542, "0"}, {3285, "0"},   {3286, "257"}, {4029, "257"}, {4030, "0"},
+                         {4032, "1"},  {4033, "1"}, {4034, "010"}, {4035, "0"},   {4042, "7"},   {4046, "0"},
+                         {4047, "1"},  {4050, "2"}, {4053, "5"}});
 }
 
 TEST(SettingsFileLayout, EveryBlockStartsAndEndsOnItsLine)
@@ -177,56 +172,27 @@ TEST(SettingsFileLayout, EveryBlockStartsAndEndsOnItsLine)
     const std::vector<std::string> lines = crlf_lines(settings_file_bytes(rich_image()));
     ASSERT_EQ(lines.size(), 4053u);
     expect_lines(lines, {
-                            {1, "10000"},
-                            {256, "10255"},
-                            {257, "\x82\x60\x82\x61\x82\x62"},
+                            {1, "10000"},        {256, "10255"},       {257, "\x82\x60\x82\x61\x82\x62"},
                             {258, "s"},  // empty title
                             {259, "s"},  // the title "s"
-                            {512, "\x96\x96"},
-                            {513, "-7"},
-                            {514, "104"},
-                            {515, "20000"},
-                            {770, "20255"},
-                            {771, "30000"},
-                            {1026, "30255"},
-                            {1027, "40000"},
-                            {1032, "-2147483648"},
-                            {1282, "40255"},
-                            {1283, "50000"},
-                            {1538, "50255"},
-                            {1539, "60000"},
-                            {1546, "2147483647"},
-                            {1794, "60255"},
-                            {1795, "1"},
-                            {1796, "7"},
-                            {1797, "1"},
+                            {512, "\x96\x96"},   {513, "-7"},          {514, "104"},
+                            {515, "20000"},      {770, "20255"},       {771, "30000"},
+                            {1026, "30255"},     {1027, "40000"},      {1032, "-2147483648"},
+                            {1282, "40255"},     {1283, "50000"},      {1538, "50255"},
+                            {1539, "60000"},     {1546, "2147483647"}, {1794, "60255"},
+                            {1795, "1"},         {1796, "7"},          {1797, "1"},
                             {1798, "70000"},  // day 1, entry 0
                             {1821, "70023"},  // day 1, entry 23
                             {1822, "70100"},  // day 2, entry 0
                             {2541, "73023"},  // day 31, entry 23
-                            {2542, "80000"},
-                            {3285, "83023"},
-                            {3286, "0"},
-                            {3286 + 128, "128"},
-                            {3286 + 256, "256"},
-                            {3286 + 257, "257"},
-                            {4029, "227"},
-                            {4030, "1"},
-                            {4032, "0"},
-                            {4034, "123"},
-                            {4035, "200"},
-                            {4042, "207"},
-                            {4043, "2"},
-                            {4044, "1"},
-                            {4045, "128"},
-                            {4046, "1"},
-                            {4047, "2"},
-                            {4048, "0"},
-                            {4049, "1"},
-                            {4050, "0"},
-                            {4051, "1"},
-                            {4052, "1"},
-                            {4053, "0"},
+                            {2542, "80000"},     {3285, "83023"},      {3286, "0"},
+                            {3286 + 128, "128"}, {3286 + 256, "256"},  {3286 + 257, "257"},
+                            {4029, "227"},       {4030, "1"},          {4032, "0"},
+                            {4034, "123"},       {4035, "200"},        {4042, "207"},
+                            {4043, "2"},         {4044, "1"},          {4045, "128"},
+                            {4046, "1"},         {4047, "2"},          {4048, "0"},
+                            {4049, "1"},         {4050, "0"},          {4051, "1"},
+                            {4052, "1"},         {4053, "0"},
                         });
 }
 
@@ -285,8 +251,7 @@ struct LineEndCase {
     std::string (*make)(const std::vector<std::string>& lines);
 };
 
-class SettingsLineEnds : public SettingsFileTest,
-                         public ::testing::WithParamInterface<LineEndCase> {};
+class SettingsLineEnds : public SettingsFileTest, public ::testing::WithParamInterface<LineEndCase> {};
 
 TEST_P(SettingsLineEnds, ReadTheSameAsCrLf)
 {
@@ -304,32 +269,31 @@ TEST_P(SettingsLineEnds, ReadTheSameAsCrLf)
 
 INSTANTIATE_TEST_SUITE_P(
     Variants, SettingsLineEnds,
-    ::testing::Values(
-        LineEndCase{"LfOnly",
-                    [](const std::vector<std::string>& l) { return join_lines(l, "\n"); }},
-        LineEndCase{"Mixed",
-                    [](const std::vector<std::string>& l) {
-                        std::string bytes;
-                        for (std::size_t i = 0; i < l.size(); ++i)
-                            bytes += l[i] + (i % 2 == 0 ? "\n" : "\r\n");
-                        return bytes;
-                    }},
-        LineEndCase{"NoFinalLineEnd",
-                    [](const std::vector<std::string>& l) {
-                        std::string bytes = join_lines(l, "\r\n");
-                        bytes.resize(bytes.size() - 2);
-                        return bytes;
-                    }},
-        LineEndCase{"LastLineEndCutAfterCr",
-                    [](const std::vector<std::string>& l) {
-                        std::string bytes = join_lines(l, "\r\n");
-                        bytes.pop_back();
-                        return bytes;
-                    }},
-        LineEndCase{"ExtraLinesIgnored",
-                    [](const std::vector<std::string>& l) {
-                        return join_lines(l, "\r\n") + "junk\r\n\r\nmore junk";
-                    }}),
+    ::testing::Values(LineEndCase{"LfOnly",
+                                  [](const std::vector<std::string>& l) { return join_lines(l, "\n"); }},
+                      LineEndCase{"Mixed",
+                                  [](const std::vector<std::string>& l) {
+                                      std::string bytes;
+                                      for (std::size_t i = 0; i < l.size(); ++i)
+                                          bytes += l[i] + (i % 2 == 0 ? "\n" : "\r\n");
+                                      return bytes;
+                                  }},
+                      LineEndCase{"NoFinalLineEnd",
+                                  [](const std::vector<std::string>& l) {
+                                      std::string bytes = join_lines(l, "\r\n");
+                                      bytes.resize(bytes.size() - 2);
+                                      return bytes;
+                                  }},
+                      LineEndCase{"LastLineEndCutAfterCr",
+                                  [](const std::vector<std::string>& l) {
+                                      std::string bytes = join_lines(l, "\r\n");
+                                      bytes.pop_back();
+                                      return bytes;
+                                  }},
+                      LineEndCase{"ExtraLinesIgnored",
+                                  [](const std::vector<std::string>& l) {
+                                      return join_lines(l, "\r\n") + "junk\r\n\r\nmore junk";
+                                  }}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A file cut after `kept` lines: those lines are read; past them integers and the hold time
@@ -340,8 +304,7 @@ TEST_P(SettingsShortFile, KeepsIntegersAndEmptiesTitlesPastTheEnd)
 {
     const int kept = GetParam();
     const std::vector<std::string> source = crlf_lines(settings_file_bytes(default_image()));
-    write_bytes(path, join_lines(std::vector<std::string>(source.begin(), source.begin() + kept),
-                                 "\r\n"));
+    write_bytes(path, join_lines(std::vector<std::string>(source.begin(), source.begin() + kept), "\r\n"));
 
     ConfigImage loaded = rich_image();
     loaded.data_present = 1;
@@ -364,8 +327,7 @@ TEST_P(SettingsShortFile, KeepsIntegersAndEmptiesTitlesPastTheEnd)
 
 // Empty file, inside the first block, inside the titles, just before and after the hold time,
 // one line short.
-INSTANTIATE_TEST_SUITE_P(Lengths, SettingsShortFile,
-                         ::testing::Values(0, 100, 300, 4033, 4034, 4052));
+INSTANTIATE_TEST_SUITE_P(Lengths, SettingsShortFile, ::testing::Values(0, 100, 300, 4033, 4034, 4052));
 
 struct TitleLineCase {
     const char* name;
@@ -373,8 +335,7 @@ struct TitleLineCase {
     std::string title;
 };
 
-class SettingsTitleLine : public SettingsFileTest,
-                          public ::testing::WithParamInterface<TitleLineCase> {};
+class SettingsTitleLine : public SettingsFileTest, public ::testing::WithParamInterface<TitleLineCase> {};
 
 TEST_P(SettingsTitleLine, IsTheLinesBytesCutToTheSlot)
 {
@@ -394,14 +355,13 @@ TEST_P(SettingsTitleLine, IsTheLinesBytesCutToTheSlot)
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, SettingsTitleLine,
-    ::testing::Values(
-        TitleLineCase{"LetterS", "s", ""}, TitleLineCase{"EmptyLine", "", ""},
-        TitleLineCase{"TwoLetterS", "ss", "ss"}, TitleLineCase{"SpaceS", " s", " s"},
-        TitleLineCase{"Exactly59", std::string(59, 'x'), std::string(59, 'x')},
-        TitleLineCase{"Sixty", std::string(60, 'y'), std::string(59, 'y')},
-        TitleLineCase{"TenThousand", std::string(10000, '\x82'), std::string(59, '\x82')},
-        TitleLineCase{"InnerCrAndBinary", std::string("a\rb\x00\xFF\t", 6),
-                      std::string("a\rb\x00\xFF\t", 6)}),
+    ::testing::Values(TitleLineCase{"LetterS", "s", ""}, TitleLineCase{"EmptyLine", "", ""},
+                      TitleLineCase{"TwoLetterS", "ss", "ss"}, TitleLineCase{"SpaceS", " s", " s"},
+                      TitleLineCase{"Exactly59", std::string(59, 'x'), std::string(59, 'x')},
+                      TitleLineCase{"Sixty", std::string(60, 'y'), std::string(59, 'y')},
+                      TitleLineCase{"TenThousand", std::string(10000, '\x82'), std::string(59, '\x82')},
+                      TitleLineCase{"InnerCrAndBinary", std::string("a\rb\x00\xFF\t", 6),
+                                    std::string("a\rb\x00\xFF\t", 6)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct IntegerLineCase {
@@ -411,8 +371,7 @@ struct IntegerLineCase {
     std::optional<std::int32_t> value;  // nullopt: the file is rejected
 };
 
-class SettingsIntegerLine : public SettingsFileTest,
-                            public ::testing::WithParamInterface<IntegerLineCase> {};
+class SettingsIntegerLine : public SettingsFileTest, public ::testing::WithParamInterface<IntegerLineCase> {};
 
 TEST_P(SettingsIntegerLine, IsOneSignedDecimalOrTheFileIsRejected)
 {
@@ -432,8 +391,7 @@ TEST_P(SettingsIntegerLine, IsOneSignedDecimalOrTheFileIsRejected)
     }
     EXPECT_FALSE(read.ok);
     EXPECT_EQ(read.error_line, c.line);
-    EXPECT_NE(read.error.find("line " + std::to_string(c.line)), std::string::npos)
-        << read.error;
+    EXPECT_NE(read.error.find("line " + std::to_string(c.line)), std::string::npos) << read.error;
     // Nothing at all was taken from the file.
     EXPECT_EQ(settings_file_bytes(loaded), before);
     EXPECT_EQ(loaded.data_present, 1);
@@ -441,35 +399,42 @@ TEST_P(SettingsIntegerLine, IsOneSignedDecimalOrTheFileIsRejected)
 
 INSTANTIATE_TEST_SUITE_P(
     Values, SettingsIntegerLine,
-    ::testing::Values(
-        IntegerLineCase{"Plain", 513, "42", 42},
-        IntegerLineCase{"BlanksAround", 513, " \t 42\t ", 42},
-        IntegerLineCase{"PlusSign", 513, "+42", 42},
-        IntegerLineCase{"Negative", 514, "-1", -1},
-        IntegerLineCase{"LeadingZeros", 514, "007", 7},
-        IntegerLineCase{"OutOfRangeStoredUnchanged", 4053, "999", 999},
-        IntegerLineCase{"Int32Max", 1, "2147483647", 2147483647},
-        IntegerLineCase{"Int32Min", 4029, "-2147483648", std::numeric_limits<std::int32_t>::min()},
-        IntegerLineCase{"EmptyLine", 1, "", std::nullopt},
-        IntegerLineCase{"Letters", 513, "abc", std::nullopt},
-        IntegerLineCase{"TrailingLetter", 513, "4x", std::nullopt},
-        IntegerLineCase{"TwoNumbers", 100, "1 2", std::nullopt},
-        IntegerLineCase{"SignOnly", 1798, "-", std::nullopt},
-        IntegerLineCase{"Hexadecimal", 3286, "0x10", std::nullopt},
-        IntegerLineCase{"Fraction", 4053, "1.5", std::nullopt},
-        IntegerLineCase{"AboveInt32", 4030, "2147483648", std::nullopt},
-        IntegerLineCase{"BelowInt32", 4030, "-2147483649", std::nullopt},
-        IntegerLineCase{"TenThousandDigits", 2000, std::string(10000, '9'), std::nullopt},
-        IntegerLineCase{"ZeroByte", 4043, std::string("1\0", 2), std::nullopt}),
+    ::testing::Values(IntegerLineCase{"Plain", 513, "42", 42},
+                      IntegerLineCase{"BlanksAround", 513, " \t 42\t ", 42},
+                      IntegerLineCase{"PlusSign", 513, "+42", 42}, IntegerLineCase{"Negative", 514, "-1", -1},
+                      IntegerLineCase{"LeadingZeros", 514, "007", 7},
+                      IntegerLineCase{"OutOfRangeStoredUnchanged", 4053, "999", 999},
+                      IntegerLineCase{"Int32Max", 1, "2147483647", 2147483647},
+                      IntegerLineCase{"Int32Min", 4029, "-2147483648",
+                                      std::numeric_limits<std::int32_t>::min()},
+                      IntegerLineCase{"EmptyLine", 1, "", std::nullopt},
+                      IntegerLineCase{"Letters", 513, "abc", std::nullopt},
+                      IntegerLineCase{"TrailingLetter", 513, "4x", std::nullopt},
+                      IntegerLineCase{"TwoNumbers", 100, "1 2", std::nullopt},
+                      IntegerLineCase{"SignOnly", 1798, "-", std::nullopt},
+                      IntegerLineCase{"Hexadecimal", 3286, "0x10", std::nullopt},
+                      IntegerLineCase{"Fraction", 4053, "1.5", std::nullopt},
+                      IntegerLineCase{"AboveInt32", 4030, "2147483648", std::nullopt},
+                      IntegerLineCase{"BelowInt32", 4030, "-2147483649", std::nullopt},
+                      IntegerLineCase{"TenThousandDigits", 2000, std::string(10000, '9'), std::nullopt},
+                      IntegerLineCase{"ZeroByte", 4043, std::string("1\0", 2), std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The hold time's text ends at a byte that cannot stand in a line (as the writer ends it), so
 // that what was loaded is saved and loaded again unchanged (a case the fuzzer found).
 TEST_F(SettingsFileTest, HoldTimeIsTextOfAtMostThreeCharacters)
 {
-    for (const auto& [line, stored] : std::vector<std::pair<std::string, std::string>>{
-             {"005", "005"}, {"12345", "123"}, {"", ""}, {"ab", "ab"},
-             {std::string("\0\0\0", 3), ""}, {std::string("0\0" "1", 3), "0"}, {"01\r2", "01"}}) {
+    for (const auto& [line, stored] :
+         std::vector<std::pair<std::string, std::string>>{{"005", "005"},
+                                                          {"12345", "123"},
+                                                          {"", ""},
+                                                          {"ab", "ab"},
+                                                          {std::string("\0\0\0", 3), ""},
+                                                          {std::string("0\0"
+                                                                       "1",
+                                                                       3),
+                                                           "0"},
+                                                          {"01\r2", "01"}}) {
         write_bytes(path, file_with_line(default_image(), 4034, line));
         ConfigImage loaded = default_image();
         ASSERT_TRUE(read_settings_file(loaded, path).ok) << line;
@@ -519,8 +484,7 @@ TEST_P(SettingsTitleReplacement, KeepsTheFileWholeAndIsReported)
     ASSERT_TRUE(written.ok) << written.error;
     EXPECT_EQ(saved.data_present, 0);
     EXPECT_EQ(written.replaced.characters, c.replaced);
-    EXPECT_EQ(written.replaced.title_lines,
-              c.replaced > 0 ? std::vector<int>{kTitle} : std::vector<int>{});
+    EXPECT_EQ(written.replaced.title_lines, c.replaced > 0 ? std::vector<int>{kTitle} : std::vector<int>{});
 
     EXPECT_EQ(crlf_lines(read_bytes(path)).size(), 4053u);
     ConfigImage loaded = default_image();
@@ -533,14 +497,13 @@ TEST_P(SettingsTitleReplacement, KeepsTheFileWholeAndIsReported)
 
 INSTANTIATE_TEST_SUITE_P(
     Titles, SettingsTitleReplacement,
-    ::testing::Values(
-        ReplacementCase{"SecondByteLf", "\x10\x0A\x82\x60", "\x81\x40\x82\x60", 1},
-        ReplacementCase{"SecondByteCr", "\x82\x60\x13\x0D", "\x82\x60\x81\x40", 1},
-        ReplacementCase{"SecondByteZero", std::string("\x11\x00\x12\x0A", 4),
-                        "\x81\x40\x81\x40", 2},
-        ReplacementCase{"PairsThatFit", "\x10\x20\x13\x05", "\x10\x20\x13\x05", 0},
-        // A lone line-breaking byte outside such a pair becomes a half-width space.
-        ReplacementCase{"OddOffset", "A\x10\x0A", "A\x10 ", 1}),
+    ::testing::Values(ReplacementCase{"SecondByteLf", "\x10\x0A\x82\x60", "\x81\x40\x82\x60", 1},
+                      ReplacementCase{"SecondByteCr", "\x82\x60\x13\x0D", "\x82\x60\x81\x40", 1},
+                      ReplacementCase{"SecondByteZero", std::string("\x11\x00\x12\x0A", 4),
+                                      "\x81\x40\x81\x40", 2},
+                      ReplacementCase{"PairsThatFit", "\x10\x20\x13\x05", "\x10\x20\x13\x05", 0},
+                      // A lone line-breaking byte outside such a pair becomes a half-width space.
+                      ReplacementCase{"OddOffset", "A\x10\x0A", "A\x10 ", 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(SettingsFileTest, ReplacementsListEveryTitleLineConcerned)
@@ -600,9 +563,9 @@ TEST_F(SettingsFileTest, FailedWriteIsReportedAndKeepsTheOldFile)
     EXPECT_EQ(image.data_present, 1);
     EXPECT_EQ(read_bytes(path), old_bytes);
     // No temporary file is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
-                            std::filesystem::directory_iterator()),
-              1);
+    EXPECT_EQ(
+        std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()),
+        1);
 }
 
 TEST_F(SettingsFileTest, UnwritableTargetsAreReported)

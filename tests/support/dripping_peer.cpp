@@ -66,8 +66,7 @@ void DrippingPeer::run()
         }
     }
     // Keep the connection until the end; take in what comes meanwhile.
-    while (wait_readable(connection, -1) && ::recv(connection, buffer, sizeof buffer, 0) > 0) {
-    }
+    while (wait_readable(connection, -1) && ::recv(connection, buffer, sizeof buffer, 0) > 0) {}
     ::close(connection);
 }
 

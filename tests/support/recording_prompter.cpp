@@ -2,8 +2,7 @@
 
 namespace tqz::test {
 
-void RecordingPrompter::message(std::string_view caption, std::string_view text, BoxIcon icon,
-                                bool beep)
+void RecordingPrompter::message(std::string_view caption, std::string_view text, BoxIcon icon, bool beep)
 {
     boxes.push_back({std::string(caption), std::string(text), icon, beep, false});
 }

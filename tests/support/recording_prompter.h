@@ -19,8 +19,7 @@ struct RecordedBox {
 
 class RecordingPrompter : public Prompter {
 public:
-    void message(std::string_view caption, std::string_view text, BoxIcon icon,
-                 bool beep) override;
+    void message(std::string_view caption, std::string_view text, BoxIcon icon, bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
 
     std::vector<std::string> texts() const;

@@ -38,7 +38,8 @@ int run_diff_files(const Options& options, Console& console)
     const auto b = std::make_unique<ConfigImage>();
     if (!load(options.file, *a) || !load(options.output, *b))
         return kExitUsage;
-    const std::vector<SettingDifference> differences = compare_settings(*a, *b, ComparedSettings::settings_file);
+    const std::vector<SettingDifference> differences = compare_settings(*a, *b,
+                                                                        ComparedSettings::settings_file);
     if (!print_differences(differences, stdout)) {
         console.line("cannot write standard output");
         return kExitUsage;

@@ -105,8 +105,8 @@ int run_glyphs_convert(const Options& options, Console& console)
         return kExitUsage;
     }
     if (*from == *to) {
-        console.line("glyphs convert: " + options.file + " and " + options.output +
-                     " are both of the " + size_name(*from) + " size");
+        console.line("glyphs convert: " + options.file + " and " + options.output + " are both of the " +
+                     size_name(*from) + " size");
         return kExitUsage;
     }
     const auto source = fresh_image();
@@ -138,8 +138,8 @@ int run_glyphs_bmp(const Options& options, Console& console)
     const auto image = fresh_image();
     if (const int status = load_glyph_list(*image, *size, options.file, console); status != kExitOk)
         return status;
-    const PixelBuffer picture =
-        draw_glyph_picture(glyph_slot(std::as_const(*image), *size, options.glyph_number - 1), *size);
+    const PixelBuffer picture = draw_glyph_picture(
+        glyph_slot(std::as_const(*image), *size, options.glyph_number - 1), *size);
     std::string error;
     if (!write_bmp_file(options.output, picture, &error)) {
         console.line("cannot write " + options.output + ": " + error);

@@ -79,8 +79,10 @@ public:
             }
             // The reply's deadline, set at its send: the pieces of one reply share it. Once
             // it has passed, only what has arrived already is taken.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-            if (!socket_->waitForReadyRead(static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()))) &&
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                           std::chrono::steady_clock::now());
+            if (!socket_->waitForReadyRead(
+                    static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()))) &&
                 socket_->bytesAvailable() == 0) {
                 if (socket_->state() != QAbstractSocket::ConnectedState ||
                     socket_->error() == QAbstractSocket::RemoteHostClosedError) {
@@ -195,8 +197,7 @@ public:
     void serial_write(std::string_view frame) override
     {
         note_written(frame, true);
-        if (std::fwrite(frame.data(), 1, frame.size(), out_) != frame.size() ||
-            std::fflush(out_) != 0)
+        if (std::fwrite(frame.data(), 1, frame.size(), out_) != frame.size() || std::fflush(out_) != 0)
             set_failure(FailureKind::write_failed, "cannot write standard output");
     }
 
@@ -280,8 +281,7 @@ OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms)
     return result;
 }
 
-OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms,
-                           Console& console)
+OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms, Console& console)
 {
     auto server = std::make_unique<QTcpServer>();
     const QHostAddress address = host.empty() ? QHostAddress(QHostAddress::Any)
@@ -290,8 +290,7 @@ OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int
         return failed("--listen: \"" + host + "\" is not an IP address", 2);
     server->setMaxPendingConnections(1);
     if (!server->listen(address, static_cast<quint16>(port)))
-        return failed("cannot listen on port " + std::to_string(port) + ": " +
-                          text_of(server->errorString()),
+        return failed("cannot listen on port " + std::to_string(port) + ": " + text_of(server->errorString()),
                       2);
     if (port == 0)
         console.line("listening on port " + std::to_string(server->serverPort()));
@@ -322,7 +321,8 @@ ServerDevices open_tcp_server_devices(const std::string& host, int port, int cou
     }
     server.setMaxPendingConnections(count);
     if (!server.listen(address, static_cast<quint16>(port))) {
-        devices.error = "cannot listen on port " + std::to_string(port) + ": " + text_of(server.errorString());
+        devices.error = "cannot listen on port " + std::to_string(port) + ": " +
+                        text_of(server.errorString());
         devices.exit_status = 2;
         return devices;
     }
@@ -369,7 +369,8 @@ OpenResult open_serial(const std::string& device, int timeout_ms)
     const int fd = static_cast<int>(port->handle());
     if (const auto reason = set_serial_read_timeouts(fd))
         return failed(path + " refuses the read time-outs: " + *reason, 2);
-    const std::vector<SerialSetupFailure> failures = set_serial_line_settings(fd, is_pseudo_terminal(path, fd));
+    const std::vector<SerialSetupFailure> failures = set_serial_line_settings(fd,
+                                                                              is_pseudo_terminal(path, fd));
     if (!failures.empty())
         return failed(path + " refuses " + failures.front().setting + ": " + failures.front().reason, 2);
     port->clear();  // nothing from before the tool started counts as a reply

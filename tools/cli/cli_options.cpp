@@ -29,8 +29,8 @@ std::optional<int> parse_number(std::string_view text, int lowest, int highest)
 }
 
 // "HOST:PORT", "[IPv6]:PORT"; with `port_only_allowed`, also a bare "PORT".
-bool parse_endpoint(std::string_view text, bool port_only_allowed, int lowest_port,
-                    std::string& host, int& port)
+bool parse_endpoint(std::string_view text, bool port_only_allowed, int lowest_port, std::string& host,
+                    int& port)
 {
     std::string_view host_part;
     std::string_view port_part = text;
@@ -148,7 +148,8 @@ std::string read_option(const tools::FoundOption& found, Options& options, int& 
             return "--devices given twice";
         const std::optional<int> count = parse_number(value, 1, kMaxServerDevices);
         if (!count)
-            return "--devices wants a count 1.." + std::to_string(kMaxServerDevices) + ", not \"" + value + "\"";
+            return "--devices wants a count 1.." + std::to_string(kMaxServerDevices) + ", not \"" + value +
+                   "\"";
         options.devices = *count;
     } else if (found.name == "timeout") {
         if (options.timeout_ms)
@@ -212,7 +213,7 @@ std::string read_command(const std::vector<std::string>& words, Options& options
     } else if (command == "glyphs") {
         if (words.size() < 2 || (words[1] != "read" && words[1] != "register"))
             return "usage: glyphs read SIZE OUT | glyphs register SIZE FILE | "
-               "glyphs convert IN OUT | glyphs bmp FILE NUMBER OUT.bmp";
+                   "glyphs convert IN OUT | glyphs bmp FILE NUMBER OUT.bmp";
         if (auto error = want(4, words[1] == "read" ? "glyphs read SIZE OUT" : "glyphs register SIZE FILE"))
             return *error;
         const std::optional<GlyphSize> size = parse_size(words[2]);
@@ -242,8 +243,9 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
             return fail(std::move(error));
     }
     if (fault)
-        return fail(fault->kind == tools::CommandLineFault::Kind::missing_value ? fault->option + " needs a value"
-                                                                                : "unknown option " + fault->option);
+        return fail(fault->kind == tools::CommandLineFault::Kind::missing_value
+                        ? fault->option + " needs a value"
+                        : "unknown option " + fault->option);
     if (options.help || options.version)
         return {options, {}};
 

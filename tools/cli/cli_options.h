@@ -11,9 +11,16 @@ namespace tqz::cli {
 
 enum class LinkKind { none, tcp_client, tcp_server, serial, dry_run };
 enum class CommandKind {
-    none, send_all, read_all, send_line, glyphs_read, glyphs_register,
+    none,
+    send_all,
+    read_all,
+    send_line,
+    glyphs_read,
+    glyphs_register,
     diff_device,  // diff FILE.dat: the device against a settings file
-    glyphs_convert, glyphs_bmp, diff_files,  // these three need no link
+    glyphs_convert,
+    glyphs_bmp,
+    diff_files,  // these three need no link
 };
 
 // Commands that work on files alone.
@@ -28,7 +35,7 @@ struct Options {
     std::optional<int> rs485_address;  // 0..31, or kBroadcastAddress
     std::optional<int> period_ms;
     std::optional<int> timeout_ms;
-    bool verify = false;  // send-all: read everything back afterwards and compare
+    bool verify = false;     // send-all: read everything back afterwards and compare
     std::string trace_file;  // --trace: every frame and reply, one line each
     int devices = 0;         // --listen with --devices N: push send-all to N devices
 

@@ -14,8 +14,7 @@ namespace tqz::cli {
 
 class CliPrompter : public Prompter {
 public:
-    void message(std::string_view caption, std::string_view text, BoxIcon icon,
-                 bool beep) override;
+    void message(std::string_view caption, std::string_view text, BoxIcon icon, bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
 
     // The texts of the error and warning boxes since the last call, each made one line, for

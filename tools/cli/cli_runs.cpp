@@ -141,15 +141,10 @@ struct PushedDevice {
 class Driver {
 public:
     Driver(const Options& options, Console& console, LinkTrace* trace, PushedDevice device = {})
-        : options_(options),
-          console_(console),
-          period_ms_(effective_period_ms(options)),
+        : options_(options), console_(console), period_ms_(effective_period_ms(options)),
           timeout_ms_(effective_timeout_ms(options)),
-          tick_(std::max(1, (timeout_ms_ + kTimeoutTicks / 2) / kTimeoutTicks)),
-          trace_(trace),
-          io_(std::move(device.link)),
-          slot_(device.slot),
-          peer_(std::move(device.peer))
+          tick_(std::max(1, (timeout_ms_ + kTimeoutTicks / 2) / kTimeoutTicks)), trace_(trace),
+          io_(std::move(device.link)), slot_(device.slot), peer_(std::move(device.peer))
     {
     }
 
@@ -215,8 +210,8 @@ private:
     CliPrompter prompter_;
     std::unique_ptr<CliLink> io_;
     std::unique_ptr<Session> session_;
-    int slot_;          // the server role: the slot the device is in
-    std::string peer_;  // ... and its address
+    int slot_;                              // the server role: the slot the device is in
+    std::string peer_;                      // ... and its address
     std::unique_ptr<ConfigImage> scratch_;  // what the device holds, read for a comparison
     std::string run_label_;                 // in front of a step in reports ("verify ")
     std::string first_failure_;
@@ -281,7 +276,7 @@ int Driver::run()
             return status;
     }
     return failures_ == 0 && differences_ == 0 && completed && !prompter_.problem_seen() ? kExitOk
-                                                                                          : kExitFailed;
+                                                                                         : kExitFailed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -307,7 +302,8 @@ int Driver::run_diff()
         return kExitUsage;
     if (dry_run())
         return kExitOk;  // nothing was read
-    const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_, ComparedSettings::read_back);
+    const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_,
+                                                                  ComparedSettings::read_back);
     differences_ = found.size();
     if (!print_differences(found, stdout, difference_prefix_)) {
         console_.line("cannot write standard output");
@@ -324,7 +320,8 @@ bool Driver::verify()
     run_label_.clear();
     if (!read)
         return false;
-    const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_, ComparedSettings::read_back);
+    const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_,
+                                                                  ComparedSettings::read_back);
     differences_ = found.size();
     if (!print_differences(found, stdout, difference_prefix_)) {
         console_.line("cannot write standard output");
@@ -352,9 +349,10 @@ int Driver::load_input()
             return kExitUsage;
         }
         if (read.short_file()) {
-            console_.line(options_.file + " holds " + std::to_string(read.line_count) + " of the " +
-                          std::to_string(kSettingsFileLines) +
-                          " lines; the settings past its end keep their defaults, the titles there are empty");
+            console_.line(
+                options_.file + " holds " + std::to_string(read.line_count) + " of the " +
+                std::to_string(kSettingsFileLines) +
+                " lines; the settings past its end keep their defaults, the titles there are empty");
         }
         return kExitOk;
     }
@@ -572,7 +570,8 @@ void Driver::dispatch_tcp()
     // The text of this receive as the assembly takes it, kept for messages and `send`.
     const long received = std::clamp<long>(link_.socket_rx_len, 0, static_cast<long>(link_.socket_rx.size()));
     const void* zero = std::memchr(link_.socket_rx.data(), 0, static_cast<std::size_t>(received));
-    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - link_.socket_rx.data())
+    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) -
+                                                         link_.socket_rx.data())
                               : static_cast<std::size_t>(received);
     length = std::min(length, kMaxReplyLine);
     const std::string_view chunk(link_.socket_rx.data(), length);
@@ -755,9 +754,9 @@ void Driver::drain()
             const std::size_t before = owed_.size();
             // While the core waits for a reply its own time-out bounds the wait; otherwise
             // one reply wait without a line ends it (replies that came together are one line).
-            const Clock::time_point deadline =
-                link_.expect_reply == 1 ? Clock::time_point::max()
-                                        : Clock::now() + std::chrono::milliseconds(timeout_ms_);
+            const Clock::time_point deadline = link_.expect_reply == 1
+                                                   ? Clock::time_point::max()
+                                                   : Clock::now() + std::chrono::milliseconds(timeout_ms_);
             pump_serial(deadline, [&] { return owed_.size() < before; });
             if (owed_.size() >= before && link_.expect_reply == 0) {
                 owed_.clear();
@@ -929,8 +928,7 @@ bool Driver::run_paced(const PacedRun& paced)
             // The reply came in pieces: with no period to wait, the next step goes once the
             // rest is in (every receive ends at the deadline of the step's send), so replies
             // never run together.
-            while (!stop_ && link_.socket_line_pending == 1 && take_in_tcp_reply()) {
-            }
+            while (!stop_ && link_.socket_line_pending == 1 && take_in_tcp_reply()) {}
         }
     }
     if (finished && !stop_)
@@ -942,8 +940,8 @@ bool Driver::run_paced(const PacedRun& paced)
 // send-all to every device that connects, one after the other; one line of result each.
 int run_push(const Options& options, Console& console, LinkTrace* trace)
 {
-    ServerDevices devices = open_tcp_server_devices(options.host, options.port, options.devices, kAcceptWaitMs,
-                                                    effective_timeout_ms(options), console);
+    ServerDevices devices = open_tcp_server_devices(options.host, options.port, options.devices,
+                                                    kAcceptWaitMs, effective_timeout_ms(options), console);
     if (!devices.error.empty())
         console.line(devices.error);
     if (devices.links.empty())

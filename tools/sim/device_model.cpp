@@ -33,8 +33,7 @@ std::string acknowledged()
 }
 
 // A decimal field of `count` digits at `pos` whose value lies in lo..hi.
-std::optional<int> field_in(std::string_view text, std::size_t pos, std::size_t count, int lo,
-                            int hi)
+std::optional<int> field_in(std::string_view text, std::size_t pos, std::size_t count, int lo, int hi)
 {
     const std::optional<int> value = parse_decimal_field(text, pos, count);
     if (!value || *value < lo || *value > hi)
@@ -403,9 +402,8 @@ Reply register_glyph(DeviceState& state, std::string_view command, const Rule&)
         !std::all_of(digits.begin(), digits.end(), is_hex_digit))
         return std::nullopt;
     const std::span<char> slot = glyph_slot(state.image, *size, *number - 1);
-    std::transform(digits.begin(), digits.end(), slot.begin(), [](char c) {
-        return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c;
-    });
+    std::transform(digits.begin(), digits.end(), slot.begin(),
+                   [](char c) { return c >= 'a' && c <= 'f' ? static_cast<char>(c - 'a' + 'A') : c; });
     return acknowledged();
 }
 
@@ -737,7 +735,8 @@ std::optional<std::string> first_refused_setting(const ConfigImage& image)
         io.frames.clear();
         const StepOutcome outcome = perform_send_all_step(session, step);
         if (outcome == StepOutcome::title_refused)
-            return "title line " + title_line_label(image, step - 1) + " holds a character the device cannot show";
+            return "title line " + title_line_label(image, step - 1) +
+                   " holds a character the device cannot show";
         if (outcome == StepOutcome::hold_time_refused)
             return "the alarm hold time \"" + image.alarm_hold_time + "\" is not 3 seconds or more";
         for (const std::string& frame : io.frames) {

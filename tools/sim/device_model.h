@@ -43,8 +43,8 @@ struct DeviceClock {
 struct DeviceState {
     ConfigImage image;
     DeviceClock clock;
-    bool display_on = true;       // "IDON" / "IDOF"
-    bool power_on_pas = false;    // power_on_page holds the page count because it means PAS
+    bool display_on = true;         // "IDON" / "IDOF"
+    bool power_on_pas = false;      // power_on_page holds the page count because it means PAS
     bool display_page_pas = false;  // the same for display_page
 };
 

@@ -4,8 +4,7 @@
 
 namespace tqz::sim {
 
-DeviceStream::DeviceStream(DeviceModel& model, FrameLog& log, ReplyTiming timing, Sink sink,
-                           QObject* parent)
+DeviceStream::DeviceStream(DeviceModel& model, FrameLog& log, ReplyTiming timing, Sink sink, QObject* parent)
     : QObject(parent), model_(model), log_(log), timing_(timing), sink_(std::move(sink))
 {
     clock_.start();
@@ -15,8 +14,8 @@ DeviceStream::DeviceStream(DeviceModel& model, FrameLog& log, ReplyTiming timing
 
 void DeviceStream::receive(const QByteArray& bytes)
 {
-    for (const LinePiece& piece : lines_.feed(std::string_view(bytes.constData(),
-                                                               static_cast<std::size_t>(bytes.size())))) {
+    for (const LinePiece& piece :
+         lines_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         if (piece.kind == LinePiece::Kind::line) {
             log_.frame(piece.bytes);
             send(model_.handle_frame(piece.bytes));

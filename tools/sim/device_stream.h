@@ -30,8 +30,7 @@ public:
     // Writes bytes to the stream; the stream's owner keeps it valid while this object lives.
     using Sink = std::function<void(const QByteArray&)>;
 
-    DeviceStream(DeviceModel& model, FrameLog& log, ReplyTiming timing, Sink sink,
-                 QObject* parent = nullptr);
+    DeviceStream(DeviceModel& model, FrameLog& log, ReplyTiming timing, Sink sink, QObject* parent = nullptr);
 
     // Bytes as they were read from the stream.
     void receive(const QByteArray& bytes);

@@ -91,7 +91,7 @@ bool PtyDevice::open(const std::string& link_path, std::string* error)
         return false;
     }
 
-    struct stat existing{};
+    struct stat existing {};
     if (::lstat(link_path.c_str(), &existing) == 0) {
         if (!S_ISLNK(existing.st_mode)) {
             *error = link_path + " exists and is not a symbolic link";
@@ -108,15 +108,13 @@ bool PtyDevice::open(const std::string& link_path, std::string* error)
     }
     link_path_ = link_path;
 
-    stream_ = new DeviceStream(model_, log_, timing_,
-                               [this](const QByteArray& bytes) { write_bytes(bytes); }, this);
+    stream_ = new DeviceStream(
+        model_, log_, timing_, [this](const QByteArray& bytes) { write_bytes(bytes); }, this);
     read_notifier_ = new QSocketNotifier(master_, QSocketNotifier::Read);
-    QObject::connect(read_notifier_, &QSocketNotifier::activated, this,
-                     [this] { read_available(); });
+    QObject::connect(read_notifier_, &QSocketNotifier::activated, this, [this] { read_available(); });
     write_notifier_ = new QSocketNotifier(master_, QSocketNotifier::Write);
     write_notifier_->setEnabled(false);
-    QObject::connect(write_notifier_, &QSocketNotifier::activated, this,
-                     [this] { write_pending(); });
+    QObject::connect(write_notifier_, &QSocketNotifier::activated, this, [this] { write_pending(); });
     return true;
 }
 

@@ -40,7 +40,7 @@ bool quit_on_signals(QCoreApplication& app)
         [[maybe_unused]] const ssize_t ignored = ::read(g_signal_pipe[0], &byte, 1);
         app.quit();
     });
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -70,8 +70,7 @@ int main(int argc, char** argv)
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const ParsedOptions parsed = parse_sim_options(arguments);
     if (!parsed.options) {
-        std::fprintf(stderr, "tqz470nrv-sim: %s\nTry 'tqz470nrv-sim --help'.\n",
-                     parsed.error.c_str());
+        std::fprintf(stderr, "tqz470nrv-sim: %s\nTry 'tqz470nrv-sim --help'.\n", parsed.error.c_str());
         return 2;
     }
     const SimOptions& options = *parsed.options;
@@ -127,13 +126,12 @@ int main(int argc, char** argv)
     }
     case Transport::tcp_connect: {
         TcpConnectDevices devices(
-            prototype, options.count,
-            [&options](int number) { return device_mac_address(options, number); }, log, timing,
-            QString::fromStdString(options.connect_host),
+            prototype, options.count, [&options](int number) { return device_mac_address(options, number); },
+            log, timing, QString::fromStdString(options.connect_host),
             static_cast<quint16>(options.connect_port), options.reconnect_ms);
         devices.on_all_ended([&app, &devices] { app.exit(devices.any_connected() ? 0 : 1); });
-        say("connecting " + std::to_string(options.count) + " devices to " +
-            options.connect_host + ":" + std::to_string(options.connect_port));
+        say("connecting " + std::to_string(options.count) + " devices to " + options.connect_host + ":" +
+            std::to_string(options.connect_port));
         devices.start();
         return app.exec();
     }

@@ -38,12 +38,12 @@ bool is_firmware_version(std::string_view text)
 
 QList<QCommandLineOption> option_table()
 {
-    QList<QCommandLineOption> table{QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
-                                    QCommandLineOption(QStringLiteral("silent")),
-                                    QCommandLineOption(QStringLiteral("split"))};
-    for (const char* name : {"tcp-listen", "bind", "tcp-connect", "count", "reconnect", "pty", "address",
-                             "load", "log", "mac", "firmware", "delay", "split-pause", "fail-at",
-                             "fail-with", "ignore-set"})
+    QList<QCommandLineOption> table{
+        QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
+        QCommandLineOption(QStringLiteral("silent")), QCommandLineOption(QStringLiteral("split"))};
+    for (const char* name :
+         {"tcp-listen", "bind", "tcp-connect", "count", "reconnect", "pty", "address", "load", "log", "mac",
+          "firmware", "delay", "split-pause", "fail-at", "fail-with", "ignore-set"})
         table.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE")));
     return table;
 }
@@ -98,8 +98,9 @@ public:
             return text(o_.mac) &&
                    (is_mac_address(o_.mac) || fail("--mac: '" + o_.mac + "' is not XX-XX-XX-XX-XX-XX"));
         if (n == "firmware")
-            return text(o_.firmware) && (is_firmware_version(o_.firmware) ||
-                                         fail("--firmware: '" + o_.firmware + "' is not 4 printable characters"));
+            return text(o_.firmware) &&
+                   (is_firmware_version(o_.firmware) ||
+                    fail("--firmware: '" + o_.firmware + "' is not 4 printable characters"));
         if (n == "silent") {
             o_.silent = true;
             return true;
@@ -252,7 +253,8 @@ Transport (exactly one):
   --tcp-listen PORT      The device listens on PORT (0: any free port) and the program
                          connects to it. The first line on standard output is
                          "listening on ADDRESS:PORT". All connections talk to one device;
-                         at most )usage" + std::to_string(kMaxListenConnections) +
+                         at most )usage" +
+           std::to_string(kMaxListenConnections) +
            R"usage( are served at a time, a further one is closed at once.
   --bind ADDRESS         Address to listen on (default 127.0.0.1).
   --tcp-connect HOST:PORT

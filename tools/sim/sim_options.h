@@ -31,11 +31,11 @@ struct SimOptions {
     std::string firmware;        // --firmware, empty: the default
 
     // Faults.
-    bool silent = false;      // --silent
-    int delay_ms = 0;         // --delay MS
-    bool split = false;       // --split
-    int split_pause_ms = 50;  // --split-pause MS
-    int fail_at = 0;          // --fail-at N
+    bool silent = false;           // --silent
+    int delay_ms = 0;              // --delay MS
+    bool split = false;            // --split
+    int split_pause_ms = 50;       // --split-pause MS
+    int fail_at = 0;               // --fail-at N
     std::string fail_with = "E3";  // --fail-with WORD
     std::string ignore_set;        // --ignore-set PREFIX
 

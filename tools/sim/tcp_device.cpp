@@ -13,8 +13,7 @@ namespace {
 constexpr qint64 kMaxUnsentReplyBytes = 1024 * 1024;
 
 // The stream of one socket: the device answers on the same socket.
-DeviceStream* attach_stream(QTcpSocket* socket, DeviceModel& model, FrameLog& log,
-                            ReplyTiming timing)
+DeviceStream* attach_stream(QTcpSocket* socket, DeviceModel& model, FrameLog& log, ReplyTiming timing)
 {
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     auto* stream = new DeviceStream(
@@ -86,9 +85,8 @@ void TcpListenDevice::accept_pending()
 }
 
 TcpConnectDevices::TcpConnectDevices(const DeviceModel& prototype, int count,
-                                     const std::function<std::string(int)>& mac_of,
-                                     FrameLog& log, ReplyTiming timing, QString host,
-                                     quint16 port, int reconnect_ms)
+                                     const std::function<std::string(int)>& mac_of, FrameLog& log,
+                                     ReplyTiming timing, QString host, quint16 port, int reconnect_ms)
     : log_(log), timing_(timing), host_(std::move(host)), port_(port), reconnect_ms_(reconnect_ms)
 {
     for (int number = 1; number <= count; ++number) {
@@ -131,8 +129,8 @@ void TcpConnectDevices::connect_device(Device& device)
                      [this, &device, socket](QAbstractSocket::SocketError) {
                          if (device.connected)
                              return;  // "disconnected" follows and ends the connection
-                         std::fprintf(stderr, "tqz470nrv-sim: device %d cannot connect: %s\n",
-                                      device.number, qPrintable(socket->errorString()));
+                         std::fprintf(stderr, "tqz470nrv-sim: device %d cannot connect: %s\n", device.number,
+                                      qPrintable(socket->errorString()));
                          connection_ended(device, socket);
                          start_next(device);
                      });

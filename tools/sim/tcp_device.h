@@ -45,9 +45,8 @@ class TcpConnectDevices : public QObject {
 public:
     // `prototype` gives every device its settings, address and faults; device k gets the
     // MAC address `mac_of(k)`.
-    TcpConnectDevices(const DeviceModel& prototype, int count,
-                      const std::function<std::string(int)>& mac_of, FrameLog& log,
-                      ReplyTiming timing, QString host, quint16 port, int reconnect_ms);
+    TcpConnectDevices(const DeviceModel& prototype, int count, const std::function<std::string(int)>& mac_of,
+                      FrameLog& log, ReplyTiming timing, QString host, quint16 port, int reconnect_ms);
     ~TcpConnectDevices() override;
 
     // Starts with device 1; device k + 1 follows when device k has connected or failed.

@@ -23,11 +23,13 @@ CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     fast_->setObjectName(QStringLiteral("fast"));
     fast_->setAccessibleName(QStringLiteral("高速"));
     top->addWidget(fast_);
-    top->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr));
+    top->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr));
     top->addWidget(make_progress_group(this), 1);
     layout->addLayout(top);
 
-    summary_ = new QLabel(QStringLiteral("「比較」で機器の設定を読み込み、プログラムの設定と比べます。"), this);
+    summary_ = new QLabel(QStringLiteral("「比較」で機器の設定を読み込み、プログラムの設定と比べます。"),
+                          this);
     summary_->setObjectName(QStringLiteral("summary"));
     layout->addWidget(summary_);
 

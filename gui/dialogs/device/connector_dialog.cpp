@@ -24,14 +24,15 @@ QGroupBox* ConnectorDialog::make_connector_group(SetCommand set)
     for (int input = 0; input < tqz::kConnectorInputs; ++input) {
         std::int32_t& field = image().connector_page[static_cast<std::size_t>(input)];
         const QString label = QStringLiteral("No.%1").arg(input + 1);
-        auto* combo = make_combo(QStringLiteral("connector_%1").arg(input + 1), pages, field,
-                                 [this, &field](int index) {
-                                     if (field == index)
-                                         return;
-                                     field = index;
-                                     context().mark_unsaved();
-                                 },
-                                 box);
+        auto* combo = make_combo(
+            QStringLiteral("connector_%1").arg(input + 1), pages, field,
+            [this, &field](int index) {
+                if (field == index)
+                    return;
+                field = index;
+                context().mark_unsaved();
+            },
+            box);
         combo->setAccessibleName(title + QLatin1Char(' ') + label);
         auto* caption = new QLabel(label, box);
         caption->setBuddy(combo);

@@ -35,37 +35,51 @@ DateTimeDialog::DateTimeDialog(const DialogContext& context, QWidget* parent, co
     tqz::ConfigImage& settings = image();
 
     auto* grid = new QGridLayout;
-    grid->addWidget(clock_group(QStringLiteral("年"), QStringLiteral("year"), tqz::ClockField::year, 2000, 100,
-                                date.year() - 2000), 0, 0);
+    grid->addWidget(clock_group(QStringLiteral("年"), QStringLiteral("year"), tqz::ClockField::year, 2000,
+                                100, date.year() - 2000),
+                    0, 0);
     grid->addWidget(clock_group(QStringLiteral("月"), QStringLiteral("month"), tqz::ClockField::month, 1, 12,
-                                date.month() - 1), 0, 1);
-    grid->addWidget(clock_group(QStringLiteral("日"), QStringLiteral("day"), tqz::ClockField::day, 1, 31,
-                                date.day() - 1), 0, 2);
-    grid->addWidget(clock_group(QStringLiteral("時"), QStringLiteral("hour"), tqz::ClockField::hour, 0, 24,
-                                time.hour()), 1, 0);
-    grid->addWidget(clock_group(QStringLiteral("分"), QStringLiteral("minute"), tqz::ClockField::minute, 0, 60,
-                                time.minute()), 1, 1);
-    grid->addWidget(clock_group(QStringLiteral("秒"), QStringLiteral("second"), tqz::ClockField::second, 0, 60,
-                                time.second()), 1, 2);
+                                date.month() - 1),
+                    0, 1);
+    grid->addWidget(
+        clock_group(QStringLiteral("日"), QStringLiteral("day"), tqz::ClockField::day, 1, 31, date.day() - 1),
+        0, 2);
+    grid->addWidget(
+        clock_group(QStringLiteral("時"), QStringLiteral("hour"), tqz::ClockField::hour, 0, 24, time.hour()),
+        1, 0);
+    grid->addWidget(clock_group(QStringLiteral("分"), QStringLiteral("minute"), tqz::ClockField::minute, 0,
+                                60, time.minute()),
+                    1, 1);
+    grid->addWidget(clock_group(QStringLiteral("秒"), QStringLiteral("second"), tqz::ClockField::second, 0,
+                                60, time.second()),
+                    1, 2);
 
-    grid->addWidget(make_choice_row(QStringLiteral("表示範囲"), QStringLiteral("date_range"), date_range_entries(),
-                                    settings.date_range, tqz::date_range_command).box, 2, 0);
+    grid->addWidget(make_choice_row(QStringLiteral("表示範囲"), QStringLiteral("date_range"),
+                                    date_range_entries(), settings.date_range, tqz::date_range_command)
+                        .box,
+                    2, 0);
     grid->addWidget(make_choice_row(QStringLiteral("表示"), QStringLiteral("date_display"),
                                     {QStringLiteral("OFF"), QStringLiteral("ON ")}, settings.date_display,
-                                    tqz::date_display_command).box, 2, 1);
+                                    tqz::date_display_command)
+                        .box,
+                    2, 1);
     grid->addWidget(make_choice_row(QStringLiteral("表示サイズ"), QStringLiteral("date_size"),
                                     {QStringLiteral("SMALL "), QStringLiteral("NORMAL")}, settings.date_size,
-                                    tqz::date_size_command).box, 2, 2);
+                                    tqz::date_size_command)
+                        .box,
+                    2, 2);
 
     auto* correction = make_button(QStringLiteral("set_correction"), QStringLiteral("設定"), this);
-    connect(correction, &QPushButton::clicked, this, [this] { send(tqz::thirty_second_correction_command()); });
+    connect(correction, &QPushButton::clicked, this,
+            [this] { send(tqz::thirty_second_correction_command()); });
     grid->addWidget(make_group(QStringLiteral("30秒補正"), nullptr, correction), 3, 0);
 
     auto* pc_clock = make_button(QStringLiteral("send_pc_clock"), QStringLiteral("PCの時刻を送信"), this);
     connect(pc_clock, &QPushButton::clicked, this, &DateTimeDialog::send_pc_clock);
     grid->addWidget(pc_clock, 4, 0);
 
-    grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 3, 1);
+    grid->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 3, 1);
 
     auto* close = make_close_button(this);
     close->setDefault(true);

@@ -27,8 +27,8 @@ public:
     void set_clock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
 
 private:
-    QGroupBox* clock_group(const QString& title, const QString& name, tqz::ClockField field,
-                           int first, int count, int selected);
+    QGroupBox* clock_group(const QString& title, const QString& name, tqz::ClockField field, int first,
+                           int count, int selected);
     void send_pc_clock();
 
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };

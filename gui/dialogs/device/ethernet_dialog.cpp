@@ -45,32 +45,34 @@ EthernetDialog::EthernetDialog(const DialogContext& context, QWidget* parent)
     const QStringList off_on{QStringLiteral("OFF"), QStringLiteral("ON ")};
 
     auto* grid = new QGridLayout;
-    grid->addWidget(address_group(QStringLiteral("IP Address"), QStringLiteral("ip_address"), tqz::EthAddress::ip),
-                    0, 0);
+    grid->addWidget(
+        address_group(QStringLiteral("IP Address"), QStringLiteral("ip_address"), tqz::EthAddress::ip), 0, 0);
     grid->addWidget(address_group(QStringLiteral("Gateway Address"), QStringLiteral("gateway_address"),
-                                  tqz::EthAddress::gateway), 1, 0);
+                                  tqz::EthAddress::gateway),
+                    1, 0);
     grid->addWidget(address_group(QStringLiteral("Active Address"), QStringLiteral("active_address"),
-                                  tqz::EthAddress::active), 2, 0);
+                                  tqz::EthAddress::active),
+                    2, 0);
 
     const SettingsRow subnet = make_choice_row(
         QStringLiteral("Subnet Mask"), QStringLiteral("subnet_mask"),
-        {QStringLiteral("Class A"), QStringLiteral("Class B"), QStringLiteral("Class C")}, settings.eth_subnet_class,
-        tqz::send_eth_subnet);
+        {QStringLiteral("Class A"), QStringLiteral("Class B"), QStringLiteral("Class C")},
+        settings.eth_subnet_class, tqz::send_eth_subnet);
     // The port is also the PC's TCP/IP port; neither it nor the addresses are in the file.
-    const SettingsRow port = make_text_row(QStringLiteral("Port Number"), QStringLiteral("port_number"),
-                                           settings.port_number, 5,
-                                           [](tqz::Session& session) { tqz::send_eth_port(session); },
-                                           Kept::not_in_file);
-    const SettingsRow connection = make_choice_row(QStringLiteral("Connection Try"), QStringLiteral("connection_try"),
-                                                   off_on, settings.eth_connection_try, tqz::send_eth_connection_try);
-    const SettingsRow keep_alive = make_choice_row(QStringLiteral("Keep Alive"), QStringLiteral("keep_alive"), off_on,
-                                                   settings.eth_keep_alive, tqz::send_eth_keep_alive);
+    const SettingsRow port = make_text_row(
+        QStringLiteral("Port Number"), QStringLiteral("port_number"), settings.port_number, 5,
+        [](tqz::Session& session) { tqz::send_eth_port(session); }, Kept::not_in_file);
+    const SettingsRow connection = make_choice_row(QStringLiteral("Connection Try"),
+                                                   QStringLiteral("connection_try"), off_on,
+                                                   settings.eth_connection_try, tqz::send_eth_connection_try);
+    const SettingsRow keep_alive = make_choice_row(QStringLiteral("Keep Alive"), QStringLiteral("keep_alive"),
+                                                   off_on, settings.eth_keep_alive, tqz::send_eth_keep_alive);
     QStringList registers;
     for (int value = 1; value <= 6; ++value)
         registers << QStringLiteral(" %1").arg(value);
-    const SettingsRow time_register = make_choice_row(QStringLiteral("Time Register"), QStringLiteral("time_register"),
-                                                      registers, settings.eth_time_register,
-                                                      tqz::send_eth_time_register);
+    const SettingsRow time_register = make_choice_row(
+        QStringLiteral("Time Register"), QStringLiteral("time_register"), registers,
+        settings.eth_time_register, tqz::send_eth_time_register);
     combos_ = {subnet.combo, connection.combo, keep_alive.combo, time_register.combo};
     port_ = port.edit;
     grid->addWidget(subnet.box, 3, 0);
@@ -128,10 +130,11 @@ QGroupBox* EthernetDialog::address_group(const QString& title, const QString& na
 void EthernetDialog::show_stored()
 {
     const tqz::ConfigImage& settings = image();
-    for (const tqz::EthAddress which : {tqz::EthAddress::ip, tqz::EthAddress::gateway, tqz::EthAddress::active})
+    for (const tqz::EthAddress which :
+         {tqz::EthAddress::ip, tqz::EthAddress::gateway, tqz::EthAddress::active})
         addresses_[static_cast<std::size_t>(which)]->set_address(stored_address(settings, which));
-    const std::array<int, 4> selected{settings.eth_subnet_class, settings.eth_connection_try, settings.eth_keep_alive,
-                                      settings.eth_time_register};
+    const std::array<int, 4> selected{settings.eth_subnet_class, settings.eth_connection_try,
+                                      settings.eth_keep_alive, settings.eth_time_register};
     for (std::size_t i = 0; i < combos_.size(); ++i) {
         // The value the field already holds: putting it back stores and marks nothing.
         combos_[i]->setCurrentIndex(selected[i] >= 0 && selected[i] < combos_[i]->count() ? selected[i] : -1);

@@ -20,12 +20,13 @@ ReadSettingsDialog::ReadSettingsDialog(const DialogContext& context, QWidget* pa
         // "高速": the next read goes once the reply of the one before has been handled.
         tqz::BulkRunPlan plan = tqz::read_all_plan();
         plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
-        start_bulk(std::move(plan), tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast_->isChecked()), true,
-                   true);
+        start_bulk(std::move(plan), tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast_->isChecked()),
+                   true, true);
     });
 
     auto* row = new QHBoxLayout;
-    row->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr), 1);
+    row->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr), 1);
     row->addWidget(fast_, 0, Qt::AlignBottom);
     row->addWidget(start, 0, Qt::AlignBottom);
 

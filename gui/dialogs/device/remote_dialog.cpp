@@ -12,10 +12,13 @@ RemoteDialog::RemoteDialog(const DialogContext& context, QWidget* parent)
     : ConnectorDialog(context, QStringLiteral("リモートの設定"), Replies::dispatched, parent)
 {
     auto* row = new QHBoxLayout;
-    row->addWidget(make_choice_row(QStringLiteral("モード"), QStringLiteral("remote_mode"),
-                                   {QStringLiteral("BINARY"), QStringLiteral("BIT   "), QStringLiteral("OPERATION")},
-                                   image().remote_mode, tqz::remote_mode_command).box);
-    row->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    row->addWidget(
+        make_choice_row(QStringLiteral("モード"), QStringLiteral("remote_mode"),
+                        {QStringLiteral("BINARY"), QStringLiteral("BIT   "), QStringLiteral("OPERATION")},
+                        image().remote_mode, tqz::remote_mode_command)
+            .box);
+    row->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
 
     // Enter (id 1) and Close (id 2) end the dialog.
     auto* close = make_close_button(this);

@@ -51,7 +51,8 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
     });
 
     auto* row = new QHBoxLayout;
-    row->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1);
+    row->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1);
     row->addWidget(start, 0, Qt::AlignBottom);
 
     fast_ = new QCheckBox(QStringLiteral("高速"), this);
@@ -171,8 +172,8 @@ void SendAllDialog::verified()
     const std::unique_ptr<tqz::ConfigImage> device = scratch_->restore();
     scratch_.reset();
     phase_ = Phase::idle;
-    const std::vector<tqz::SettingDifference> found =
-        tqz::compare_settings(image(), *device, tqz::ComparedSettings::read_back);
+    const std::vector<tqz::SettingDifference> found = tqz::compare_settings(image(), *device,
+                                                                            tqz::ComparedSettings::read_back);
     found_ = found.size();
     if (pushing_) {
         device_ended(found.empty(), {});
@@ -180,8 +181,9 @@ void SendAllDialog::verified()
     }
     differences_->show_differences(found);
     differences_->setVisible(!found.empty());
-    summary_->setText(found.empty() ? QStringLiteral("確認しました: 機器の設定は送った設定と同じです。")
-                                    : QStringLiteral("確認しました: %1 項目が送った設定と異なります。").arg(found.size()));
+    summary_->setText(
+        found.empty() ? QStringLiteral("確認しました: 機器の設定は送った設定と同じです。")
+                      : QStringLiteral("確認しました: %1 項目が送った設定と異なります。").arg(found.size()));
     summary_->show();
 }
 
@@ -192,7 +194,8 @@ void SendAllDialog::bulk_stopped(int last_step)
     phase_ = Phase::idle;
     if (!pushing_)
         return;
-    std::string where = std::string(verifying ? "確認の" : "") + "ステップ " + std::to_string(last_step) + " で停止";
+    std::string where = std::string(verifying ? "確認の" : "") + "ステップ " + std::to_string(last_step) +
+                        " で停止";
     if (const std::string reply = shown_reply(link().last_reply); !reply.empty())
         where += ": " + reply;
     device_ended(false, where);
@@ -203,8 +206,8 @@ void SendAllDialog::fill_devices()
     devices_->clear();
     for (const int slot : tqz::connected_slots(link())) {
         const std::string address = tqz::client_peer_text(link().clients[static_cast<std::size_t>(slot)]);
-        auto* item = new QListWidgetItem(QStringLiteral("%1  %2").arg(slot).arg(QString::fromStdString(address)),
-                                         devices_);
+        auto* item = new QListWidgetItem(
+            QStringLiteral("%1  %2").arg(slot).arg(QString::fromStdString(address)), devices_);
         item->setData(Qt::UserRole, slot);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);

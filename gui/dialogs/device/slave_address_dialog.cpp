@@ -11,8 +11,9 @@ SlaveAddressDialog::SlaveAddressDialog(const DialogContext& context, QWidget* pa
     : SettingsDialog(context, QStringLiteral("スレーブアドレスの設定"), Replies::ignored, parent)
 {
     // Unlike the other dialogs' slave-address combos this one is never disabled.
-    auto* combo = make_combo(QStringLiteral("slave_address"), slave_address_entries(true), link().target_address,
-                             [this](int index) { link().target_address = index; }, this);
+    auto* combo = make_combo(
+        QStringLiteral("slave_address"), slave_address_entries(true), link().target_address,
+        [this](int index) { link().target_address = index; }, this);
     auto* box = make_group(QStringLiteral("スレーブアドレス"), combo, nullptr);
 
     // Only Close ends it: Enter does nothing here.

@@ -26,16 +26,17 @@ DisplayPageDialog::DisplayPageDialog(const DialogContext& context, QWidget* pare
 
     tqz::PageChoices& choices = context.page_choices;
     const SettingsRow on_off = make_choice_row(
-        QStringLiteral("表示ON/OFF"), QStringLiteral("display_on"), {QStringLiteral("OFF"), QStringLiteral("ON ")},
-        choices.display_on, [&choices](tqz::Session& s) { tqz::send_display_on_off(s, choices.display_on); },
-        Kept::not_in_file);
+        QStringLiteral("表示ON/OFF"), QStringLiteral("display_on"),
+        {QStringLiteral("OFF"), QStringLiteral("ON ")}, choices.display_on,
+        [&choices](tqz::Session& s) { tqz::send_display_on_off(s, choices.display_on); }, Kept::not_in_file);
 
     auto* row = new QHBoxLayout;
     row->addWidget(page.box);
     row->addWidget(on_off.box);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    layout->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
     layout->addWidget(make_close_button(this), 0, Qt::AlignRight);
 
     reset_corner_clicks();

@@ -46,26 +46,33 @@ GlyphInsertionDialog::GlyphInsertionDialog(const DialogContext& context, QWidget
         choices.selected_page = 0;
     const int size = choices.insert_glyph_size;
 
-    auto* lines = make_combo(QStringLiteral("page"), title_line_entries(image()), choices.selected_page,
-                             [this](int line) { this->context().page_choices.selected_page = line; }, this);
-    auto* sizes = make_combo(QStringLiteral("size"), {QStringLiteral("小"), QStringLiteral("中"), QStringLiteral("大")},
-                             size, [this](int index) { change_size(index); }, this);
-    numbers_ = make_combo(QStringLiteral("registration"), number_entries(1, registrations(size), 3),
-                          image().glyph_index, [this](int index) { image().glyph_index = index; }, this);
-    positions_ = make_combo(QStringLiteral("position"), number_entries(1, positions(size), 2),
-                            image().insert_position, [this](int index) { image().insert_position = index; }, this);
+    auto* lines = make_combo(
+        QStringLiteral("page"), title_line_entries(image()), choices.selected_page,
+        [this](int line) { this->context().page_choices.selected_page = line; }, this);
+    auto* sizes = make_combo(
+        QStringLiteral("size"), {QStringLiteral("小"), QStringLiteral("中"), QStringLiteral("大")}, size,
+        [this](int index) { change_size(index); }, this);
+    numbers_ = make_combo(
+        QStringLiteral("registration"), number_entries(1, registrations(size), 3), image().glyph_index,
+        [this](int index) { image().glyph_index = index; }, this);
+    positions_ = make_combo(
+        QStringLiteral("position"), number_entries(1, positions(size), 2), image().insert_position,
+        [this](int index) { image().insert_position = index; }, this);
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
     connect(set, &QPushButton::clicked, this, &GlyphInsertionDialog::send_insertion);
 
-    auto* note = new QLabel(QStringLiteral("挿入した外字は本機のタイトルにだけ入ります。全項目の設定の前にタイトルを読み込んでください。"),
-                            this);
+    auto* note = new QLabel(
+        QStringLiteral(
+            "挿入した外字は本機のタイトルにだけ入ります。全項目の設定の前にタイトルを読み込んでください。"),
+        this);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
 
     auto* grid = new QGridLayout;
     grid->addWidget(make_group(QStringLiteral("ページ"), lines, nullptr), 0, 0);
     grid->addWidget(make_group(QStringLiteral("フォント サイズ"), sizes, nullptr), 0, 1);
-    grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 0, 2);
+    grid->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 0, 2);
     grid->addWidget(make_group(QStringLiteral("外字登録番号"), numbers_, nullptr), 1, 0);
     grid->addWidget(make_group(QStringLiteral("挿入位置"), positions_, nullptr), 1, 1);
     grid->addWidget(set, 1, 2, Qt::AlignBottom);
@@ -93,8 +100,8 @@ void GlyphInsertionDialog::send_insertion()
     const tqz::ConfigImage& settings = image();
     const int size = context().page_choices.insert_glyph_size;
     const int line = context().page_choices.selected_page;
-    if (settings.glyph_index < 0 || settings.glyph_index >= registrations(size) || settings.insert_position < 0 ||
-        settings.insert_position >= positions(size))
+    if (settings.glyph_index < 0 || settings.glyph_index >= registrations(size) ||
+        settings.insert_position < 0 || settings.insert_position >= positions(size))
         return;
     send(tqz::glyph_insertion_command(settings.glyph_index, line, settings.insert_position));
 }

@@ -50,7 +50,8 @@ void ListingArea::paintEvent(QPaintEvent*)
     const int ascent = fontMetrics().ascent();
     const std::vector<ListingRow> rows = rows_();
     for (const ListingRow& row : rows)
-        painter.drawText(QPoint(static_cast<int>(row.at.x() * factor), static_cast<int>(row.at.y() * factor) + ascent),
-                         row.text);
+        painter.drawText(
+            QPoint(static_cast<int>(row.at.x() * factor), static_cast<int>(row.at.y() * factor) + ascent),
+            row.text);
     redraw_pending_ = 0;
 }

@@ -19,7 +19,7 @@
 #include <QWidget>
 
 struct ListingRow {
-    QPoint at;     // top left of the row's text in the area, in the listing's units (pixels)
+    QPoint at;  // top left of the row's text in the area, in the listing's units (pixels)
     QString text;
 };
 

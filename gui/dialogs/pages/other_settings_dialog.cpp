@@ -28,33 +28,36 @@ OtherSettingsDialog::OtherSettingsDialog(const DialogContext& context, QWidget* 
     : SettingsDialog(context, QStringLiteral("その他"), Replies::dispatched, parent)
 {
     tqz::ConfigImage& settings = image();
-    const SettingsRow connector = make_choice_row(
-        QStringLiteral("コネクター入力"), QStringLiteral("connector_input"),
-        {QStringLiteral("ALARM "), QStringLiteral("REMOTE")}, settings.connector_input, tqz::connector_input_command);
-    const SettingsRow power_on = make_choice_row(
-        QStringLiteral("電源投入時ページ"), QStringLiteral("power_on_page"), power_on_entries(settings),
-        settings.power_on_page, [](tqz::Session& s) {
-            if (tqz::is_page_or_pas(s.image, s.image.power_on_page))
-                tqz::send_power_on_page(s);
-        });
+    const SettingsRow connector = make_choice_row(QStringLiteral("コネクター入力"),
+                                                  QStringLiteral("connector_input"),
+                                                  {QStringLiteral("ALARM "), QStringLiteral("REMOTE")},
+                                                  settings.connector_input, tqz::connector_input_command);
+    const SettingsRow power_on = make_choice_row(QStringLiteral("電源投入時ページ"),
+                                                 QStringLiteral("power_on_page"), power_on_entries(settings),
+                                                 settings.power_on_page, [](tqz::Session& s) {
+                                                     if (tqz::is_page_or_pas(s.image, s.image.power_on_page))
+                                                         tqz::send_power_on_page(s);
+                                                 });
     power_on_ = power_on.combo;
 
-    auto* mode = make_combo(QStringLiteral("page_mode"), {QStringLiteral("Line 1"), QStringLiteral("Line 2")},
-                            settings.page_mode, [this](int page_mode) { change_page_mode(page_mode); }, this);
+    auto* mode = make_combo(
+        QStringLiteral("page_mode"), {QStringLiteral("Line 1"), QStringLiteral("Line 2")}, settings.page_mode,
+        [this](int page_mode) { change_page_mode(page_mode); }, this);
     QGroupBox* mode_box = make_group(QStringLiteral("ページ モード"), mode,
                                      make_set_button(QStringLiteral("page_mode"), tqz::page_mode_command));
 
-    const SettingsRow font_top = make_choice_row(QStringLiteral("フォント サイズ上"), QStringLiteral("font_size_top"),
-                                                 kFontSizes, settings.font_size_top, tqz::font_size_top_command);
+    const SettingsRow font_top = make_choice_row(QStringLiteral("フォント サイズ上"),
+                                                 QStringLiteral("font_size_top"), kFontSizes,
+                                                 settings.font_size_top, tqz::font_size_top_command);
     const SettingsRow font_bottom = make_choice_row(QStringLiteral("フォント サイズ下"),
                                                     QStringLiteral("font_size_bottom"), kFontSizes,
                                                     settings.font_size_bottom, tqz::font_size_bottom_command);
-    const SettingsRow offset_top = make_choice_row(QStringLiteral("上表示オフセット"), QStringLiteral("offset_top"),
-                                                   number_entries(0, 105, 3), settings.offset_top,
-                                                   tqz::offset_top_command);
-    const SettingsRow offset_bottom = make_choice_row(QStringLiteral("下表示オフセット"),
-                                                      QStringLiteral("offset_bottom"), number_entries(0, 105, 3),
-                                                      settings.offset_bottom, tqz::offset_bottom_command);
+    const SettingsRow offset_top = make_choice_row(QStringLiteral("上表示オフセット"),
+                                                   QStringLiteral("offset_top"), number_entries(0, 105, 3),
+                                                   settings.offset_top, tqz::offset_top_command);
+    const SettingsRow offset_bottom = make_choice_row(
+        QStringLiteral("下表示オフセット"), QStringLiteral("offset_bottom"), number_entries(0, 105, 3),
+        settings.offset_bottom, tqz::offset_bottom_command);
     // Part of the dialog, yet never shown or enabled.
     const SettingsRow video_loss = make_choice_row(
         QStringLiteral("ビデオロス背景色"), QStringLiteral("video_loss_background"),
@@ -72,7 +75,8 @@ OtherSettingsDialog::OtherSettingsDialog(const DialogContext& context, QWidget* 
     grid->addWidget(video_loss.box, 1, 2);
     grid->addWidget(offset_top.box, 2, 0);
     grid->addWidget(offset_bottom.box, 2, 1);
-    grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 2, 2);
+    grid->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 2, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(make_close_button(this), 0, Qt::AlignRight);

@@ -24,7 +24,8 @@ PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& 
         layout.listing_name, layout.listing_title, QSize(540, 200),
         [this] {
             std::vector<ListingRow> rows;
-            const int first = tqz::listing_first(this->context().page_choices.selected_page, tqz::kPageListingRows);
+            const int first = tqz::listing_first(this->context().page_choices.selected_page,
+                                                 tqz::kPageListingRows);
             for (int r = 0; r < tqz::kPageListingRows && first + r < tqz::kTitleLines; ++r)
                 rows.push_back({QPoint(20 + 130 * (r / 8), 10 + 23 * (r % 8)),
                                 QString::fromStdString(layout_.listing_row(image(), first + r))});
@@ -35,13 +36,15 @@ PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& 
     // In 2-line mode the auto-switching page combo has 128 pages: a selected line of 128 or
     // more shows no selection there, and Set sends nothing until a page is chosen.
     const int pages_listed = layout.pages_of_mode ? tqz::page_count(image()) : tqz::kTitleLines;
-    auto* pages = make_combo(QStringLiteral("page"), page_number_entries(pages_listed), choices.selected_page,
-                             [this](int page) { choose_page(page); }, this);
-    value_ = make_combo(layout.value_name, layout.entries, selected_value(),
-                        [this](int value) { store_value(value); }, this);
+    auto* pages = make_combo(
+        QStringLiteral("page"), page_number_entries(pages_listed), choices.selected_page,
+        [this](int page) { choose_page(page); }, this);
+    value_ = make_combo(
+        layout.value_name, layout.entries, selected_value(), [this](int value) { store_value(value); }, this);
     // Choosing an entry applies it, also the one the combo shows already.
-    auto* same = make_combo(layout.same_name, layout.entries, image().*layout.same_choice,
-                            [this](int value) { apply_to_all(value); }, this);
+    auto* same = make_combo(
+        layout.same_name, layout.entries, image().*layout.same_choice,
+        [this](int value) { apply_to_all(value); }, this);
     connect(same, &QComboBox::activated, this, &PerPageDialog::apply_to_all);
 
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
@@ -58,7 +61,8 @@ PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& 
     grid->addWidget(make_group(QStringLiteral("ページ"), pages, nullptr), 0, 0);
     grid->addWidget(make_group(layout.value_title, value_, nullptr), 0, 1);
     grid->addWidget(make_group(layout.same_title, same, nullptr), 0, 2);
-    grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1, 0);
+    grid->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1, 0);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);
     buttons->addWidget(set_all);

@@ -18,8 +18,8 @@ class ListingArea;
 class QComboBox;
 
 struct PerPageLayout {
-    QString caption;      // the template caption
-    QString title_text;   // what apply_client_title puts before the client address
+    QString caption;     // the template caption
+    QString title_text;  // what apply_client_title puts before the client address
     QString listing_name;
     QString listing_title;
     std::string (*listing_row)(const tqz::ConfigImage&, int page);

@@ -37,8 +37,9 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
     listing_ = new ListingArea(
         QStringLiteral("schedule_listing"), QStringLiteral("スケジュール一覧"), QSize(500, 205),
         [this] {
-            std::vector<ListingRow> rows{{QPoint(60, 1), QString::fromUtf8(tqz::kScheduleListingHeader.data(),
-                                                                           tqz::kScheduleListingHeader.size())}};
+            std::vector<ListingRow> rows{
+                {QPoint(60, 1),
+                 QString::fromUtf8(tqz::kScheduleListingHeader.data(), tqz::kScheduleListingHeader.size())}};
             const int day = this->context().page_choices.schedule_day;
             for (int e = 0; e < tqz::kScheduleListingRows; ++e)
                 rows.push_back({QPoint(20 + 160 * (e / 8), 20 + 23 * (e % 8)),
@@ -47,27 +48,36 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
         },
         link().redraw_pending, this);
 
-    auto* day = make_combo(QStringLiteral("day"), number_entries(1, tqz::kScheduleDays, 2), choices.schedule_day,
-                           [this](int index) {
-                               this->context().page_choices.schedule_day = index;
-                               show_entry();
-                               listing_->redraw();
-                           }, this);
-    auto* pattern = make_combo(QStringLiteral("pattern"), number_entries(1, tqz::kScheduleEntries, 2),
-                               choices.schedule_entry, [this](int index) {
-                                   this->context().page_choices.schedule_entry = index;
-                                   show_entry();
-                                   listing_->redraw();
-                               }, this);
-    hour_ = make_combo(QStringLiteral("hour"), number_entries(0, 24, 2), -1,
-                       [this](int hour) { store(entry_field(image().schedule_hour), hour); }, this);
-    minute_ = make_combo(QStringLiteral("minute"), number_entries(0, 60, 2), -1,
-                         [this](int minute) { store(entry_field(image().schedule_minute), minute); }, this);
+    auto* day = make_combo(
+        QStringLiteral("day"), number_entries(1, tqz::kScheduleDays, 2), choices.schedule_day,
+        [this](int index) {
+            this->context().page_choices.schedule_day = index;
+            show_entry();
+            listing_->redraw();
+        },
+        this);
+    auto* pattern = make_combo(
+        QStringLiteral("pattern"), number_entries(1, tqz::kScheduleEntries, 2), choices.schedule_entry,
+        [this](int index) {
+            this->context().page_choices.schedule_entry = index;
+            show_entry();
+            listing_->redraw();
+        },
+        this);
+    hour_ = make_combo(
+        QStringLiteral("hour"), number_entries(0, 24, 2), -1,
+        [this](int hour) { store(entry_field(image().schedule_hour), hour); }, this);
+    minute_ = make_combo(
+        QStringLiteral("minute"), number_entries(0, 60, 2), -1,
+        [this](int minute) { store(entry_field(image().schedule_minute), minute); }, this);
     QStringList pages = page_number_entries(tqz::page_count(image()));
     pages << QStringLiteral("PAS") << QStringLiteral("---");
-    page_ = make_combo(QStringLiteral("page"), pages, -1, [this](int index) {
-        store(entry_field(image().schedule_page), tqz::schedule_page_of_choice(image(), index));
-    }, this);
+    page_ = make_combo(
+        QStringLiteral("page"), pages, -1,
+        [this](int index) {
+            store(entry_field(image().schedule_page), tqz::schedule_page_of_choice(image(), index));
+        },
+        this);
     show_entry();
 
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
@@ -76,9 +86,8 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
         send_with([day_index](tqz::Session& s) { tqz::send_schedule_day(s, day_index); });
     });
     auto* set_all = make_button(QStringLiteral("set_all"), QStringLiteral("全設定"), this);
-    connect(set_all, &QPushButton::clicked, this, [this] {
-        start_bulk(tqz::all_schedule_days_plan(), run_period_ms_, true, true);
-    });
+    connect(set_all, &QPushButton::clicked, this,
+            [this] { start_bulk(tqz::all_schedule_days_plan(), run_period_ms_, true, true); });
     auto* off = make_button(QStringLiteral("day_off"), QStringLiteral("日OFF"), this);
     connect(off, &QPushButton::clicked, this, &ScheduleDialog::day_off);
 
@@ -88,7 +97,9 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
     grid->addWidget(make_group(QStringLiteral("時"), hour_, nullptr), 0, 2);
     grid->addWidget(make_group(QStringLiteral("分"), minute_, nullptr), 0, 3);
     grid->addWidget(make_group(QStringLiteral("ページ"), page_, nullptr), 0, 4);
-    grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1, 0, 1, 2);
+    grid->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1, 0,
+        1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);
     buttons->addWidget(set_all);
@@ -111,7 +122,8 @@ std::int32_t& ScheduleDialog::entry_field(
     std::array<std::array<std::int32_t, tqz::kScheduleEntries>, tqz::kScheduleDays>& fields)
 {
     const tqz::PageChoices& choices = context().page_choices;
-    return fields[static_cast<std::size_t>(choices.schedule_day)][static_cast<std::size_t>(choices.schedule_entry)];
+    return fields[static_cast<std::size_t>(choices.schedule_day)]
+                 [static_cast<std::size_t>(choices.schedule_entry)];
 }
 
 void ScheduleDialog::store(std::int32_t& field, int value)

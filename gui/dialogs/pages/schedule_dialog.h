@@ -26,7 +26,8 @@ protected:
 
 private:
     // The entry selected by the day and pattern number combos.
-    std::int32_t& entry_field(std::array<std::array<std::int32_t, tqz::kScheduleEntries>, tqz::kScheduleDays>& fields);
+    std::int32_t&
+    entry_field(std::array<std::array<std::int32_t, tqz::kScheduleEntries>, tqz::kScheduleDays>& fields);
     void store(std::int32_t& field, int value);
     void show_entry();
     void day_off();

@@ -48,20 +48,24 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
         QStringLiteral("title_listing"), QStringLiteral("タイトル一覧"), QSize(506, 183),
         [this] {
             std::vector<ListingRow> rows;
-            const int first = tqz::listing_first(this->context().page_choices.selected_page, tqz::kTitleListingRows);
+            const int first = tqz::listing_first(this->context().page_choices.selected_page,
+                                                 tqz::kTitleListingRows);
             for (int r = 0; r < tqz::kTitleListingRows && first + r < tqz::kTitleLines; ++r)
-                rows.push_back({QPoint(20, 10 + 20 * r), title_to_text(tqz::title_listing_row(image(), first + r))});
+                rows.push_back(
+                    {QPoint(20, 10 + 20 * r), title_to_text(tqz::title_listing_row(image(), first + r))});
             return rows;
         },
         link().redraw_pending, this);
 
-    lines_ = make_combo(QStringLiteral("page"), title_line_entries(image()), choices.selected_page,
-                        [this](int line) { choose_line(line); }, this);
+    lines_ = make_combo(
+        QStringLiteral("page"), title_line_entries(image()), choices.selected_page,
+        [this](int line) { choose_line(line); }, this);
 
     title_ = new QLineEdit(this);
     title_->setObjectName(QStringLiteral("title"));
     limit_title_edit(title_);
-    load_title_edit(title_, title_to_text(image().page_title[static_cast<std::size_t>(choices.selected_page)]));
+    load_title_edit(title_,
+                    title_to_text(image().page_title[static_cast<std::size_t>(choices.selected_page)]));
     connect(title_, &QLineEdit::textEdited, this, &TitleDialog::store_edit);
 
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
@@ -71,7 +75,8 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
 
     auto* grid = new QGridLayout;
     grid->addWidget(make_group(QStringLiteral("ページ"), lines_, nullptr), 0, 0);
-    grid->addWidget(make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 0, 1);
+    grid->addWidget(
+        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 0, 1);
     grid->addWidget(make_group(QStringLiteral("タイトル"), title_, nullptr), 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);

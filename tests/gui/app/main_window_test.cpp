@@ -60,7 +60,8 @@ QMenu* top_menu(MainWindow* window, const QString& title)
 }
 
 // Runs `inspect` on the modal dialog that `command` opens, then closes it.
-QString title_of_dialog_opened_by(MainWindow* window, int command, const std::function<void(QWidget*)>& inspect = {})
+QString title_of_dialog_opened_by(MainWindow* window, int command,
+                                  const std::function<void(QWidget*)>& inspect = {})
 {
     QString title;
     QTimer::singleShot(0, [&] {
@@ -139,18 +140,39 @@ void MainWindowTest::menu_bar_holds_every_item()
     QStringList items;
     for (QAction* action : window_->menuBar()->actions())
         items << menu_items(action->menu(), action->text());
-    const QStringList expected{
-        "ﾌｧｲﾙ/新規作成#32775", "ﾌｧｲﾙ/開く#32776", "ﾌｧｲﾙ/上書き保存#32777", "ﾌｧｲﾙ/名前を付けて保存#32778", "ﾌｧｲﾙ/-",
-        "ﾌｧｲﾙ/ｱﾌﾟﾘｹｰｼｮﾝの終了#121",
-        "設定/日付，時刻#32780", "設定/タイトル#32781", "設定/タイトル表示位置#32782", "設定/自動切換え#32783",
-        "設定/スケジュール#32787", "設定/アラーム#32788", "設定/リモート#32789", "設定/その他#32790",
-        "設定/表示ページ#32802", "設定/-", "設定/外字挿入#32794", "設定/外字一覧/外字小文字#32807",
-        "設定/外字一覧/外字中文字#32806", "設定/外字一覧/外字大文字#32805", "設定/-", "設定/全項目の設定#32791",
-        "設定/機器と比較#32820", "設定/機器のスレーブアドレス#32792", "設定/メンテナンス/設定項目の読み込み#32804",
-        "インターフェイス/インターフェイスの設定#32798", "インターフェイス/RS-232C/485の設定#32799",
-        "インターフェイス/クライアント/サーバー#32803", "インターフェイス/TCP/IPの設定#32800",
-        "プロトコル/プロトコルの設定#32801",
-        "情報/TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報.#120", "情報/外字について#32808", "情報/通信ログ#32821"};
+    const QStringList expected{"ﾌｧｲﾙ/新規作成#32775",
+                               "ﾌｧｲﾙ/開く#32776",
+                               "ﾌｧｲﾙ/上書き保存#32777",
+                               "ﾌｧｲﾙ/名前を付けて保存#32778",
+                               "ﾌｧｲﾙ/-",
+                               "ﾌｧｲﾙ/ｱﾌﾟﾘｹｰｼｮﾝの終了#121",
+                               "設定/日付，時刻#32780",
+                               "設定/タイトル#32781",
+                               "設定/タイトル表示位置#32782",
+                               "設定/自動切換え#32783",
+                               "設定/スケジュール#32787",
+                               "設定/アラーム#32788",
+                               "設定/リモート#32789",
+                               "設定/その他#32790",
+                               "設定/表示ページ#32802",
+                               "設定/-",
+                               "設定/外字挿入#32794",
+                               "設定/外字一覧/外字小文字#32807",
+                               "設定/外字一覧/外字中文字#32806",
+                               "設定/外字一覧/外字大文字#32805",
+                               "設定/-",
+                               "設定/全項目の設定#32791",
+                               "設定/機器と比較#32820",
+                               "設定/機器のスレーブアドレス#32792",
+                               "設定/メンテナンス/設定項目の読み込み#32804",
+                               "インターフェイス/インターフェイスの設定#32798",
+                               "インターフェイス/RS-232C/485の設定#32799",
+                               "インターフェイス/クライアント/サーバー#32803",
+                               "インターフェイス/TCP/IPの設定#32800",
+                               "プロトコル/プロトコルの設定#32801",
+                               "情報/TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報.#120",
+                               "情報/外字について#32808",
+                               "情報/通信ログ#32821"};
     QCOMPARE(items, expected);
 }
 
@@ -162,12 +184,15 @@ void MainWindowTest::toolbar_has_nine_colour_buttons()
         QString tooltip;
         QColor colour;
     };
-    const std::vector<Expected> expected{
-        {501, "日付，時刻の設定", Qt::yellow}, {502, "タイトルの設定", Qt::cyan},
-        {503, "タイトル表示位置の設定", Qt::magenta}, {504, "自動切換えの設定", Qt::black},
-        {505, "スケジュールの設定", QColor(0x80, 0x00, 0x80)}, {506, "アラームの設定", Qt::red},
-        {507, "リモートの設定", Qt::green}, {508, "その他の設定", Qt::blue},
-        {509, "表示ページの設定", QColor(0x80, 0x00, 0x00)}};
+    const std::vector<Expected> expected{{501, "日付，時刻の設定", Qt::yellow},
+                                         {502, "タイトルの設定", Qt::cyan},
+                                         {503, "タイトル表示位置の設定", Qt::magenta},
+                                         {504, "自動切換えの設定", Qt::black},
+                                         {505, "スケジュールの設定", QColor(0x80, 0x00, 0x80)},
+                                         {506, "アラームの設定", Qt::red},
+                                         {507, "リモートの設定", Qt::green},
+                                         {508, "その他の設定", Qt::blue},
+                                         {509, "表示ページの設定", QColor(0x80, 0x00, 0x00)}};
     QCOMPARE(static_cast<std::size_t>(buttons.size()), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
         QAction* button = buttons[static_cast<qsizetype>(i)];
@@ -204,7 +229,8 @@ void MainWindowTest::menu_enabling_follows_the_interface()
     QVERIFY(menu);
     menu->popup(QPoint(0, 0));
     menu->hide();
-    const QList<int> ids{command::kSerialPort, command::kClientServer, command::kTcpIp, command::kSlaveAddress};
+    const QList<int> ids{command::kSerialPort, command::kClientServer, command::kTcpIp,
+                         command::kSlaveAddress};
     for (qsizetype i = 0; i < ids.size(); ++i)
         QCOMPARE(window_->action(ids[i])->isEnabled(), enabled[i]);
     for (const int id : {32775, 32776, 32777, 32778, 121, 32780, 32791, 32798, 32801, 32804, 120, 32808})
@@ -225,7 +251,8 @@ void MainWindowTest::window_shows_menu_toolbar_and_clock_whole()
     // The parts side by side, each showing its text whole: date, time, link, file.
     const QLabel* parts[] = {window_->date_label(), time, window_->link_label(), window_->file_label()};
     for (std::size_t i = 0; i < std::size(parts); ++i) {
-        QVERIFY2(parts[i]->fontMetrics().horizontalAdvance(parts[i]->text()) <= parts[i]->contentsRect().width(),
+        QVERIFY2(parts[i]->fontMetrics().horizontalAdvance(parts[i]->text()) <=
+                     parts[i]->contentsRect().width(),
                  qPrintable(parts[i]->text()));
         QVERIFY(parts[i]->geometry().right() <= window_->statusBar()->width());
         if (i > 0)
@@ -356,7 +383,8 @@ void MainWindowTest::unsaved_glyphs_make_new_and_exit_ask_and_new_forgets_the_li
     // Exit asks; No keeps the program running.
     env_->ui->answers = {false};
     QVERIFY(!app_->request_exit());
-    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"外字が保存されていません。保存せずに終了しますか？"});
+    QCOMPARE(env_->ui->texts(),
+             std::vector<std::string>{"外字が保存されていません。保存せずに終了しますか？"});
 
     // New asks too; No keeps the glyphs, Yes empties the stores and forgets every size's list
     // file, so that a later Save of a list cannot write the emptied store over it.
@@ -666,7 +694,8 @@ void MainWindowTest::status_bar_follows_the_file_and_the_link()
     env_->ui->file_answers.push_back(QString::fromStdString((env_->dir() / "stage.dat").string()));
     window_->run_command(command::kFileSaveAs);
     QTRY_COMPARE(window_->file_label()->text(), QStringLiteral("stage.dat"));
-    QVERIFY(window_->file_label()->toolTip().contains(QString::fromStdString((env_->dir() / "stage.dat").string())));
+    QVERIFY(window_->file_label()->toolTip().contains(
+        QString::fromStdString((env_->dir() / "stage.dat").string())));
     app_->image().data_present = 1;
     QTRY_COMPARE(window_->file_label()->text(), QStringLiteral("stage.dat *"));
     QCOMPARE(file_status_text("/x/a-rather-long-name-of-a-settings-file.dat", false),

@@ -96,8 +96,8 @@ int main(int argc, char* argv[])
     // A few glyphs to show: a diagonal stroke in every registration of the medium size.
     for (int index = 0; index < tqz::glyph_geometry(tqz::GlyphSize::medium).registrations; ++index) {
         for (int pixel = 1; pixel < 31; ++pixel)
-            tqz::set_glyph_pixel(tqz::glyph_slot(app->image(), tqz::GlyphSize::medium, index), tqz::GlyphSize::medium,
-                                 pixel, (pixel + index) % 30 + 1, true);
+            tqz::set_glyph_pixel(tqz::glyph_slot(app->image(), tqz::GlyphSize::medium, index),
+                                 tqz::GlyphSize::medium, pixel, (pixel + index) % 30 + 1, true);
     }
     {
         GlyphListDialog list(app->dialogs(), tqz::GlyphSize::medium, window);
@@ -150,7 +150,7 @@ int main(int argc, char* argv[])
         connect.done(1);
     }
     app->image().page_title[0] = "\x96\xE9\x82\xCC\x83\x6A\x83\x85\x81\x5B\x83\x58";  // 夜のニュース
-    app->image().page_title[1] = "\x89\xEF\x8B\x63\x8E\xBA\x82\x61";  // 会議室Ｂ
+    app->image().page_title[1] = "\x89\xEF\x8B\x63\x8E\xBA\x82\x61";                  // 会議室Ｂ
     CompareDialog compare(app->dialogs(), window);
     compare.show();
     compare.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);

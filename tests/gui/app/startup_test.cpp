@@ -61,10 +61,13 @@ void StartupTest::running_program_refuses_and_its_stale_lock_is_taken()
     program.start(QStringLiteral(TQZ_PROGRAM_PATH), {});
     QVERIFY(program.waitForStarted(10000));
     const QString lock = SingleInstance::default_lock_path();
-    QVERIFY(QTest::qWaitFor([&] {
-        QFile file(lock);
-        return file.open(QIODevice::ReadOnly) && file.readLine().trimmed().toLongLong() == program.processId();
-    }, 15000));
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            QFile file(lock);
+            return file.open(QIODevice::ReadOnly) &&
+                   file.readLine().trimmed().toLongLong() == program.processId();
+        },
+        15000));
 
     auto refused = env.make_application();
     QVERIFY(!refused->start());
@@ -122,7 +125,8 @@ void StartupTest::exit_data()
     QTest::newRow("nothing to save") << false << false << false << true << true << false << false << false;
     QTest::newRow("exit without saving") << false << true << false << true << true << true << false << false;
     QTest::newRow("save as, cancelled") << false << true << false << false << true << true << true << false;
-    QTest::newRow("save to the current file") << false << true << true << false << true << true << false << true;
+    QTest::newRow("save to the current file")
+        << false << true << true << false << true << true << false << true;
     QTest::newRow("TCP/IP connected") << true << true << false << true << false << false << false << false;
 }
 

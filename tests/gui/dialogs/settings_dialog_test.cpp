@@ -65,12 +65,12 @@ public:
     {
         auto* layout = new QVBoxLayout(this);
         font = make_choice_row(QStringLiteral("上段文字サイズ"), QStringLiteral("font_size_top"),
-                               {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")}, image().font_size_top,
-                               tqz::font_size_top_command);
-        page = make_choice_row(QStringLiteral("電源投入時ページ"), QStringLiteral("power_on_page"), pages(256),
-                               image().power_on_page);
-        hold = make_text_row(QStringLiteral("保持時間"), QStringLiteral("hold_time"), image().alarm_hold_time, 3,
-                             [](tqz::Session& session) {
+                               {QStringLiteral("S"), QStringLiteral("M"), QStringLiteral("L")},
+                               image().font_size_top, tqz::font_size_top_command);
+        page = make_choice_row(QStringLiteral("電源投入時ページ"), QStringLiteral("power_on_page"),
+                               pages(256), image().power_on_page);
+        hold = make_text_row(QStringLiteral("保持時間"), QStringLiteral("hold_time"), image().alarm_hold_time,
+                             3, [](tqz::Session& session) {
                                  tqz::send_command(session, "ADT" + session.image.alarm_hold_time + "\r\n");
                              });
         shown = make_choice_row(QStringLiteral("表示ページ"), QStringLiteral("display_page"), pages(256),
@@ -216,10 +216,14 @@ void SettingsDialogTest::client_title_data()
     QTest::addColumn<int>("select_number");
     QTest::addColumn<QString>("address");
     QTest::addColumn<QString>("title");
-    QTest::newRow("nothing selected") << -1 << "" << "日付＆時刻の設定";
-    QTest::newRow("client role") << 0 << "" << "日付，時刻の設定 ";
-    QTest::newRow("server slot 3") << 3 << "192.168.1.20" << "日付，時刻の設定 192.168.1.20";
-    QTest::newRow("beyond the table") << 200 << "" << "日付，時刻の設定 ";
+    QTest::newRow("nothing selected") << -1 << ""
+                                      << "日付＆時刻の設定";
+    QTest::newRow("client role") << 0 << ""
+                                 << "日付，時刻の設定 ";
+    QTest::newRow("server slot 3") << 3 << "192.168.1.20"
+                                   << "日付，時刻の設定 192.168.1.20";
+    QTest::newRow("beyond the table") << 200 << ""
+                                      << "日付，時刻の設定 ";
 }
 
 void SettingsDialogTest::client_title()
@@ -326,9 +330,9 @@ void SettingsDialogTest::small_dialogs_fit_their_captions()
 void SettingsDialogTest::every_control_has_an_accessible_name_data()
 {
     QTest::addColumn<QString>("dialog");
-    for (const char* name : {"date_time", "slave_address", "compare", "interface", "serial", "client_server", "client",
-                             "server", "glyph_list", "glyph_editor", "alarm", "remote", "ethernet", "send_all",
-                             "read_settings"})
+    for (const char* name :
+         {"date_time", "slave_address", "compare", "interface", "serial", "client_server", "client", "server",
+          "glyph_list", "glyph_editor", "alarm", "remote", "ethernet", "send_all", "read_settings"})
         QTest::newRow(name) << QString::fromLatin1(name);
 }
 
@@ -340,7 +344,8 @@ void SettingsDialogTest::every_control_has_an_accessible_name()
     QStringList unnamed;
     for (QWidget* control : opened->findChildren<QWidget*>()) {
         const bool needs_name = qobject_cast<QComboBox*>(control) || qobject_cast<QListWidget*>(control) ||
-                                (qobject_cast<QLineEdit*>(control) && !qobject_cast<QComboBox*>(control->parent()));
+                                (qobject_cast<QLineEdit*>(control) &&
+                                 !qobject_cast<QComboBox*>(control->parent()));
         if (needs_name && control->accessibleName().isEmpty())
             unnamed << control->objectName();
     }

@@ -100,11 +100,19 @@ void GlyphDialogsTest::editor_paints_and_erases_with_the_mouse()
     stroke(grid, Qt::RightButton, pixel_centre(size, 2, 3), {});
     QTest::mouseClick(grid, Qt::LeftButton, {}, pixel_centre(size, 0, 0));  // the outer ring
 
-    const std::span<const char> work(f.image.glyph_work.data(), static_cast<std::size_t>(tqz::glyph_geometry(size).digits));
-    for (const auto& [row, column, lit] : std::initializer_list<std::tuple<int, int, bool>>{
-             {2, 1, true}, {2, 2, true}, {2, 3, false}, {2, 4, true}, {last - 1, last - 1, true}, {0, 5, false}, {0, 0, false}}) {
+    const std::span<const char> work(f.image.glyph_work.data(),
+                                     static_cast<std::size_t>(tqz::glyph_geometry(size).digits));
+    for (const auto& [row, column, lit] :
+         std::initializer_list<std::tuple<int, int, bool>>{{2, 1, true},
+                                                           {2, 2, true},
+                                                           {2, 3, false},
+                                                           {2, 4, true},
+                                                           {last - 1, last - 1, true},
+                                                           {0, 5, false},
+                                                           {0, 0, false}}) {
         QCOMPARE(tqz::glyph_pixel(work, size, row, column), lit);
-        const tqz::Rgb shown = grid->picture().at(pixel_centre(size, row, column).x(), pixel_centre(size, row, column).y());
+        const tqz::Rgb shown = grid->picture().at(pixel_centre(size, row, column).x(),
+                                                  pixel_centre(size, row, column).y());
         QCOMPARE(shown == tqz::kWhite, lit);
     }
     QCOMPARE(slot_text(f.image, size, 3), work_text(f.image, size));  // stored at once
@@ -174,7 +182,8 @@ void GlyphDialogsTest::editor_close_forgets_the_outstanding_read()
     }
     QCOMPARE(f.link.glyph_transfer_busy, 0);
     f.image.glyph_index = 7;  // another editor opened meanwhile
-    const tqz::DispatchResult late = f.serial_reply(tqz::glyph_reply(GlyphSize::medium, 0xA367, std::string(256, 'F')));
+    const tqz::DispatchResult late = f.serial_reply(
+        tqz::glyph_reply(GlyphSize::medium, 0xA367, std::string(256, 'F')));
     QCOMPARE(late.kind, tqz::ReplyKind::glyph_not_asked);
     QCOMPARE(slot_text(f.image, GlyphSize::medium, 7), std::string(256, '0'));
     QCOMPARE(slot_text(f.image, GlyphSize::medium, 2), std::string(256, '0'));
@@ -196,7 +205,8 @@ void GlyphDialogsTest::list_pages_show_their_glyphs_and_numbers()
     QCOMPARE(f.glyphs.state.glyph_page, 2);
     QCOMPARE(list.number_box(0)->text(), QStringLiteral("No.33"));
     QCOMPARE(list.number_box(15)->text(), QStringLiteral("No.48"));
-    const tqz::PixelBuffer expected = tqz::draw_glyph_picture(tqz::glyph_slot(std::as_const(f.image), GlyphSize::medium, 33), GlyphSize::medium);
+    const tqz::PixelBuffer expected = tqz::draw_glyph_picture(
+        tqz::glyph_slot(std::as_const(f.image), GlyphSize::medium, 33), GlyphSize::medium);
     QVERIFY(list.cell(1)->picture().pixels == expected.pixels);
     QCOMPARE(list.cell(1)->picture().at(0, 0), tqz::kWhite);
     QCOMPARE(list.cell(1)->size(), QSize(64, 64));
@@ -270,8 +280,10 @@ void GlyphDialogsTest::progress_follows_the_registrations_reached()
     QCOMPARE(list.progress_bar()->value(), 0);
     QCOMPARE(list.percent_box()->text(), QStringLiteral(" 00.0"));
     for (int index = 0; index < 35; ++index) {
-        QVERIFY(QTest::qWaitFor([&] { return f.io.serial_frames.size() == static_cast<std::size_t>(index + 1); }, 2000));
-        f.serial_reply(tqz::glyph_reply(GlyphSize::large, *tqz::glyph_device_code(GlyphSize::large, index), std::string(576, '0')));
+        QVERIFY(QTest::qWaitFor(
+            [&] { return f.io.serial_frames.size() == static_cast<std::size_t>(index + 1); }, 2000));
+        f.serial_reply(tqz::glyph_reply(GlyphSize::large, *tqz::glyph_device_code(GlyphSize::large, index),
+                                        std::string(576, '0')));
     }
     QVERIFY(QTest::qWaitFor([&] { return list.progress_bar()->value() == 35; }, 2000));
     QCOMPARE(list.percent_box()->text(), QStringLiteral(" 50.0"));
@@ -313,7 +325,8 @@ void GlyphDialogsTest::cell_bitmap_is_the_cells_picture()
     QCOMPARE(f.ui.file_dialogs[0].title, QStringLiteral("中文字外字登録番号020をbmpファイルで保存"));
     QCOMPARE(f.ui.file_dialogs[0].proposed_name, QStringLiteral("gm020.bmp"));
     QCOMPARE(f.ui.file_dialogs[0].filters, QStringLiteral("データ(*.bmp);;すべて(*.*)"));
-    const tqz::PixelBuffer picture = tqz::draw_glyph_picture(tqz::glyph_slot(std::as_const(f.image), GlyphSize::medium, 19), GlyphSize::medium);
+    const tqz::PixelBuffer picture = tqz::draw_glyph_picture(
+        tqz::glyph_slot(std::as_const(f.image), GlyphSize::medium, 19), GlyphSize::medium);
     QCOMPARE(read_file(base + QStringLiteral(".bmp")), tqz::encode_bmp(picture));
     QVERIFY(f.ui.boxes.empty());
 

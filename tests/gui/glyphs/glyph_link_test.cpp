@@ -171,7 +171,8 @@ void GlyphLinkTest::drawn_glyph_is_registered_and_read_back()
         ModalWatch watch(&list, [&](QDialog* dialog) {
             dialog->findChild<QLineEdit*>(QStringLiteral("sample"))->setText(QStringLiteral("Ａ"));
             button(dialog, "read_sample")->click();
-            QVERIFY(QTest::qWaitFor([&] { return slot_text(image, GlyphSize::medium, 4) == std::string(256, '0'); }, 5000));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return slot_text(image, GlyphSize::medium, 4) == std::string(256, '0'); }, 5000));
         });
         list.open_editor(4);
         QVERIFY(watch.fired());
@@ -192,7 +193,8 @@ void GlyphLinkTest::medium_size_registered_and_read_whole()
     for (int index = 0; index < 160; ++index) {
         std::string digits(256, '0');
         for (std::size_t i = 0; i < digits.size(); ++i)
-            digits[i] = tqz::glyph_digit_char(static_cast<int>((i * 5 + static_cast<std::size_t>(index)) % 16));
+            digits[i] = tqz::glyph_digit_char(
+                static_cast<int>((i * 5 + static_cast<std::size_t>(index)) % 16));
         std::copy(digits.begin(), digits.end(), tqz::glyph_slot(image, GlyphSize::medium, index).begin());
         pattern.push_back(digits);
     }
@@ -258,7 +260,8 @@ void GlyphLinkTest::silent_device_frees_the_read_for_another_try()
 void GlyphLinkTest::register_all_stops_at_an_error_reply()
 {
     QFETCH(QString, link);
-    auto r = rig(link, {QStringLiteral("--fail-at"), QStringLiteral("3"), QStringLiteral("--fail-with"), QStringLiteral("E3")});
+    auto r = rig(link, {QStringLiteral("--fail-at"), QStringLiteral("3"), QStringLiteral("--fail-with"),
+                        QStringLiteral("E3")});
     QVERIFY(r);
     GlyphListDialog list(r->app->dialogs(), GlyphSize::large);
     list.set_run_periods(200, 5);
@@ -267,8 +270,9 @@ void GlyphLinkTest::register_all_stops_at_an_error_reply()
     QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 10000));
     QCOMPARE(r->sim->frames().size(), 3);
     const std::string error = r->tcp ? "Socket Command" : "Command Error";
-    QCOMPARE(r->env.ui->texts(), (std::vector<std::string>{"本機が自動切換えでない事を確認してください", error,
-                                                            "No.3 の登録でエラーになりました。登録を中止します。"}));
+    QCOMPARE(r->env.ui->texts(),
+             (std::vector<std::string>{"本機が自動切換えでない事を確認してください", error,
+                                       "No.3 の登録でエラーになりました。登録を中止します。"}));
     QCOMPARE(r->app->link().glyph_bulk, 0);
     QVERIFY(button(&list, "close")->isEnabled());
 }
@@ -284,7 +288,8 @@ void GlyphLinkTest::reply_lands_only_where_it_was_asked_for()
     tqz::ConfigImage& image = r->app->image();
     GlyphListDialog list(r->app->dialogs(), GlyphSize::medium);
     list.show();
-    tqz::send_command(r->app->session(), tqz::register_glyph_command(GlyphSize::medium, 2, std::string(256, 'F')));
+    tqz::send_command(r->app->session(),
+                      tqz::register_glyph_command(GlyphSize::medium, 2, std::string(256, 'F')));
     QVERIFY(r->env.ui->wait_for(r->success()));
     const std::string empty(256, '0');
 

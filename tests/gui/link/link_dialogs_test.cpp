@@ -98,15 +98,18 @@ void LinkDialogsTest::link_dialogs_store_and_write_at_once_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("key");
     QTest::addColumn<int>("follows");  // how often the serial port was made to follow
-    QTest::newRow("interface") << "interface" << "interface" << QStringList{"RS-232C/485", "TCP/IP"} << 1
-                               << "Interface" << 1;
-    QTest::newRow("COM 3") << "serial" << "com_port"
+    QTest::newRow("interface") << "interface"
+                               << "interface" << QStringList{"RS-232C/485", "TCP/IP"} << 1 << "Interface"
+                               << 1;
+    QTest::newRow("COM 3") << "serial"
+                           << "com_port"
                            << QStringList{"COM 1 (/dev/ttyS0)", "COM 2 (/dev/ttyS1)", "COM 3 (/dev/ttyS2)",
                                           "COM 4 (/dev/ttyS3)", "COM 5 (/dev/ttyS4)", "COM 6 (/dev/ttyS5)"}
                            << 2 << "com_port" << 1;
-    QTest::newRow("RS-485") << "serial" << "rs_control" << QStringList{"RS-232C", "RS-485"} << 1 << "rs_control" << 0;
-    QTest::newRow("server") << "client_server" << "client_server" << QStringList{"Client", "Server"} << 1
-                            << "ClientServer" << 0;
+    QTest::newRow("RS-485") << "serial"
+                            << "rs_control" << QStringList{"RS-232C", "RS-485"} << 1 << "rs_control" << 0;
+    QTest::newRow("server") << "client_server"
+                            << "client_server" << QStringList{"Client", "Server"} << 1 << "ClientServer" << 0;
 }
 
 void LinkDialogsTest::link_dialogs_store_and_write_at_once()
@@ -133,8 +136,8 @@ void LinkDialogsTest::link_dialogs_store_and_write_at_once()
     QVERIFY(box->isEnabled());
     box->setCurrentIndex(index);
     QCOMPARE(tqz::read_preference(f.preferences_file(), key.toStdString()), std::to_string(index));
-    const int field = combo == QLatin1String("interface")   ? f.link.interface_kind
-                      : combo == QLatin1String("com_port")  ? f.link.com_port
+    const int field = combo == QLatin1String("interface")    ? f.link.interface_kind
+                      : combo == QLatin1String("com_port")   ? f.link.com_port
                       : combo == QLatin1String("rs_control") ? f.link.rs_control
                                                              : f.link.client_server;
     QCOMPARE(field, index);
@@ -268,7 +271,8 @@ void LinkDialogsTest::client_dialog_keeps_the_host_list()
     // "切断" while not connected does nothing.
     TcpClientDialog again(app_->dialogs());
     QCOMPARE(again.findChild<QListWidget*>(QStringLiteral("host_list"))->count(), 2);
-    QCOMPARE(again.findChild<IpAddressEdit*>(QStringLiteral("host_address"))->address(), (tqz::Ipv4{10, 0, 0, 2}));
+    QCOMPARE(again.findChild<IpAddressEdit*>(QStringLiteral("host_address"))->address(),
+             (tqz::Ipv4{10, 0, 0, 2}));
     QVERIFY(!again.findChild<QPushButton*>(QStringLiteral("disconnect"))->isEnabled());
     QVERIFY(env_->ui->boxes.empty());
 }
@@ -320,14 +324,30 @@ void LinkDialogsTest::address_fields_take_typed_and_pasted_addresses_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("pasted");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("dots move on") << "192.168.1.10" << "" << "192.168.1.10";
-    QTest::newRow("three digits move on") << "19216800110" << "" << "192.168.1.10";
-    QTest::newRow("short numbers and dots") << "10.0.0.2" << "" << "10.0.0.2";
-    QTest::newRow("a dot in an empty field stays") << ".10.0.0.2" << "" << "10.0.0.2";
-    QTest::newRow("over 255 is not taken") << "300" << "" << "30.0.0.0";
-    QTest::newRow("pasted whole") << "" << "192.168.1.10" << "192.168.1.10";
-    QTest::newRow("pasted with blanks") << "" << " 172.16.5.3 " << "172.16.5.3";
-    QTest::newRow("pasted part, typed rest") << "" << "10.0." << "10.0.0.0";
+    QTest::newRow("dots move on") << "192.168.1.10"
+                                  << ""
+                                  << "192.168.1.10";
+    QTest::newRow("three digits move on") << "19216800110"
+                                          << ""
+                                          << "192.168.1.10";
+    QTest::newRow("short numbers and dots") << "10.0.0.2"
+                                            << ""
+                                            << "10.0.0.2";
+    QTest::newRow("a dot in an empty field stays") << ".10.0.0.2"
+                                                   << ""
+                                                   << "10.0.0.2";
+    QTest::newRow("over 255 is not taken") << "300"
+                                           << ""
+                                           << "30.0.0.0";
+    QTest::newRow("pasted whole") << ""
+                                  << "192.168.1.10"
+                                  << "192.168.1.10";
+    QTest::newRow("pasted with blanks") << ""
+                                        << " 172.16.5.3 "
+                                        << "172.16.5.3";
+    QTest::newRow("pasted part, typed rest") << ""
+                                             << "10.0."
+                                             << "10.0.0.0";
 }
 
 void LinkDialogsTest::address_fields_take_typed_and_pasted_addresses()

@@ -80,15 +80,15 @@ void LinkPartsTest::permission_hint_names_the_real_cause_data()
     QTest::addColumn<bool>("listed");
     QTest::addColumn<QString>("hint");
     const int chr = S_IFCHR;
-    QTest::newRow("dialout, not joined") << "dialout" << (chr | 0660) << false << false
-                                         << "the user is not in the dialout group";
+    QTest::newRow("dialout, not joined")
+        << "dialout" << (chr | 0660) << false << false << "the user is not in the dialout group";
     QTest::newRow("dialout, joined but not logged in again")
         << "dialout" << (chr | 0660) << false << true
         << "the user has joined the dialout group, but this session does not hold it yet: log in again";
-    QTest::newRow("another group that may use it") << "uucp" << (chr | 0660) << false << false
-                                                   << "the user is not in the uucp group";
-    QTest::newRow("group may not write") << "tty" << (chr | 0620) << false << false
-                                         << "the device belongs to root:tty with mode crw--w----";
+    QTest::newRow("another group that may use it")
+        << "uucp" << (chr | 0660) << false << false << "the user is not in the uucp group";
+    QTest::newRow("group may not write")
+        << "tty" << (chr | 0620) << false << false << "the device belongs to root:tty with mode crw--w----";
     QTest::newRow("in the group, yet refused") << "dialout" << (chr | 0600) << true << true
                                                << "the device belongs to root:dialout with mode crw-------";
     QTest::newRow("in the group with access") << "dialout" << (chr | 0660) << true << false

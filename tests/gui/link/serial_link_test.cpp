@@ -87,7 +87,8 @@ std::unique_ptr<SerialLinkTest::Rig> SerialLinkTest::rig(QStringList sim_argumen
     auto result = std::make_unique<Rig>();
     const QString pty = QString::fromStdString((result->env.dir() / "com1").string());
     sim_arguments << QStringLiteral("--pty") << pty;
-    result->sim = std::make_unique<SimRunner>(sim_arguments, QString::fromStdString(result->env.dir().string()));
+    result->sim = std::make_unique<SimRunner>(sim_arguments,
+                                              QString::fromStdString(result->env.dir().string()));
     if (result->sim->wait_for_line(QStringLiteral("pty ")).isEmpty())
         return nullptr;
     result->env.use_serial(pty.toStdString(), rs_control);
@@ -102,14 +103,22 @@ void SerialLinkTest::set_buttons_reach_the_device_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("frame");
-    QTest::newRow("display on, RS-485") << 1 << "date_display" << 1 << "set_date_display" << "05TSDON\\r\\n";
-    QTest::newRow("range 3, RS-485") << 1 << "date_range" << 2 << "set_date_range" << "05TSDR3\\r\\n";
-    QTest::newRow("size small, RS-485") << 1 << "date_size" << 0 << "set_date_size" << "05TSDSS\\r\\n";
-    QTest::newRow("year as opened, RS-485") << 1 << "" << 0 << "set_year" << "05DSY24\\r\\n";
-    QTest::newRow("month changed, RS-485") << 1 << "month" << 11 << "set_month" << "05DSM12\\r\\n";
-    QTest::newRow("second as opened, RS-485") << 1 << "" << 0 << "set_second" << "05TSS58\\r\\n";
-    QTest::newRow("correction, RS-485") << 1 << "" << 0 << "set_correction" << "05TSA\\r\\n";
-    QTest::newRow("display on, RS-232C") << 0 << "date_display" << 1 << "set_date_display" << "TSDON\\r\\n";
+    QTest::newRow("display on, RS-485") << 1 << "date_display" << 1 << "set_date_display"
+                                        << "05TSDON\\r\\n";
+    QTest::newRow("range 3, RS-485") << 1 << "date_range" << 2 << "set_date_range"
+                                     << "05TSDR3\\r\\n";
+    QTest::newRow("size small, RS-485") << 1 << "date_size" << 0 << "set_date_size"
+                                        << "05TSDSS\\r\\n";
+    QTest::newRow("year as opened, RS-485") << 1 << "" << 0 << "set_year"
+                                            << "05DSY24\\r\\n";
+    QTest::newRow("month changed, RS-485") << 1 << "month" << 11 << "set_month"
+                                           << "05DSM12\\r\\n";
+    QTest::newRow("second as opened, RS-485") << 1 << "" << 0 << "set_second"
+                                              << "05TSS58\\r\\n";
+    QTest::newRow("correction, RS-485") << 1 << "" << 0 << "set_correction"
+                                        << "05TSA\\r\\n";
+    QTest::newRow("display on, RS-232C") << 0 << "date_display" << 1 << "set_date_display"
+                                         << "TSDON\\r\\n";
 }
 
 void SerialLinkTest::set_buttons_reach_the_device()
@@ -136,8 +145,9 @@ void SerialLinkTest::set_buttons_reach_the_device()
     QCOMPARE(slave->isEnabled(), rs_control == 1);
     QCOMPARE(slave->currentIndex(), rs_control == 1 ? 5 : -1);
     const QString device = QString::fromStdString(r->app->serial().device());
-    QTRY_COMPARE(r->app->main_window()->link_label()->text(),
-                 rs_control == 1 ? QStringLiteral("RS-485 %1 05").arg(device) : QStringLiteral("RS-232C %1").arg(device));
+    QTRY_COMPARE(r->app->main_window()->link_label()->text(), rs_control == 1
+                                                                  ? QStringLiteral("RS-485 %1 05").arg(device)
+                                                                  : QStringLiteral("RS-232C %1").arg(device));
     if (!combo.isEmpty()) {
         dialog.findChild<QComboBox*>(combo)->setCurrentIndex(index);
         if (combo == QLatin1String("date_display"))
@@ -189,7 +199,8 @@ void SerialLinkTest::rs485_chosen_in_the_dialogs_takes_effect_at_once()
     }
     DateTimeDialog dialog(r->app->dialogs(), nullptr, kNow);
     dialog.show();
-    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->currentText(), QStringLiteral("07"));
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->currentText(),
+             QStringLiteral("07"));
     dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
     QVERIFY(r->env.ui->wait_for("Success"));
     QCOMPARE(r->sim->last_frame(), QStringLiteral("07TSA\\r\\n"));
@@ -223,12 +234,18 @@ void SerialLinkTest::error_replies_show_their_box_data()
     QTest::addColumn<QString>("reply");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("error_flag");
-    QTest::newRow("E0") << "E0" << "Framing Error" << true;
-    QTest::newRow("E1") << "E1" << "Parity Error" << true;
-    QTest::newRow("E2") << "E2" << "Over Run Error" << true;
-    QTest::newRow("E3") << "E3" << "Command Error" << true;
-    QTest::newRow("GN") << "GN" << "Mode Error" << false;
-    QTest::newRow("MENU") << "MENU" << "Menu Display" << true;
+    QTest::newRow("E0") << "E0"
+                        << "Framing Error" << true;
+    QTest::newRow("E1") << "E1"
+                        << "Parity Error" << true;
+    QTest::newRow("E2") << "E2"
+                        << "Over Run Error" << true;
+    QTest::newRow("E3") << "E3"
+                        << "Command Error" << true;
+    QTest::newRow("GN") << "GN"
+                        << "Mode Error" << false;
+    QTest::newRow("MENU") << "MENU"
+                          << "Menu Display" << true;
 }
 
 void SerialLinkTest::error_replies_show_their_box()
@@ -236,8 +253,8 @@ void SerialLinkTest::error_replies_show_their_box()
     QFETCH(QString, reply);
     QFETCH(QString, text);
     QFETCH(bool, error_flag);
-    auto r = rig({QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--fail-at"), QStringLiteral("1"),
-                  QStringLiteral("--fail-with"), reply},
+    auto r = rig({QStringLiteral("--address"), QStringLiteral("7"), QStringLiteral("--fail-at"),
+                  QStringLiteral("1"), QStringLiteral("--fail-with"), reply},
                  1);
     QVERIFY(r && r->app);
     r->app->link().target_address = 7;
@@ -416,7 +433,8 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
 
 void SerialLinkTest::bulk_run_stops_at_an_error_reply()
 {
-    auto r = rig({QStringLiteral("--fail-at"), QStringLiteral("2"), QStringLiteral("--fail-with"), QStringLiteral("E3")},
+    auto r = rig({QStringLiteral("--fail-at"), QStringLiteral("2"), QStringLiteral("--fail-with"),
+                  QStringLiteral("E3")},
                  0);
     QVERIFY(r && r->app);
     BulkTestDialog dialog(r->app->dialogs(), 5, 1000);

@@ -177,7 +177,8 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
         QVERIFY(!connect->isEnabled());
         QVERIFY(disconnect->isEnabled());
         // The status bar says where commands go now.
-        QTRY_COMPARE(app->main_window()->link_label()->text(), QStringLiteral("TCP/IP 127.0.0.1:%1 接続中").arg(port));
+        QTRY_COMPARE(app->main_window()->link_label()->text(),
+                     QStringLiteral("TCP/IP 127.0.0.1:%1 接続中").arg(port));
         dialog.findChild<QPushButton*>(QStringLiteral("set"))->click();
     }
     QCOMPARE(tqz::read_preference(env.preferences_file(), tqz::kKeyPortNumber), std::to_string(port));
@@ -248,7 +249,8 @@ void TcpLinkTest::client_replies_data()
     QTest::newRow("GN") << fail("GN") << "Socket mode difference" << error << 0;
     QTest::newRow("MENU") << fail("MENU") << "Menu Display" << error << 1;
     QTest::newRow("split reply") << QStringList{QStringLiteral("--split")} << "" << 0 << 0;
-    QTest::newRow("silent") << QStringList{QStringLiteral("--silent")} << "Answer が､きません" << warning << 1;
+    QTest::newRow("silent") << QStringList{QStringLiteral("--silent")} << "Answer が､きません" << warning
+                            << 1;
 }
 
 void TcpLinkTest::client_replies()
@@ -355,7 +357,8 @@ void TcpLinkTest::client_connection_refused()
     TcpClientDialog dialog(app->dialogs());
     dialog.show();
     dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
-    QVERIFY(QTest::qWaitFor([&] { return env.ui->find("ソケットイベントにエラーが発生しました。").has_value(); }, 10000));
+    QVERIFY(QTest::qWaitFor(
+        [&] { return env.ui->find("ソケットイベントにエラーが発生しました。").has_value(); }, 10000));
     QCOMPARE(env.ui->find("ソケットイベントにエラーが発生しました。")->caption, std::string("Error"));
     QCOMPARE(app->link().tcp_connected, 0);
     QCOMPARE(env.ui->count("Socket 接続 OK"), 0);
@@ -431,7 +434,8 @@ void TcpLinkTest::server_accepts_selects_and_sends()
     QCOMPARE(app->link().select_number, -1);
     QCOMPARE(app->link().tcp_connected, 0);
     QVERIFY(!app->tcp().listening());
-    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("transmission_place"))->text(), QString(16, QLatin1Char(' ')));
+    QCOMPARE(again.findChild<QLineEdit*>(QStringLiteral("transmission_place"))->text(),
+             QString(16, QLatin1Char(' ')));
     QCOMPARE(sim.process().waitForFinished(10000), true);  // its only device was closed
     QCOMPARE(env.ui->texts(), std::vector<std::string>{"Socket ＯＫ"});
 }
@@ -445,8 +449,8 @@ void TcpLinkTest::server_closes_the_97th_device()
     const quint16 port = rig->port;
     QListWidget* list = rig->dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
 
-    SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(port), QStringLiteral("--count"),
-                   QStringLiteral("96")},
+    SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(port),
+                   QStringLiteral("--count"), QStringLiteral("96")},
                   QString::fromStdString(env.dir().string()));
     QVERIFY(QTest::qWaitFor([&] { return list->count() == 96; }, 60000));
     for (int slot = 1; slot <= 96; ++slot)
@@ -633,8 +637,8 @@ void TcpLinkTest::exit_closes_every_socket()
     auto rig = listening_server();
     QVERIFY(rig && rig->app);
     auto* list = rig->dialog->findChild<QListWidget*>(QStringLiteral("client_list"));
-    SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(rig->port), QStringLiteral("--count"),
-                   QStringLiteral("2")},
+    SimRunner sim({QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(rig->port),
+                   QStringLiteral("--count"), QStringLiteral("2")},
                   QString::fromStdString(rig->env.dir().string()));
     QVERIFY(QTest::qWaitFor([&] { return list->count() == 2; }, 10000));
     rig->dialog->done(2);
@@ -739,12 +743,14 @@ void TcpLinkTest::send_all_to_every_device()
     server->findChild<QPushButton*>(QStringLiteral("connect"))->click();
     const QString target = QStringLiteral("127.0.0.1:%1").arg(port);
     const QString dir = QString::fromStdString(env.dir().string());
-    SimRunner two({QStringLiteral("--tcp-connect"), target, QStringLiteral("--count"), QStringLiteral("2")}, dir);
+    SimRunner two({QStringLiteral("--tcp-connect"), target, QStringLiteral("--count"), QStringLiteral("2")},
+                  dir);
     QVERIFY(!two.wait_for_line(QStringLiteral("device 2 connected")).isEmpty());
     QVERIFY(QTest::qWaitFor([&] { return tqz::connected_slots(app->link()).size() == 2; }, 10000));
     QDir().mkpath(dir + QStringLiteral("/refusing"));
-    SimRunner refusing({QStringLiteral("--tcp-connect"), target, QStringLiteral("--fail-at"), QStringLiteral("3")},
-                       dir + QStringLiteral("/refusing"));
+    SimRunner refusing(
+        {QStringLiteral("--tcp-connect"), target, QStringLiteral("--fail-at"), QStringLiteral("3")},
+        dir + QStringLiteral("/refusing"));
     QVERIFY(QTest::qWaitFor([&] { return tqz::connected_slots(app->link()).size() == 3; }, 10000));
     server->done(2);
     server.reset();

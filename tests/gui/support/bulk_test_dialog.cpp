@@ -8,13 +8,15 @@
 #include "link/commands.h"
 
 BulkTestDialog::BulkTestDialog(const DialogContext& context, int steps, int period_ms)
-    : SettingsDialog(context, QStringLiteral("bulk"), Replies::dispatched, nullptr), steps_(steps), period_ms_(period_ms)
+    : SettingsDialog(context, QStringLiteral("bulk"), Replies::dispatched, nullptr), steps_(steps),
+      period_ms_(period_ms)
 {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(make_progress_group(this));
     close_ = make_close_button(this);
     layout->addWidget(close_);
-    connect(percent_box(), &QLineEdit::textChanged, this, [this](const QString& text) { percent_texts << text; });
+    connect(percent_box(), &QLineEdit::textChanged, this,
+            [this](const QString& text) { percent_texts << text; });
 }
 
 tqz::BulkStart BulkTestDialog::start(bool confirm, bool check_link)

@@ -33,7 +33,8 @@ void DialogLinkIo::post_reply_notification(int select_number)
     windows_.notify();
 }
 
-DialogFixture::DialogFixture() : preferences(std::filesystem::path(dir.path().toStdString()) / std::string(tqz::kPreferencesFileName))
+DialogFixture::DialogFixture()
+    : preferences(std::filesystem::path(dir.path().toStdString()) / std::string(tqz::kPreferencesFileName))
 {
     tqz::reset_link_state(link);
     tqz::reset_config_image(image, link);

@@ -20,8 +20,8 @@ QPoint pixel_centre(tqz::GlyphSize size, int row, int column)
 
 void move_with(QWidget* widget, QPoint position, Qt::MouseButtons held)
 {
-    QMouseEvent move(QEvent::MouseMove, QPointF(position), widget->mapToGlobal(QPointF(position)), Qt::NoButton, held,
-                     Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, QPointF(position), widget->mapToGlobal(QPointF(position)),
+                     Qt::NoButton, held, Qt::NoModifier);
     QApplication::sendEvent(widget, &move);
 }
 

@@ -30,8 +30,7 @@ struct RecordedFileDialog {
 
 class RecordingUserInterface : public UserInterface {
 public:
-    void message(std::string_view caption, std::string_view text, tqz::BoxIcon icon,
-                 bool beep) override;
+    void message(std::string_view caption, std::string_view text, tqz::BoxIcon icon, bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
     std::optional<QString> choose_open_file(const QString& title, const QString& filters) override;
     using UserInterface::choose_save_file;
@@ -48,7 +47,7 @@ public:
     void clear() { boxes.clear(); }
 
     std::vector<RecordedBox> boxes;
-    std::deque<bool> answers;                      // Yes when empty
+    std::deque<bool> answers;                         // Yes when empty
     std::deque<std::optional<QString>> file_answers;  // cancelled when empty
     std::vector<RecordedFileDialog> file_dialogs;
     // Runs inside message(), as if the box were open.

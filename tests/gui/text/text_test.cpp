@@ -50,9 +50,11 @@ void TextTest::cp932_matches_windows_data()
     QTest::addColumn<QString>("decoded");  // what the bytes read back as, when not `text`
     QTest::newRow("ASCII") << "TQZ 470" << QByteArray("TQZ 470") << QString();
     QTest::newRow("half-width katakana") << "ｱﾌﾟﾘ" << QByteArray("\xB1\xCC\xDF\xD8") << QString();
-    QTest::newRow("kanji and kana") << "日付，時刻" << QByteArray("\x93\xFA\x95\x74\x81\x43\x8E\x9E\x8D\x8F") << QString();
+    QTest::newRow("kanji and kana") << "日付，時刻" << QByteArray("\x93\xFA\x95\x74\x81\x43\x8E\x9E\x8D\x8F")
+                                    << QString();
     QTest::newRow("full-width space") << "　" << QByteArray("\x81\x40") << QString();
-    QTest::newRow("not sign U+00AC") << QString(QChar(0x00AC)) << QByteArray("\x81\xCA") << QString(QChar(0xFFE2));
+    QTest::newRow("not sign U+00AC") << QString(QChar(0x00AC)) << QByteArray("\x81\xCA")
+                                     << QString(QChar(0xFFE2));
     QTest::newRow("full-width tilde") << "～" << QByteArray("\x81\x60") << QString();
     QTest::newRow("parallel U+2225") << QString(QChar(0x2225)) << QByteArray("\x81\x61") << QString();
     QTest::newRow("minus U+FF0D") << QString(QChar(0xFF0D)) << QByteArray("\x81\x7C") << QString();
@@ -100,7 +102,8 @@ void TextTest::title_limit_counts_bytes_not_characters_data()
     QTest::newRow("28 double-byte") << kanji28 << kanji28 << true;
     QTest::newRow("29 double-byte") << kanji28 + QChar(0x65E5) << kanji28 << false;
     QTest::newRow("55 + one double-byte") << QString(55, 'a') + "ア" << QString(55, 'a') << false;
-    QTest::newRow("half-width kana are one byte") << QString(56, QChar(0xFF71)) << QString(56, QChar(0xFF71)) << true;
+    QTest::newRow("half-width kana are one byte")
+        << QString(56, QChar(0xFF71)) << QString(56, QChar(0xFF71)) << true;
 }
 
 void TextTest::title_limit_counts_bytes_not_characters()

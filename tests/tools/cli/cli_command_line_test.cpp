@@ -16,9 +16,9 @@ TEST(CommandLine, FormsTheParserWouldTakeAreUsageErrors)
         std::string says;
     };
     const std::vector<Case> cases{
-        {{"--h"}, "unknown option --h"},                                   // a short name typed long
-        {{"-hh"}, "unknown option -hh"},                                   // grouped short names
-        {{"--dry-run=yes", "send", "RVN"}, "unknown option --dry-run"},    // a value for a flag
+        {{"--h"}, "unknown option --h"},                                 // a short name typed long
+        {{"-hh"}, "unknown option -hh"},                                 // grouped short names
+        {{"--dry-run=yes", "send", "RVN"}, "unknown option --dry-run"},  // a value for a flag
         {{"--help=1"}, "unknown option --help"},
         {{"--dry-run", "send", "RVN", "-x"}, "unknown option -x"},
     };
@@ -46,7 +46,8 @@ TEST(CommandLine, ArgumentsPassByteForByte)
     // could not carry them.
     QProcess shell;
     shell.start(QStringLiteral("/bin/sh"),
-                {QStringLiteral("-c"), QStringLiteral("exec \"$0\" --dry-run send \"$(printf 'T\\203\\145\\377')\""),
+                {QStringLiteral("-c"),
+                 QStringLiteral("exec \"$0\" --dry-run send \"$(printf 'T\\203\\145\\377')\""),
                  QStringLiteral(TQZ_CLI_PATH)});
     ASSERT_TRUE(shell.waitForFinished(kCliTimeoutMs));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();

@@ -36,7 +36,10 @@ struct DiffCase {
     std::function<void(ConfigImage&)> change;  // to the file compared with the device
     std::vector<std::string> lines;
 };
-void PrintTo(const DiffCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DiffCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DiffWithDevice : public ::testing::TestWithParam<DiffCase> {};
 
@@ -62,24 +65,25 @@ TEST_P(DiffWithDevice, ListsExactlyTheSettingsThatDiffer)
 
 INSTANTIATE_TEST_SUITE_P(
     Settings, DiffWithDevice,
-    ::testing::Values(
-        DiffCase{"same", [](ConfigImage&) {}, {}},
-        DiffCase{"title",
-                 [](ConfigImage& i) { i.page_title[5] = "\x92\xA9"; },  // 朝
-                 {"タイトルの設定 003B: \"朝\" -> \"\""}},
-        DiffCase{"schedule_entry",
-                 [](ConfigImage& i) { i.schedule_page[4][2] = 7; },
-                 {"スケジュール 日 05 パターン番号 03: 06:26 008 -> 06:26 128"}},
-        DiffCase{"font_size", [](ConfigImage& i) { i.font_size_bottom = 1; },
-                 {"その他 フォント サイズ下: 中 -> 大"}},
-        DiffCase{"page_mode", [](ConfigImage& i) {
-                     i.page_mode = 0;  // PAS is then 256: move what means PAS along
-                     for (auto& day : i.schedule_page)
-                         for (auto& page : day)
-                             page = page == 128 ? 256 : page;
-                     i.power_on_page = 256;
-                 },
-                 {"その他 ページ モード: Line 1 -> Line 2"}}),
+    ::testing::Values(DiffCase{"same", [](ConfigImage&) {}, {}},
+                      DiffCase{"title",
+                               [](ConfigImage& i) { i.page_title[5] = "\x92\xA9"; },  // 朝
+                               {"タイトルの設定 003B: \"朝\" -> \"\""}},
+                      DiffCase{"schedule_entry",
+                               [](ConfigImage& i) { i.schedule_page[4][2] = 7; },
+                               {"スケジュール 日 05 パターン番号 03: 06:26 008 -> 06:26 128"}},
+                      DiffCase{"font_size",
+                               [](ConfigImage& i) { i.font_size_bottom = 1; },
+                               {"その他 フォント サイズ下: 中 -> 大"}},
+                      DiffCase{"page_mode",
+                               [](ConfigImage& i) {
+                                   i.page_mode = 0;  // PAS is then 256: move what means PAS along
+                                   for (auto& day : i.schedule_page)
+                                       for (auto& page : day)
+                                           page = page == 128 ? 256 : page;
+                                   i.power_on_page = 256;
+                               },
+                               {"その他 ページ モード: Line 1 -> Line 2"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(DiffFiles, EverySettingOfTheFileCountsAndErrorsExitTwo)
@@ -95,8 +99,8 @@ TEST(DiffFiles, EverySettingOfTheFileCountsAndErrorsExitTwo)
 
     CliResult result = run_cli({"diff", q(a), q(b)});
     EXPECT_EQ(result.exit_code, 1) << result.err;
-    EXPECT_EQ(out_lines(result), (std::vector<std::string>{"アラームの設定 入力極性: Break -> Make",
-                                                           "縁取り色 001T: 0 -> 3"}));
+    EXPECT_EQ(out_lines(result),
+              (std::vector<std::string>{"アラームの設定 入力極性: Break -> Make", "縁取り色 001T: 0 -> 3"}));
     result = run_cli({"diff", q(a), q(a)});
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.out, "");
@@ -106,8 +110,9 @@ TEST(DiffFiles, EverySettingOfTheFileCountsAndErrorsExitTwo)
     // No device answers a broadcast: a read-back is refused before anything is sent.
     result = run_cli({"--serial", "/dev/null", "--rs485", "broadcast", "diff", q(a)});
     EXPECT_EQ(result.exit_code, 2);
-    EXPECT_EQ(result.err_lines().front(),
-              "tqz470nrv-cli: diff reads the device back, and no device answers a broadcast: give a slave address");
+    EXPECT_EQ(
+        result.err_lines().front(),
+        "tqz470nrv-cli: diff reads the device back, and no device answers a broadcast: give a slave address");
     // A device that cannot be reached is an error, not a difference.
     result = run_cli({"--tcp", "127.0.0.1:1", "diff", q(a)});
     EXPECT_EQ(result.exit_code, 2);
@@ -121,16 +126,19 @@ TEST(Verify, FindsASettingTheDeviceAcknowledgedButDidNotTake)
     auto sim = SimProcess::listening({"--ignore-set", "AP", "--log", q(dir.file("device.log"))});
     ASSERT_NE(sim->port(), 0) << sim->error_output();
 
-    const CliResult result = run_cli(tcp_link(*sim) << "--verify" << "send-all" << q(sent));
+    const CliResult result = run_cli(tcp_link(*sim) << "--verify"
+                                                    << "send-all" << q(sent));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(out_lines(result), std::vector<std::string>{"アラームの設定 入力極性: Break -> Make"});
-    EXPECT_EQ(result.err_lines(), std::vector<std::string>{
-                                      "tqz470nrv-cli: verify: 1 setting(s) differ on the device from what was sent"});
+    EXPECT_EQ(result.err_lines(),
+              std::vector<std::string>{
+                  "tqz470nrv-cli: verify: 1 setting(s) differ on the device from what was sent"});
     EXPECT_EQ(sim->log_lines().size(), 306u + 306u);
 
     // Once the device takes it, the same run verifies clean.
     auto good = SimProcess::listening();
-    const CliResult clean = run_cli(tcp_link(*good) << "--verify" << "send-all" << q(sent));
+    const CliResult clean = run_cli(tcp_link(*good) << "--verify"
+                                                    << "send-all" << q(sent));
     EXPECT_EQ(clean.exit_code, 0) << clean.err;
     EXPECT_EQ(clean.out, "");
 }
@@ -150,10 +158,14 @@ TEST(Trace, OfARunEqualsTheFramesTheDeviceLogged)
     };
     const fs::path tty = dir.file("tty");
     const std::vector<Link> links{
-        {"tcp", {"--tcp-listen", "0"},
-         [](SimProcess& s) { return QStringList{"--tcp", "127.0.0.1:" + QString::number(s.wait_for_port())}; },
+        {"tcp",
+         {"--tcp-listen", "0"},
+         [](SimProcess& s) {
+             return QStringList{"--tcp", "127.0.0.1:" + QString::number(s.wait_for_port())};
+         },
          "tcp 127.0.0.1:"},
-        {"serial", {"--pty", q(tty), "--address", "5"},
+        {"serial",
+         {"--pty", q(tty), "--address", "5"},
          [&](SimProcess& s) {
              s.wait_for_line("pty ");
              return QStringList{"--serial", q(tty), "--rs485", "5"};
@@ -164,15 +176,16 @@ TEST(Trace, OfARunEqualsTheFramesTheDeviceLogged)
         SCOPED_TRACE(link.name);
         const fs::path log = dir.file(std::string(link.name) + ".log");
         SimProcess sim(link.sim + QStringList{"--log", q(log)});
-        const CliResult result = run_cli(link.cli(sim) + QStringList{"--period", "0", "--trace", q(trace),
-                                                                     "send-all", q(sent)});
+        const CliResult result = run_cli(
+            link.cli(sim) + QStringList{"--period", "0", "--trace", q(trace), "send-all", q(sent)});
         ASSERT_EQ(result.exit_code, 0) << result.err;
         std::vector<std::string> frames;
         std::size_t replies = 0;
         bool title_as_text = false;
         for (const std::string& line : log_lines(trace)) {
             // TIME \t DIR \t LINK \t BYTES [\t TITLE]
-            const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t([<>])\t([^\t]+)\t([^\t]+)(\t「.*」)?)");
+            const std::regex form(
+                R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t([<>])\t([^\t]+)\t([^\t]+)(\t「.*」)?)");
             std::smatch m;
             ASSERT_TRUE(std::regex_match(line, m, form)) << line;
             EXPECT_TRUE(m[2].str().starts_with(link.where)) << line;
@@ -211,8 +224,8 @@ TEST(Push, ReportsEachDeviceAndExactlyTheOneThatStopped)
     const std::string peer = R"(127\.0\.0\.1:\d+)";
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("device 1 " + peer + ": done"))) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("device 2 " + peer + ": done"))) << lines[1];
-    EXPECT_TRUE(std::regex_match(lines[2], std::regex("device 3 " + peer +
-                                                      R"(: stopped at step 3 \(CA003\.\.\.\): Socket Command)")))
+    EXPECT_TRUE(std::regex_match(
+        lines[2], std::regex("device 3 " + peer + R"(: stopped at step 3 \(CA003\.\.\.\): Socket Command)")))
         << lines[2];
 }
 

@@ -37,7 +37,10 @@ std::string role_name(Role role)
     return "serial_rs485";
 }
 
-void PrintTo(Role role, std::ostream* os) { *os << role_name(role); }
+void PrintTo(Role role, std::ostream* os)
+{
+    *os << role_name(role);
+}
 
 QStringList operator+(QStringList list, const fs::path& path)
 {
@@ -68,12 +71,11 @@ public:
     {
         switch (role_) {
         case Role::tcp_client:
-            return run_cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(sim_->port())} +
-                           link_options + arguments);
+            return run_cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(sim_->port())} + link_options +
+                           arguments);
         case Role::serial:
             return run_cli(QStringList{"--serial", q(tty_)} +
-                           (link_options.isEmpty() ? QStringList{"--rs485", "5"} : link_options) +
-                           arguments);
+                           (link_options.isEmpty() ? QStringList{"--rs485", "5"} : link_options) + arguments);
         case Role::tcp_server:
             break;
         }
@@ -145,8 +147,8 @@ TEST(Broadcast, SendAllWaitsForNoReplyAndReachesTheDevice)
     const fs::path read = dir.file("read.dat");
     save_settings(rich_settings(), sent);
 
-    const CliResult send_all =
-        device.run(QStringList{"--period", "0", "send-all"} + sent, {"--rs485", "broadcast"});
+    const CliResult send_all = device.run(QStringList{"--period", "0", "send-all"} + sent,
+                                          {"--rs485", "broadcast"});
     ASSERT_EQ(send_all.exit_code, 0) << send_all.err;
     ASSERT_TRUE(device.wait_for_log(306));
     for (const std::string& frame : device.log())
@@ -162,7 +164,10 @@ struct GlyphCase {
     GlyphSize size;
     const char* size_name;
 };
-void PrintTo(const GlyphCase& c, std::ostream* os) { *os << role_name(c.role) << " " << c.size_name; }
+void PrintTo(const GlyphCase& c, std::ostream* os)
+{
+    *os << role_name(c.role) << " " << c.size_name;
+}
 
 class GlyphRoundTrip : public ::testing::TestWithParam<GlyphCase> {};
 
@@ -175,10 +180,11 @@ TEST_P(GlyphRoundTrip, RegisterThenReadGivesTheSameListFile)
     const fs::path read = dir.file("read.list");
     save_glyph_pattern(c.size, list);
 
-    const CliResult registered =
-        device.run(QStringList{"--period", "0", "glyphs", "register", c.size_name} + list);
+    const CliResult registered = device.run(QStringList{"--period", "0", "glyphs", "register", c.size_name} +
+                                            list);
     ASSERT_EQ(registered.exit_code, 0) << registered.err;
-    const CliResult read_back = device.run(QStringList{"--period", "0", "glyphs", "read", c.size_name} + read);
+    const CliResult read_back = device.run(QStringList{"--period", "0", "glyphs", "read", c.size_name} +
+                                           read);
     ASSERT_EQ(read_back.exit_code, 0) << read_back.err;
 
     EXPECT_TRUE(same_file(read, list));
@@ -190,13 +196,14 @@ TEST_P(GlyphRoundTrip, RegisterThenReadGivesTheSameListFile)
     EXPECT_TRUE(log[registrations].starts_with(device.frame_prefix() + "RFBM" + letter));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, GlyphRoundTrip,
-    ::testing::Values(GlyphCase{Role::tcp_client, GlyphSize::large, "large"},
-                      GlyphCase{Role::tcp_client, GlyphSize::medium, "medium"},
-                      GlyphCase{Role::tcp_client, GlyphSize::small, "small"},
-                      GlyphCase{Role::serial, GlyphSize::large, "large"}),
-    [](const auto& info) { return role_name(info.param.role) + "_" + info.param.size_name; });
+INSTANTIATE_TEST_SUITE_P(Sizes, GlyphRoundTrip,
+                         ::testing::Values(GlyphCase{Role::tcp_client, GlyphSize::large, "large"},
+                                           GlyphCase{Role::tcp_client, GlyphSize::medium, "medium"},
+                                           GlyphCase{Role::tcp_client, GlyphSize::small, "small"},
+                                           GlyphCase{Role::serial, GlyphSize::large, "large"}),
+                         [](const auto& info) {
+                             return role_name(info.param.role) + "_" + info.param.size_name;
+                         });
 
 // An error reply stops the run at the next step: nothing after it is sent, the failure names
 // the step and its command, and the old output file stays.
@@ -218,23 +225,22 @@ TEST_P(ErrorReply, StopsTheReadAllRunAndKeepsTheOldFile)
 
     const CliResult result = device.run(QStringList{"--period", "0", "read-all"} + out);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err_lines(),
-              std::vector<std::string>{"tqz470nrv-cli: step 17 (RCA017): " + c.message});
+    EXPECT_EQ(result.err_lines(), std::vector<std::string>{"tqz470nrv-cli: step 17 (RCA017): " + c.message});
     const std::vector<std::string> log = device.log();
     ASSERT_EQ(log.size(), 17u);
     EXPECT_EQ(log.back(), device.frame_prefix() + "RCA017\\r\\n");
     EXPECT_EQ(read_bytes(out), "old\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Words, ErrorReply,
-    ::testing::Values(ErrorCase{Role::tcp_client, "E3", "Socket Command"},
-                      ErrorCase{Role::tcp_client, "MENU", "Menu Display"},
-                      ErrorCase{Role::tcp_client, "GN", "the device refused the read (GN)"},
-                      ErrorCase{Role::tcp_server, "E0", "Socket Framing"},
-                      ErrorCase{Role::serial, "E3", "Command Error"},
-                      ErrorCase{Role::serial, "E1", "Parity Error"}),
-    [](const auto& info) { return role_name(info.param.role) + "_" + info.param.word; });
+INSTANTIATE_TEST_SUITE_P(Words, ErrorReply,
+                         ::testing::Values(ErrorCase{Role::tcp_client, "E3", "Socket Command"},
+                                           ErrorCase{Role::tcp_client, "MENU", "Menu Display"},
+                                           ErrorCase{Role::tcp_client, "GN",
+                                                     "the device refused the read (GN)"},
+                                           ErrorCase{Role::tcp_server, "E0", "Socket Framing"},
+                                           ErrorCase{Role::serial, "E3", "Command Error"},
+                                           ErrorCase{Role::serial, "E1", "Parity Error"}),
+                         [](const auto& info) { return role_name(info.param.role) + "_" + info.param.word; });
 
 TEST(RefusedSetting, IsReportedAndTheSendAllRunGoesOn)
 {
@@ -245,8 +251,9 @@ TEST(RefusedSetting, IsReportedAndTheSendAllRunGoesOn)
 
     const CliResult result = device.run(QStringList{"--period", "0", "send-all"} + sent);
     EXPECT_EQ(result.exit_code, 1);
-    EXPECT_EQ(result.err_lines(), std::vector<std::string>{
-                                      "tqz470nrv-cli: step 289 (ADT045): the device refused the setting (GN)"});
+    EXPECT_EQ(
+        result.err_lines(),
+        std::vector<std::string>{"tqz470nrv-cli: step 289 (ADT045): the device refused the setting (GN)"});
     EXPECT_EQ(device.log().size(), 306u);
 }
 
@@ -258,7 +265,10 @@ struct SilenceCase {
     QStringList link_options;  // empty: the device's own
 };
 // Failing cases are printed by their name.
-void PrintTo(const SilenceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SilenceCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SilentDevice : public ::testing::TestWithParam<SilenceCase> {};
 
@@ -279,8 +289,8 @@ TEST_P(SilentDevice, ARunStopsAtItsFirstStep)
     TempDir dir;
     Device device(c.role, dir, c.faults);
     const fs::path out = dir.file("out.dat");
-    const CliResult result =
-        device.run(QStringList{"--timeout", "300", "--period", "0", "read-all"} + out, c.link_options);
+    const CliResult result = device.run(QStringList{"--timeout", "300", "--period", "0", "read-all"} + out,
+                                        c.link_options);
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err_lines(),
               std::vector<std::string>{"tqz470nrv-cli: step 1 (RCA001): no answer within 300 ms"});
@@ -289,20 +299,20 @@ TEST_P(SilentDevice, ARunStopsAtItsFirstStep)
     EXPECT_FALSE(fs::exists(out));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Devices, SilentDevice,
-    ::testing::Values(SilenceCase{"tcp", Role::tcp_client, {"--silent"}, {}},
-                      SilenceCase{"serial", Role::serial, {"--silent"}, {}},
-                      SilenceCase{"serial_other_address", Role::serial, {}, {"--rs485", "6"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Devices, SilentDevice,
+                         ::testing::Values(SilenceCase{"tcp", Role::tcp_client, {"--silent"}, {}},
+                                           SilenceCase{"serial", Role::serial, {"--silent"}, {}},
+                                           SilenceCase{
+                                               "serial_other_address", Role::serial, {}, {"--rs485", "6"}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SilentDevice, SerialTimeOutCountsFromTheFirstUnansweredCommand)
 {
     // Paced commands go on while the first one waits; the time-out still names the first.
     TempDir dir;
     Device device(Role::serial, dir, {"--silent"});
-    const CliResult result =
-        device.run(QStringList{"--timeout", "400", "--period", "50", "read-all"} + dir.file("out.dat"));
+    const CliResult result = device.run(QStringList{"--timeout", "400", "--period", "50", "read-all"} +
+                                        dir.file("out.dat"));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err_lines(),
               std::vector<std::string>{"tqz470nrv-cli: step 1 (RCA001): no answer within 400 ms"});
@@ -329,8 +339,8 @@ TEST(DrippingDevice, TheReplyWaitEndsAtTheDeadlineOfItsSend)
         const std::string reply = "CA001" + std::string(112, '2');  // 117 bytes in 29 s
         DrippingPeer peer(reply, std::chrono::milliseconds(250));
         ASSERT_NE(peer.port(), 0);
-        const CliResult result =
-            run_cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(peer.port())} + c.arguments);
+        const CliResult result = run_cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(peer.port())} +
+                                         c.arguments);
         EXPECT_EQ(result.exit_code, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err_lines(), std::vector<std::string>{c.says});
@@ -360,7 +370,10 @@ struct SplitCase {
     std::size_t frames_sent;
 };
 // Failing cases are printed by their name.
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SplitErrorReply : public ::testing::TestWithParam<SplitCase> {};
 
@@ -375,11 +388,10 @@ TEST_P(SplitErrorReply, IsSeenAfterTheNextCommand)
     EXPECT_EQ(device.log().size(), c.frames_sent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, SplitErrorReply,
-    ::testing::Values(SplitCase{"whole", {}, 3},
-                      SplitCase{"split", {"--split", "--split-pause", "40"}, 4}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, SplitErrorReply,
+                         ::testing::Values(SplitCase{"whole", {}, 3},
+                                           SplitCase{"split", {"--split", "--split-pause", "40"}, 4}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitReply, GlyphsRoundTripWhenEveryReplyComesInTwoParts)
 {
@@ -389,7 +401,8 @@ TEST(SplitReply, GlyphsRoundTripWhenEveryReplyComesInTwoParts)
     const fs::path read = dir.file("read.tll");
     save_glyph_pattern(GlyphSize::large, list);
 
-    const CliResult registered = device.run(QStringList{"--period", "40", "glyphs", "register", "large"} + list);
+    const CliResult registered = device.run(QStringList{"--period", "40", "glyphs", "register", "large"} +
+                                            list);
     ASSERT_EQ(registered.exit_code, 0) << registered.err;
     // The read waits for each glyph, so no next command fetches the rest of a reply.
     const CliResult read_back = device.run(QStringList{"--period", "0", "glyphs", "read", "large"} + read);
@@ -407,7 +420,10 @@ struct SplitRunCase {
     const char* file_name;
 };
 // Failing cases are printed by their name.
-void PrintTo(const SplitRunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SplitRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SplitReplyAtPeriodZero : public ::testing::TestWithParam<SplitRunCase> {};
 
@@ -431,9 +447,14 @@ TEST_P(SplitReplyAtPeriodZero, EachReplyIsWholeBeforeTheNextStepSoTheRunRoundTri
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SplitReplyAtPeriodZero,
-    ::testing::Values(SplitRunCase{"settings", {"send-all"}, {"read-all"},
-                                   [](const fs::path& file) { save_settings(rich_settings(), file); }, "dat"},
-                      SplitRunCase{"glyphs_medium", {"glyphs", "register", "medium"}, {"glyphs", "read", "medium"},
+    ::testing::Values(SplitRunCase{"settings",
+                                   {"send-all"},
+                                   {"read-all"},
+                                   [](const fs::path& file) { save_settings(rich_settings(), file); },
+                                   "dat"},
+                      SplitRunCase{"glyphs_medium",
+                                   {"glyphs", "register", "medium"},
+                                   {"glyphs", "read", "medium"},
                                    [](const fs::path& file) { save_glyph_pattern(GlyphSize::medium, file); },
                                    "tlm"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -448,7 +469,10 @@ struct OverlongCase {
     std::string message;
 };
 // Failing cases are printed by their name.
-void PrintTo(const OverlongCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const OverlongCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OverlongReply : public ::testing::TestWithParam<OverlongCase> {};
 
@@ -478,13 +502,13 @@ TEST_P(OverlongReply, NamesTheStepWhoseReplyWentOverTheLimit)
     EXPECT_FALSE(fs::exists(dir.file("out.dat")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Replies, OverlongReply,
-    ::testing::Values(
-        OverlongCase{"the_step_just_sent", "CA001", "\r\n" + std::string(700, 'A') + "\r\n", "step 2 (RCA002)"},
-        OverlongCase{"the_step_still_answering", std::string(400, 'A'), std::string(300, 'A') + "\r\n",
-                     "step 1 (RCA001)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Replies, OverlongReply,
+                         ::testing::Values(OverlongCase{"the_step_just_sent", "CA001",
+                                                        "\r\n" + std::string(700, 'A') + "\r\n",
+                                                        "step 2 (RCA002)"},
+                                           OverlongCase{"the_step_still_answering", std::string(400, 'A'),
+                                                        std::string(300, 'A') + "\r\n", "step 1 (RCA001)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct SendCase {
     const char* name;
@@ -494,7 +518,10 @@ struct SendCase {
     std::vector<std::string> err;
 };
 // Failing cases are printed by their name.
-void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SendCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class SendLine : public ::testing::TestWithParam<SendCase> {};
 
@@ -511,8 +538,7 @@ TEST_P(SendLine, PrintsTheReplyLine)
 
 INSTANTIATE_TEST_SUITE_P(
     Replies, SendLine,
-    ::testing::Values(SendCase{"version", "RVN", 0, "VN1.00\n", {}},
-                      SendCase{"set", "AME", 0, "GO\n", {}},
+    ::testing::Values(SendCase{"version", "RVN", 0, "VN1.00\n", {}}, SendCase{"set", "AME", 0, "GO\n", {}},
                       SendCase{"unknown", "XYZ", 1, "E3\n", {"tqz470nrv-cli: XYZ: Socket Command"}}),
     [](const auto& info) { return std::string(info.param.name); });
 

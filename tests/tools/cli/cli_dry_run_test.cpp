@@ -31,8 +31,7 @@ std::string core_send_all_frames(const fs::path& file, std::optional<int> addres
     fixture->link.target_address = address.value_or(0);
     EXPECT_EQ(start_bulk_run(fixture->session, false, true), BulkStart::started);
     const BulkRunPlan plan = send_all_plan();
-    while (bulk_run_tick(fixture->session, plan).status == BulkTickStatus::running) {
-    }
+    while (bulk_run_tick(fixture->session, plan).status == BulkTickStatus::running) {}
     std::string frames;
     for (const std::string& frame : fixture->io.serial_frames)
         frames += frame;
@@ -52,7 +51,10 @@ struct FramingCase {
     std::string prefix;
 };
 // Failing cases are printed by their name.
-void PrintTo(const FramingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FramingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DryRunFraming : public ::testing::TestWithParam<FramingCase> {};
 
@@ -63,7 +65,8 @@ TEST_P(DryRunFraming, SendAllWritesTheCoreFramesOfEveryStepInOrder)
     const fs::path settings = dir.file("rich.dat");
     save_settings(rich_settings(), settings);
 
-    const CliResult result = run_cli(QStringList{"--dry-run"} + c.options + QStringList{"send-all"} + settings);
+    const CliResult result = run_cli(QStringList{"--dry-run"} + c.options + QStringList{"send-all"} +
+                                     settings);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     EXPECT_EQ(result.err, "");
     const std::vector<std::string> frames = split_frames(result.out);
@@ -108,7 +111,10 @@ struct ReadRunCase {
     std::string last;
 };
 // Failing cases are printed by their name.
-void PrintTo(const ReadRunCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ReadRunCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DryRunReads : public ::testing::TestWithParam<ReadRunCase> {};
 
@@ -130,10 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
     Runs, DryRunReads,
     ::testing::Values(
         ReadRunCase{"read_all", {"read-all"}, 306, "RCA001\r\n", "RTSDS\r\n"},
-        ReadRunCase{"glyphs_large", {"glyphs", "read", "large"}, 70,
+        ReadRunCase{"glyphs_large",
+                    {"glyphs", "read", "large"},
+                    70,
                     read_glyph_command(GlyphSize::large, *glyph_device_code(GlyphSize::large, 0)),
                     read_glyph_command(GlyphSize::large, *glyph_device_code(GlyphSize::large, 69))},
-        ReadRunCase{"glyphs_small", {"glyphs", "read", "small"}, 256,
+        ReadRunCase{"glyphs_small",
+                    {"glyphs", "read", "small"},
+                    256,
                     read_glyph_command(GlyphSize::small, *glyph_device_code(GlyphSize::small, 0)),
                     "RFBMSA64A\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -146,7 +156,8 @@ TEST(DryRun, GlyphRegisterSendsEveryGlyphOfTheListFile)
     const auto image = std::make_unique<ConfigImage>(default_image());
     ASSERT_TRUE(read_glyph_list_file(*image, GlyphSize::medium, list));
 
-    const CliResult result = run_cli(QStringList{"--dry-run", "--rs485", "3", "glyphs", "register", "medium"} + list);
+    const CliResult result = run_cli(
+        QStringList{"--dry-run", "--rs485", "3", "glyphs", "register", "medium"} + list);
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::vector<std::string> frames = split_frames(result.out);
     ASSERT_EQ(frames.size(), 160u);
@@ -167,7 +178,10 @@ struct RefusalCase {
     std::string last_frame_start;
 };
 // Failing cases are printed by their name.
-void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RefusalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class DryRunRefusals : public ::testing::TestWithParam<RefusalCase> {};
 
@@ -190,16 +204,17 @@ TEST_P(DryRunRefusals, AreOneLineNamingTheStep)
 
 INSTANTIATE_TEST_SUITE_P(
     SendAll, DryRunRefusals,
-    ::testing::Values(
-        RefusalCase{"hold_time_below_3", [](ConfigImage& image) { image.alarm_hold_time = "02"; },
-                    "tqz470nrv-cli: step 289 (ADT): " + std::string(kHoldTimeError), 305, "IDP"},
-        RefusalCase{"title_of_29_characters",
-                    [](ConfigImage& image) {
-                        image.page_title[4].clear();
-                        for (int i = 0; i < 29; ++i)
-                            image.page_title[4] += "\x8A\xBF";
-                    },
-                    "tqz470nrv-cli: step 5 (CA005): " + std::string(kJisWarning), 4, "CA004"}),
+    ::testing::Values(RefusalCase{"hold_time_below_3",
+                                  [](ConfigImage& image) { image.alarm_hold_time = "02"; },
+                                  "tqz470nrv-cli: step 289 (ADT): " + std::string(kHoldTimeError), 305,
+                                  "IDP"},
+                      RefusalCase{"title_of_29_characters",
+                                  [](ConfigImage& image) {
+                                      image.page_title[4].clear();
+                                      for (int i = 0; i < 29; ++i)
+                                          image.page_title[4] += "\x8A\xBF";
+                                  },
+                                  "tqz470nrv-cli: step 5 (CA005): " + std::string(kJisWarning), 4, "CA004"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct UsageCase {
@@ -208,7 +223,10 @@ struct UsageCase {
     std::string says;
 };
 // Failing cases are printed by their name.
-void PrintTo(const UsageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UsageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class UsageErrors : public ::testing::TestWithParam<UsageCase> {};
 
@@ -257,7 +275,10 @@ struct FileCase {
     std::string says;
 };
 // Failing cases are printed by their name.
-void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FileCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class FileErrors : public ::testing::TestWithParam<FileCase> {};
 
@@ -275,53 +296,54 @@ TEST_P(FileErrors, ExitTwoBeforeAnythingIsSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FileErrors,
-    ::testing::Values(
-        FileCase{"missing_settings",
-                 [](const TempDir& dir) { return QStringList{"send-all"} + dir.file("none.dat"); },
-                 "cannot open"},
-        FileCase{"malformed_settings",
-                 [](const TempDir& dir) {
-                     std::string bytes = settings_file_bytes(rich_settings());
-                     bytes.replace(0, bytes.find('\r'), "x");  // line 1 holds a number
-                     write_bytes(dir.file("bad.dat"), bytes);
-                     return QStringList{"send-all"} + dir.file("bad.dat");
-                 },
-                 "bad.dat: line 1 "},
-        FileCase{"settings_named_pipe",
-                 [](const TempDir& dir) {
-                     EXPECT_EQ(::mkfifo(dir.file("pipe.dat").c_str(), 0600), 0);
-                     return QStringList{"send-all"} + dir.file("pipe.dat");
-                 },
-                 "not a regular file"},
-        FileCase{"glyph_list_named_pipe",
-                 [](const TempDir& dir) {
-                     EXPECT_EQ(::mkfifo(dir.file("pipe.tll").c_str(), 0600), 0);
-                     return QStringList{"glyphs", "register", "large"} + dir.file("pipe.tll");
-                 },
-                 "not a regular file"},
-        FileCase{"missing_glyph_list",
-                 [](const TempDir& dir) {
-                     return QStringList{"glyphs", "register", "large"} + dir.file("none.tll");
-                 },
-                 "cannot open"},
-        FileCase{"short_glyph_list",
-                 [](const TempDir& dir) {
-                     std::string bytes;
-                     for (int i = 0; i < 100; ++i)
-                         bytes += "F\r\n";
-                     write_bytes(dir.file("short.tll"), bytes);
-                     return QStringList{"glyphs", "register", "large"} + dir.file("short.tll");
-                 },
-                 "holds 100 of the 40320 glyph digits"},
-        FileCase{"glyph_list_with_a_stray_letter",
-                 [](const TempDir& dir) {
-                     save_glyph_pattern(GlyphSize::small, dir.file("bad.tls"));
-                     std::string bytes = read_bytes(dir.file("bad.tls"));
-                     bytes[3 * 145] = 'G';  // registration 2, digit 2
-                     write_bytes(dir.file("bad.tls"), bytes);
-                     return QStringList{"glyphs", "register", "small"} + dir.file("bad.tls");
-                 },
-                 "registration 2, digit 2: \"G\" is not a hexadecimal digit"}),
+    ::testing::Values(FileCase{"missing_settings",
+                               [](const TempDir& dir) {
+                                   return QStringList{"send-all"} + dir.file("none.dat");
+                               },
+                               "cannot open"},
+                      FileCase{"malformed_settings",
+                               [](const TempDir& dir) {
+                                   std::string bytes = settings_file_bytes(rich_settings());
+                                   bytes.replace(0, bytes.find('\r'), "x");  // line 1 holds a number
+                                   write_bytes(dir.file("bad.dat"), bytes);
+                                   return QStringList{"send-all"} + dir.file("bad.dat");
+                               },
+                               "bad.dat: line 1 "},
+                      FileCase{"settings_named_pipe",
+                               [](const TempDir& dir) {
+                                   EXPECT_EQ(::mkfifo(dir.file("pipe.dat").c_str(), 0600), 0);
+                                   return QStringList{"send-all"} + dir.file("pipe.dat");
+                               },
+                               "not a regular file"},
+                      FileCase{"glyph_list_named_pipe",
+                               [](const TempDir& dir) {
+                                   EXPECT_EQ(::mkfifo(dir.file("pipe.tll").c_str(), 0600), 0);
+                                   return QStringList{"glyphs", "register", "large"} + dir.file("pipe.tll");
+                               },
+                               "not a regular file"},
+                      FileCase{"missing_glyph_list",
+                               [](const TempDir& dir) {
+                                   return QStringList{"glyphs", "register", "large"} + dir.file("none.tll");
+                               },
+                               "cannot open"},
+                      FileCase{"short_glyph_list",
+                               [](const TempDir& dir) {
+                                   std::string bytes;
+                                   for (int i = 0; i < 100; ++i)
+                                       bytes += "F\r\n";
+                                   write_bytes(dir.file("short.tll"), bytes);
+                                   return QStringList{"glyphs", "register", "large"} + dir.file("short.tll");
+                               },
+                               "holds 100 of the 40320 glyph digits"},
+                      FileCase{"glyph_list_with_a_stray_letter",
+                               [](const TempDir& dir) {
+                                   save_glyph_pattern(GlyphSize::small, dir.file("bad.tls"));
+                                   std::string bytes = read_bytes(dir.file("bad.tls"));
+                                   bytes[3 * 145] = 'G';  // registration 2, digit 2
+                                   write_bytes(dir.file("bad.tls"), bytes);
+                                   return QStringList{"glyphs", "register", "small"} + dir.file("bad.tls");
+                               },
+                               "registration 2, digit 2: \"G\" is not a hexadecimal digit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Help, ExplainsThatQuestionsAreAnsweredYes)

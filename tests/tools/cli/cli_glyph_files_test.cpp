@@ -91,7 +91,8 @@ TEST(CliGlyphsBmp, WritesTheListPictureOfOneRegistration)
         EXPECT_EQ(le32(bmp, 18), static_cast<std::uint32_t>(c.width));
         EXPECT_EQ(le32(bmp, 22), static_cast<std::uint32_t>(c.width));
         // The top row is stored last; its first two pixels are the lit 2 x 2 block.
-        const std::size_t top_row = 54 + static_cast<std::size_t>(c.width - 1) * static_cast<std::size_t>(c.width) * 3;
+        const std::size_t top_row = 54 + static_cast<std::size_t>(c.width - 1) *
+                                             static_cast<std::size_t>(c.width) * 3;
         EXPECT_EQ(bmp.substr(top_row, 6), std::string(6, '\xFF')) << c.file;
         EXPECT_EQ(bmp.substr(top_row + 6, 3), std::string(3, '\0')) << c.file;
         EXPECT_EQ(bmp.substr(54, 3), std::string(3, '\0')) << c.file;
@@ -116,8 +117,8 @@ TEST(CliGlyphFiles, BadArgumentsAndFilesExitTwoAndWriteNothing)
         {"glyphs", "bmp", q(dir.file("f.tll")), "x", q(dir.file("out.bmp"))},
         {"glyphs", "bmp", q(dir.file("f.tll")), "1"},
         {"--dry-run", "glyphs", "bmp", q(dir.file("f.tll")), "1", q(dir.file("out.bmp"))},
-        {"glyphs", "convert", q(dir.file("f.tll")), q(dir.path())},               // a folder
-        {"glyphs", "convert", q(dir.file("pipe.tll")), q(dir.file("out.tls"))},   // a named pipe
+        {"glyphs", "convert", q(dir.file("f.tll")), q(dir.path())},              // a folder
+        {"glyphs", "convert", q(dir.file("pipe.tll")), q(dir.file("out.tls"))},  // a named pipe
         {"glyphs", "bmp", q(dir.file("pipe.tll")), "1", q(dir.file("out.bmp"))},
     };
     for (const QStringList& arguments : cases) {

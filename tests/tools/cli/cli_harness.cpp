@@ -118,11 +118,11 @@ ConfigImage rich_settings()
     image.page_mode = 1;  // 2-line mode: 128 pages, PAS is 128
     const int pas = page_count(image);
 
-    image.page_title[0] = "\x91\xE6\x88\xEA\x89\xEF\x8B\x63\x8E\xBA";                  // 第一会議室
-    image.page_title[1] = "\x83\x4A\x83\x81\x83\x89\x82\x4F\x82\x50";                  // カメラ０１
-    image.page_title[2] = "\x93\xFC\x8C\xFB\xED\x40\x82\x60\x82\x61\x82\x62";          // 入口 + IBM kanji
+    image.page_title[0] = "\x91\xE6\x88\xEA\x89\xEF\x8B\x63\x8E\xBA";                    // 第一会議室
+    image.page_title[1] = "\x83\x4A\x83\x81\x83\x89\x82\x4F\x82\x50";                    // カメラ０１
+    image.page_title[2] = "\x93\xFC\x8C\xFB\xED\x40\x82\x60\x82\x61\x82\x62";            // 入口 + IBM kanji
     image.page_title[100] = "\x96\x7B\x93\xFA\x82\xCD\x90\xB0\x93\x56\x82\xC8\x82\xE8";  // 本日は晴天なり
-    image.page_title[254] = "\x82\x60\x82\x61\x82\x62\x82\x50\x82\x51\x82\x52";        // ＡＢＣ１２３
+    image.page_title[254] = "\x82\x60\x82\x61\x82\x62\x82\x50\x82\x51\x82\x52";          // ＡＢＣ１２３
     std::string full;
     for (int i = 0; i < 28; ++i)
         full += "\x8A\xBF";  // 28 full-width characters: the longest title
@@ -190,8 +190,9 @@ void save_glyph_pattern(GlyphSize size, const std::filesystem::path& file)
         std::span<char> glyph = glyph_slot(image, size, index);
         // The registration number in the first three digits, so no two glyphs are alike.
         for (std::size_t digit = 0; digit < glyph.size(); ++digit) {
-            const int value = digit < 3 ? (index >> (4 * (2 - static_cast<int>(digit)))) & 0xF
-                                        : static_cast<int>((digit * 7 + static_cast<std::size_t>(index)) % 16);
+            const int value = digit < 3
+                                  ? (index >> (4 * (2 - static_cast<int>(digit)))) & 0xF
+                                  : static_cast<int>((digit * 7 + static_cast<std::size_t>(index)) % 16);
             glyph[digit] = glyph_digit_char(value);
         }
     }
@@ -230,9 +231,8 @@ std::vector<std::string> split_frames(std::string_view bytes)
         return ::testing::AssertionSuccess();
     const auto [differs, unused] = std::mismatch(a.begin(), a.end(), b.begin(), b.end());
     const auto line = 1 + std::count(a.begin(), differs, '\n');
-    return ::testing::AssertionFailure() << actual << " (" << a.size() << " bytes) differs from "
-                                         << expected << " (" << b.size() << " bytes) in line "
-                                         << line;
+    return ::testing::AssertionFailure() << actual << " (" << a.size() << " bytes) differs from " << expected
+                                         << " (" << b.size() << " bytes) in line " << line;
 }
 
 QString q(const std::filesystem::path& path)

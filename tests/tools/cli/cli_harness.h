@@ -34,8 +34,7 @@ public:
     CliProcess& operator=(const CliProcess&) = delete;
 
     // The next line of standard error that starts with `prefix`, without its line end.
-    std::optional<std::string> wait_for_error_line(std::string_view prefix,
-                                                   int timeout_ms = kCliTimeoutMs);
+    std::optional<std::string> wait_for_error_line(std::string_view prefix, int timeout_ms = kCliTimeoutMs);
     // "tqz470nrv-cli: listening on port N" of --listen with port 0: N, or 0.
     quint16 wait_for_listening_port();
     // Waits for the end and collects everything.

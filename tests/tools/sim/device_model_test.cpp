@@ -103,15 +103,32 @@ const std::vector<SetAndRead> kSetAndRead{
     {"EKAON", "REKA", "EKAON"},
     {"ETR1", "RETR", "ETR1"},
     // Titles, positions, switching times.
-    {"CA002" "2341" "2342" + repeat("2121", 26), "RCA002", "CA002" "2341" "2342" + repeat("2121", 26)},
+    {"CA002"
+     "2341"
+     "2342" +
+         repeat("2121", 26),
+     "RCA002",
+     "CA002"
+     "2341"
+     "2342" +
+         repeat("2121", 26)},
     {"IDP002T", "RIDP", "IDPBT" + repeat("B", 254)},
     {"IDP" + repeat("T", 128) + repeat("B", 128), "RIDP", "IDP" + repeat("T", 128) + repeat("B", 128)},
     {"PAST00205", "RPAST", "PAST0305" + repeat("03", 254)},
     {"PAST" + repeat("10", 256), "RPAST", "PAST" + repeat("10", 256)},
     {"PAST" + repeat("07", 128), "RPAST", "PAST" + repeat("07", 128) + repeat("03", 128)},
     // Schedule: a page, PAS and off.
-    {"SD05" "0730012" "0815PAS" "2359000" + default_entries(3), "RSD05",
-     "SD05" "0730012" "0815PAS" "2359000" + default_entries(3)},
+    {"SD05"
+     "0730012"
+     "0815PAS"
+     "2359000" +
+         default_entries(3),
+     "RSD05",
+     "SD05"
+     "0730012"
+     "0815PAS"
+     "2359000" +
+         default_entries(3)},
     // Other display settings.
     {"CIR", "RCI", "CIR"},
     {"POSP007", "RPOSP", "POSP007"},
@@ -198,57 +215,161 @@ TEST_F(Device, MalformedOrUnknownCommandsAreAnsweredE3AndChangeNothing)
     const std::string entries = default_entries(0);
     const std::vector<std::string> frames{
         // Framing: nothing, no CR, no CR LF at all, CR inside.
-        "\r\n", "ADON\n", "ADON", "AD\rON\r\n", "\n",
+        "\r\n",
+        "ADON\n",
+        "ADON",
+        "AD\rON\r\n",
+        "\n",
         // Unknown words, and replies that are not commands.
-        "XYZ\r\n", "GO\r\n", "E3\r\n", "MENU\r\n", "VN1.00\r\n", "EMA02-00-00-00-00-09\r\n",
+        "XYZ\r\n",
+        "GO\r\n",
+        "E3\r\n",
+        "MENU\r\n",
+        "VN1.00\r\n",
+        "EMA02-00-00-00-00-09\r\n",
         "CC" + repeat("7", 256) + "\r\n",
         // Short, long, or a letter outside the setting's choice.
-        crlf("ADO"), crlf("ADONN"), crlf("ADOX"), crlf("AMX"), crlf("APX"), crlf("TSDOX"),
-        crlf("TSDR0"), crlf("TSDR9"), crlf("TSDSX"), crlf("CIX"), crlf("CFSTX"), crlf("VLBCX"),
-        crlf("IDPM3"), crlf("IDOX"), crlf("RMBIX"), crlf("RMXXX"), crlf("ESMD"), crlf("ETR0"),
-        crlf("ETR7"), crlf("ECTOX"), crlf("EKAOX"),
+        crlf("ADO"),
+        crlf("ADONN"),
+        crlf("ADOX"),
+        crlf("AMX"),
+        crlf("APX"),
+        crlf("TSDOX"),
+        crlf("TSDR0"),
+        crlf("TSDR9"),
+        crlf("TSDSX"),
+        crlf("CIX"),
+        crlf("CFSTX"),
+        crlf("VLBCX"),
+        crlf("IDPM3"),
+        crlf("IDOX"),
+        crlf("RMBIX"),
+        crlf("RMXXX"),
+        crlf("ESMD"),
+        crlf("ETR0"),
+        crlf("ETR7"),
+        crlf("ECTOX"),
+        crlf("EKAOX"),
         // Numbers out of range or not digits.
-        crlf("ADT002"), crlf("ADT0A5"), crlf("IDOT105"), crlf("IDOB1x0"), crlf("EPN00000"),
-        crlf("EPN65536"), crlf("EPN0900"), crlf("EIA192.168.001.256"), crlf("EIA192,168,001,003"),
-        crlf("EGA192.168.1.3"), crlf("ACA000002003004005006007008"),
-        crlf("ACA257002003004005006007008"), crlf("ACA00100200300400500600700"),
+        crlf("ADT002"),
+        crlf("ADT0A5"),
+        crlf("IDOT105"),
+        crlf("IDOB1x0"),
+        crlf("EPN00000"),
+        crlf("EPN65536"),
+        crlf("EPN0900"),
+        crlf("EIA192.168.001.256"),
+        crlf("EIA192,168,001,003"),
+        crlf("EGA192.168.1.3"),
+        crlf("ACA000002003004005006007008"),
+        crlf("ACA257002003004005006007008"),
+        crlf("ACA00100200300400500600700"),
         crlf("RCA00100200300400500600700A"),
         // Titles: page 000 and 257, a code short, a digit that is not hexadecimal.
-        crlf("CA000" + title_codes), crlf("CA257" + title_codes),
-        crlf("CA001" + title_codes.substr(1)), crlf("CA001G" + title_codes.substr(1)),
+        crlf("CA000" + title_codes),
+        crlf("CA257" + title_codes),
+        crlf("CA001" + title_codes.substr(1)),
+        crlf("CA001G" + title_codes.substr(1)),
         // Titles with a code the device cannot show (no JIS character, no user-defined one),
         // and lower-case digits.
-        crlf("CA002" "2341" "0000" "2342" + repeat("2121", 25)), crlf("CA002" "FFFF" + repeat("2121", 27)),
-        crlf("CA002" "7F7F" + repeat("2121", 27)), crlf("CA002" "8000" + repeat("2121", 27)),
-        crlf("CA002" "234a" + repeat("2121", 27)),
-        crlf("RCA000"), crlf("RCA257"), crlf("RCA00A"), crlf("RCA01"),
+        crlf("CA002"
+             "2341"
+             "0000"
+             "2342" +
+             repeat("2121", 25)),
+        crlf("CA002"
+             "FFFF" +
+             repeat("2121", 27)),
+        crlf("CA002"
+             "7F7F" +
+             repeat("2121", 27)),
+        crlf("CA002"
+             "8000" +
+             repeat("2121", 27)),
+        crlf("CA002"
+             "234a" +
+             repeat("2121", 27)),
+        crlf("RCA000"),
+        crlf("RCA257"),
+        crlf("RCA00A"),
+        crlf("RCA01"),
         // Positions and switching times.
-        crlf("IDP000T"), crlf("IDP257T"), crlf("IDP001X"), crlf("IDP" + repeat("T", 255) + "X"),
-        crlf("IDP" + repeat("T", 255)), crlf("PAST00005"), crlf("PAST25705"), crlf("PAST001A5"),
-        crlf("PAST" + repeat("03", 255) + "0X"), crlf("PAST" + repeat("03", 200)),
+        crlf("IDP000T"),
+        crlf("IDP257T"),
+        crlf("IDP001X"),
+        crlf("IDP" + repeat("T", 255) + "X"),
+        crlf("IDP" + repeat("T", 255)),
+        crlf("PAST00005"),
+        crlf("PAST25705"),
+        crlf("PAST001A5"),
+        crlf("PAST" + repeat("03", 255) + "0X"),
+        crlf("PAST" + repeat("03", 200)),
         // Schedule: day 00 and 32, hour 24, minute 60, page 257, a page that is no "PAS".
-        crlf("SD00" + entries), crlf("SD32" + entries), crlf("SD01" + entries.substr(7)),
-        crlf("SD01" "2400000" + entries.substr(7)), crlf("SD01" "0060000" + entries.substr(7)),
-        crlf("SD01" "0000257" + entries.substr(7)), crlf("SD01" "0000PAX" + entries.substr(7)),
-        crlf("RSD00"), crlf("RSD32"), crlf("RSD1"), crlf("RSD1A"),
+        crlf("SD00" + entries),
+        crlf("SD32" + entries),
+        crlf("SD01" + entries.substr(7)),
+        crlf("SD01"
+             "2400000" +
+             entries.substr(7)),
+        crlf("SD01"
+             "0060000" +
+             entries.substr(7)),
+        crlf("SD01"
+             "0000257" +
+             entries.substr(7)),
+        crlf("SD01"
+             "0000PAX" +
+             entries.substr(7)),
+        crlf("RSD00"),
+        crlf("RSD32"),
+        crlf("RSD1"),
+        crlf("RSD1A"),
         // Pages of the power-on and display page.
-        crlf("POSP000"), crlf("POSP257"), crlf("POSPAX"), crlf("P000"), crlf("P257"), crlf("PAX"),
-        crlf("PAST"), crlf("P12"),
+        crlf("POSP000"),
+        crlf("POSP257"),
+        crlf("POSPAX"),
+        crlf("P000"),
+        crlf("P257"),
+        crlf("PAX"),
+        crlf("PAST"),
+        crlf("P12"),
         // Clock.
-        crlf("DSY1"), crlf("DSYAB"), crlf("DSM00"), crlf("DSM13"), crlf("DSD00"), crlf("DSD32"),
-        crlf("TSH24"), crlf("TSM60"), crlf("TSS60"), crlf("TSA0"),
+        crlf("DSY1"),
+        crlf("DSYAB"),
+        crlf("DSM00"),
+        crlf("DSM13"),
+        crlf("DSD00"),
+        crlf("DSD32"),
+        crlf("TSH24"),
+        crlf("TSM60"),
+        crlf("TSS60"),
+        crlf("TSA0"),
         // Glyphs: registrations beyond the size, short or bad digits, bad codes.
-        crlf("GRL071" + std::string(576, '0')), crlf("GRM000" + std::string(256, '0')),
-        crlf("GRS257" + std::string(144, '0')), crlf("GRS001" + std::string(143, '0')),
-        crlf("GRS001G" + std::string(143, '0')), crlf("GRS001 " + std::string(143, '0')),
-        crlf("GRX001" + std::string(144, '0')), crlf("RFBMLZZZZ"), crlf("RFBMX2121"),
+        crlf("GRL071" + std::string(576, '0')),
+        crlf("GRM000" + std::string(256, '0')),
+        crlf("GRS257" + std::string(144, '0')),
+        crlf("GRS001" + std::string(143, '0')),
+        crlf("GRS001G" + std::string(143, '0')),
+        crlf("GRS001 " + std::string(143, '0')),
+        crlf("GRX001" + std::string(144, '0')),
+        crlf("RFBMLZZZZ"),
+        crlf("RFBMX2121"),
         crlf("RFBML212"),
         // Glyph insertion: registration, line and position out of range, wrong separators.
-        crlf("G000P001I01"), crlf("G257P001I01"), crlf("G001P000I01"), crlf("G001P257I01"),
-        crlf("G001P001I00"), crlf("G001P001I29"), crlf("G001X001I01"), crlf("G001P001X01"),
-        crlf("G001P001I1"), crlf("G0A1P001I01"),
+        crlf("G000P001I01"),
+        crlf("G257P001I01"),
+        crlf("G001P000I01"),
+        crlf("G001P257I01"),
+        crlf("G001P001I00"),
+        crlf("G001P001I29"),
+        crlf("G001X001I01"),
+        crlf("G001P001X01"),
+        crlf("G001P001I1"),
+        crlf("G0A1P001I01"),
         // Reads with something appended.
-        crlf("RAD1"), crlf("RVNX"), crlf("REMA0"),
+        crlf("RAD1"),
+        crlf("RVNX"),
+        crlf("REMA0"),
     };
     const std::string before = fingerprint(device);
     for (const std::string& frame : frames) {
@@ -265,30 +386,48 @@ TEST_F(Device, PagesOfEveryLineAreTakenInEitherMode)
     ASSERT_EQ(send("IDPM2"), "GO\r\n");
     EXPECT_EQ(send("POSP200"), "GO\r\n");
     EXPECT_EQ(send("P129"), "GO\r\n");
-    EXPECT_EQ(send("SD01" "0000200" + default_entries(1)), "GO\r\n");
+    EXPECT_EQ(send("SD01"
+                   "0000200" +
+                   default_entries(1)),
+              "GO\r\n");
     EXPECT_EQ(send("IDP256T"), "GO\r\n");
     EXPECT_EQ(send("PAST25699"), "GO\r\n");
     EXPECT_EQ(send("ACA256256256256256256256256"), "GO\r\n");
     ASSERT_EQ(send("IDPM1"), "GO\r\n");
     EXPECT_EQ(send("RPOSP"), "POSP200\r\n");
     EXPECT_EQ(send("RP"), "P129\r\n");
-    EXPECT_EQ(send("RSD01"), crlf("SD01" "0000200" + default_entries(1)));
+    EXPECT_EQ(send("RSD01"), crlf("SD01"
+                                  "0000200" +
+                                  default_entries(1)));
     EXPECT_EQ(send("RCA256"), "CA256" + repeat("2121", 28) + "\r\n");
 }
 
 TEST_F(Device, APageModeChangeKeepsPasAndDropsPagesTheNewModeLacks)
 {
-    ASSERT_EQ(send("SD01" "0000PAS" "0100200" "0200005" + default_entries(3)), "GO\r\n");
+    ASSERT_EQ(send("SD01"
+                   "0000PAS"
+                   "0100200"
+                   "0200005" +
+                   default_entries(3)),
+              "GO\r\n");
     ASSERT_EQ(send("POSPAS"), "GO\r\n");
     ASSERT_EQ(send("PAS"), "GO\r\n");
 
     ASSERT_EQ(send("IDPM2"), "GO\r\n");
-    EXPECT_EQ(send("RSD01"), crlf("SD01" "0000PAS" "0100000" "0200005" + default_entries(3)));
+    EXPECT_EQ(send("RSD01"), crlf("SD01"
+                                  "0000PAS"
+                                  "0100000"
+                                  "0200005" +
+                                  default_entries(3)));
     EXPECT_EQ(send("RPOSP"), "POSPAS\r\n");
     EXPECT_EQ(send("RP"), "PAS\r\n");
 
     ASSERT_EQ(send("IDPM1"), "GO\r\n");
-    EXPECT_EQ(send("RSD01"), crlf("SD01" "0000PAS" "0100000" "0200005" + default_entries(3)));
+    EXPECT_EQ(send("RSD01"), crlf("SD01"
+                                  "0000PAS"
+                                  "0100000"
+                                  "0200005" +
+                                  default_entries(3)));
     EXPECT_EQ(send("RPOSP"), "POSPAS\r\n");
     EXPECT_EQ(send("RP"), "PAS\r\n");
     EXPECT_EQ(device.image().power_on_page, 256);
@@ -332,9 +471,18 @@ TEST_F(Device, GlyphInsertionPutsTheRegistrationsCodeIntoTheTitle)
     EXPECT_EQ(send("RCA001"), crlf("CA001" + repeat("2121", 2) + "A369" + repeat("2121", 25)));
 
     // Into a title with text: only the character at the position is replaced.
-    ASSERT_EQ(send("CA010" "2341" "2342" "2343" + repeat("2121", 25)), "GO\r\n");
+    ASSERT_EQ(send("CA010"
+                   "2341"
+                   "2342"
+                   "2343" +
+                   repeat("2121", 25)),
+              "GO\r\n");
     ASSERT_EQ(send("G027P010I02"), "GO\r\n");
-    EXPECT_EQ(send("RCA010"), crlf("CA010" "2341" "A421" "2343" + repeat("2121", 25)));
+    EXPECT_EQ(send("RCA010"), crlf("CA010"
+                                   "2341"
+                                   "A421"
+                                   "2343" +
+                                   repeat("2121", 25)));
 
     // The last position of the last line, with the last registration of the small size.
     ASSERT_EQ(send("G256P256I28"), "GO\r\n");
@@ -416,7 +564,7 @@ TEST_F(AddressedDevice, FailAtCountsBroadcastsButNotOtherUnitsLines)
 {
     device.set_faults({false, 3, "MENU"});
     EXPECT_EQ(device.handle_frame("06RAD\r\n"), "");
-    EXPECT_EQ(device.handle_frame("FFADOF\r\n"), "");        // 1
+    EXPECT_EQ(device.handle_frame("FFADOF\r\n"), "");           // 1
     EXPECT_EQ(device.handle_frame("05RAD\r\n"), "05ADOF\r\n");  // 2
     EXPECT_EQ(device.handle_frame("05RAD\r\n"), "05MENU\r\n");  // 3
     EXPECT_EQ(device.handle_frame("05RAD\r\n"), "05ADOF\r\n");
@@ -461,15 +609,24 @@ TEST_F(Device, LoadsASettingsFileAndTakesItsPasPagesAsPas)
 
     ASSERT_TRUE(device.load_settings_file(dir.file("start.dat")).ok);
     EXPECT_EQ(send("RIDPM"), "IDPM2\r\n");
-    EXPECT_EQ(send("RSD01"), crlf("SD01" "0000PAS" "0100006" + default_entries(2)));
+    EXPECT_EQ(send("RSD01"), crlf("SD01"
+                                  "0000PAS"
+                                  "0100006" +
+                                  default_entries(2)));
     EXPECT_EQ(send("RPOSP"), "POSPAS\r\n");
     EXPECT_EQ(send("RADT"), "ADT045\r\n");
-    EXPECT_EQ(send("RCA003"), crlf("CA003" "2341" "2342" + repeat("2121", 26)));
+    EXPECT_EQ(send("RCA003"), crlf("CA003"
+                                   "2341"
+                                   "2342" +
+                                   repeat("2121", 26)));
     // What the file does not hold stays the device's own.
     EXPECT_EQ(send("RVN"), "VN1.00\r\n");
 
     ASSERT_EQ(send("IDPM1"), "GO\r\n");
-    EXPECT_EQ(send("RSD01"), crlf("SD01" "0000PAS" "0100006" + default_entries(2)));
+    EXPECT_EQ(send("RSD01"), crlf("SD01"
+                                  "0000PAS"
+                                  "0100006" +
+                                  default_entries(2)));
     EXPECT_EQ(send("RPOSP"), "POSPAS\r\n");
 }
 

@@ -28,8 +28,7 @@ using test::SessionFixture;
 
 // The frames the program wrote since the last call, each answered by the device and the
 // answer dispatched as the serial reader would. Returns the answers.
-std::vector<std::string> answer_frames(SessionFixture& program, DeviceModel& device,
-                                       std::size_t& taken)
+std::vector<std::string> answer_frames(SessionFixture& program, DeviceModel& device, std::size_t& taken)
 {
     std::vector<std::string> replies;
     auto& frames = program.io.serial_frames;
@@ -46,7 +45,7 @@ std::vector<std::string> answer_frames(SessionFixture& program, DeviceModel& dev
 void fill_program_image(ConfigImage& image)
 {
     image.page_mode = 1;
-    image.page_title[0] = "\x82\x60\x82\x61";          // ＡＢ
+    image.page_title[0] = "\x82\x60\x82\x61";                   // ＡＢ
     image.page_title[77] = "\x88\x9F\x89\x40\x81\x40\x82\xA0";  // 亜院　あ
     image.page_title[255] = std::string(56, '\0');
     for (int i = 0; i < 28; ++i) {
@@ -158,9 +157,8 @@ TEST_P(ProgramRuns, ReadAllBringsBackEverythingTheDeviceHolds)
 
 TEST_P(ProgramRuns, EthernetReadRunFillsEveryField)
 {
-    for (const std::string_view command :
-         {"EIA192.168.001.003", "EGA192.168.001.254", "EAA010.001.002.003", "ESMB", "EPN10123",
-          "ECTON", "EKAON", "ETR2"}) {
+    for (const std::string_view command : {"EIA192.168.001.003", "EGA192.168.001.254", "EAA010.001.002.003",
+                                           "ESMB", "EPN10123", "ECTON", "EKAON", "ETR2"}) {
         const std::string frame = frame_command(program.link, std::string(command) + "\r\n");
         ASSERT_NE(device.handle_frame(frame).find("GO"), std::string::npos) << command;
     }
@@ -210,8 +208,7 @@ TEST_P(ProgramRuns, GlyphsRegisteredByTheListRunsAreReadBackByThem)
     reader.link.target_address = program.link.target_address;
     std::size_t read_taken = 0;
     for (const GlyphSize size : kGlyphSizes) {
-        ASSERT_EQ(start_glyph_bulk(reader.session, size, GlyphBulkMode::read_all),
-                  GlyphBulkStart::started);
+        ASSERT_EQ(start_glyph_bulk(reader.session, size, GlyphBulkMode::read_all), GlyphBulkStart::started);
         bool finished = false;
         for (int ticks = 0; !finished && ticks < 1000; ++ticks) {
             finished = glyph_bulk_tick(reader.session, size).finished;
@@ -231,7 +228,7 @@ TEST_P(ProgramRuns, GlyphsRegisteredByTheListRunsAreReadBackByThem)
 TEST_P(ProgramRuns, AnInsertedGlyphReachesTheProgramsTitleAndGoesBackUnchanged)
 {
     send_command(program.session, glyph_insertion_command(4, 0, 2));  // G005P001I03
-    send_command(program.session, read_all_command(1));                // RCA001
+    send_command(program.session, read_all_command(1));               // RCA001
     const std::vector<std::string> replies = answer_frames(program, device, taken);
     ASSERT_EQ(replies.size(), 2u);
     // A369 - 9345 = 1024: the two bytes the program keeps for a user-defined character.

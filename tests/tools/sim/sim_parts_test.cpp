@@ -138,17 +138,37 @@ TEST(FrameLog, ANamedPipeNeverBlocksTheDevice)
     for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;)
         next.append(buffer, static_cast<std::size_t>(got));
     const std::size_t kept = static_cast<std::size_t>(std::count(taken.begin(), taken.end(), '\n'));
-    EXPECT_EQ(next, "(" + std::to_string(201 - kept) + " lines not taken by the reader of the log)\nRVN\\r\\n\n");
+    EXPECT_EQ(next,
+              "(" + std::to_string(201 - kept) + " lines not taken by the reader of the log)\nRVN\\r\\n\n");
     ::close(reader);
 }
 
 TEST(SimOptions, TakesEveryOption)
 {
-    const ParsedOptions parsed = parse_sim_options(
-        {"--tcp-connect", "127.0.0.1:9004", "--count=97", "--reconnect", "500", "--address", "31",
-         "--load", "a.dat", "--log=l.txt", "--mac", "0a-0B-0c-0D-0e-0F", "--firmware", "2.01",
-         "--silent", "--delay", "250", "--split", "--split-pause", "20", "--fail-at", "3",
-         "--fail-with", "MENU"});
+    const ParsedOptions parsed = parse_sim_options({"--tcp-connect",
+                                                    "127.0.0.1:9004",
+                                                    "--count=97",
+                                                    "--reconnect",
+                                                    "500",
+                                                    "--address",
+                                                    "31",
+                                                    "--load",
+                                                    "a.dat",
+                                                    "--log=l.txt",
+                                                    "--mac",
+                                                    "0a-0B-0c-0D-0e-0F",
+                                                    "--firmware",
+                                                    "2.01",
+                                                    "--silent",
+                                                    "--delay",
+                                                    "250",
+                                                    "--split",
+                                                    "--split-pause",
+                                                    "20",
+                                                    "--fail-at",
+                                                    "3",
+                                                    "--fail-with",
+                                                    "MENU"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const SimOptions& o = *parsed.options;
     EXPECT_EQ(o.transport, Transport::tcp_connect);

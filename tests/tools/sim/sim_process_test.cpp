@@ -63,9 +63,8 @@ TEST(SimOverTcp, AnswersCommandsAndLogsWhatItReceived)
     EXPECT_EQ(second.exchange("RAD\r\n"), "ADOF\r\n");
 
     ASSERT_TRUE(sim->wait_for_log_lines(7));
-    EXPECT_EQ(sim->log_lines(), (std::vector<std::string>{"ADOF\\r\\n", "RAD\\r\\n", "RAM\\r\\n",
-                                                          "RVN\\r\\n", "REPN\\r\\n", "XYZ\\r\\n",
-                                                          "RAD\\r\\n"}));
+    EXPECT_EQ(sim->log_lines(), (std::vector<std::string>{"ADOF\\r\\n", "RAD\\r\\n", "RAM\\r\\n", "RVN\\r\\n",
+                                                          "REPN\\r\\n", "XYZ\\r\\n", "RAD\\r\\n"}));
     EXPECT_EQ(sim->terminate(), 0);
 }
 
@@ -91,7 +90,7 @@ TEST(SimOverTcp, ServesAtMostTheStatedNumberOfConnectionsAtATime)
         ASSERT_EQ(link.exchange("RAD\r\n"), "ADON\r\n");
     }
     LineSocket one_too_many;
-    ASSERT_TRUE(one_too_many.connect_to(sim->port()));  // the system accepts it ...
+    ASSERT_TRUE(one_too_many.connect_to(sim->port()));          // the system accepts it ...
     EXPECT_EQ(one_too_many.exchange("RAD\r\n"), std::nullopt);  // ... the simulator closes it
 
     // A connection that ends frees its place (once the simulator has seen it end).
@@ -234,9 +233,8 @@ TEST(SimCommandLine, HelpDocumentsTheTransportsAndTheFaults)
     std::string text;
     for (const std::string& line : sim.output_lines())
         text += line + "\n";
-    for (const char* option : {"--tcp-listen", "--tcp-connect", "--count", "--pty", "--address",
-                               "--load", "--log", "--silent", "--delay", "--split", "--fail-at",
-                               "--fail-with", "MENU"})
+    for (const char* option : {"--tcp-listen", "--tcp-connect", "--count", "--pty", "--address", "--load",
+                               "--log", "--silent", "--delay", "--split", "--fail-at", "--fail-with", "MENU"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("at most " + std::to_string(sim::kMaxListenConnections) + " are served at a time"),
               std::string::npos);
@@ -246,8 +244,7 @@ TEST(SimCommandLine, HelpDocumentsTheTransportsAndTheFaults)
 
 class PtyEnd {
 public:
-    explicit PtyEnd(const std::filesystem::path& path)
-        : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY))
+    explicit PtyEnd(const std::filesystem::path& path) : fd_(::open(path.c_str(), O_RDWR | O_NOCTTY))
     {
         termios settings{};
         if (fd_ >= 0 && ::tcgetattr(fd_, &settings) == 0) {
@@ -303,7 +300,7 @@ TEST(SimOverPty, ExchangesLinesAcrossReopeningAndRemovesItsLink)
         EXPECT_EQ(port.exchange("03RAD\r\n"), "03ADOF\r\n");
     }
     EXPECT_EQ(sim.terminate(), 0);
-    struct stat gone{};
+    struct stat gone {};
     EXPECT_NE(::lstat(link.c_str(), &gone), 0);
 }
 

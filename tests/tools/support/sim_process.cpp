@@ -32,8 +32,7 @@ QString cli_program()
 }
 #endif
 
-SimProcess::SimProcess(const QStringList& arguments, const QString& program)
-    : arguments_(arguments)
+SimProcess::SimProcess(const QStringList& arguments, const QString& program) : arguments_(arguments)
 {
     ensure_qt_application();
     process_.setProcessChannelMode(QProcess::SeparateChannels);

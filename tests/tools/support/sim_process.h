@@ -50,8 +50,7 @@ public:
 
     // The next line of standard output that begins with `prefix` (lines before it are
     // passed over), without its line end; nullopt when the process ends or the time runs out.
-    std::optional<std::string> wait_for_line(std::string_view prefix,
-                                             int timeout_ms = kProcessTimeoutMs);
+    std::optional<std::string> wait_for_line(std::string_view prefix, int timeout_ms = kProcessTimeoutMs);
     // Waits for "listening on ADDRESS:PORT" and keeps the port; 0 when it did not come.
     quint16 wait_for_port(int timeout_ms = kProcessTimeoutMs);
     quint16 port() const { return port_; }

@@ -11,7 +11,6 @@
 #include "dialogs/device/compare_dialog.h"
 #include "link/bulk_steps.h"
 
-
 class CompareDialogTest : public QObject {
     Q_OBJECT
 

@@ -92,16 +92,26 @@ void ConnectorDialogsTest::alarm_set_buttons_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("frame");
-    QTest::newRow("mode internal") << "" << 0 << "set_alarm_mode" << "AMI\r\n";
-    QTest::newRow("mode external") << "alarm_mode" << 1 << "set_alarm_mode" << "AME\r\n";
-    QTest::newRow("hold time as opened") << "" << 0 << "set_alarm_hold_time" << "ADT010\r\n";
-    QTest::newRow("polarity make") << "" << 0 << "set_alarm_polarity" << "APM\r\n";
-    QTest::newRow("polarity break") << "alarm_polarity" << 1 << "set_alarm_polarity" << "APB\r\n";
-    QTest::newRow("display on") << "" << 0 << "set_alarm_display" << "ADON\r\n";
-    QTest::newRow("display off") << "alarm_display" << 0 << "set_alarm_display" << "ADOF\r\n";
-    QTest::newRow("return on") << "" << 0 << "set_alarm_return" << "ARON\r\n";
-    QTest::newRow("return off") << "alarm_return" << 0 << "set_alarm_return" << "AROF\r\n";
-    QTest::newRow("connectors as opened") << "" << 0 << "set_connectors" << "ACA001002003004005006007008\r\n";
+    QTest::newRow("mode internal") << "" << 0 << "set_alarm_mode"
+                                   << "AMI\r\n";
+    QTest::newRow("mode external") << "alarm_mode" << 1 << "set_alarm_mode"
+                                   << "AME\r\n";
+    QTest::newRow("hold time as opened") << "" << 0 << "set_alarm_hold_time"
+                                         << "ADT010\r\n";
+    QTest::newRow("polarity make") << "" << 0 << "set_alarm_polarity"
+                                   << "APM\r\n";
+    QTest::newRow("polarity break") << "alarm_polarity" << 1 << "set_alarm_polarity"
+                                    << "APB\r\n";
+    QTest::newRow("display on") << "" << 0 << "set_alarm_display"
+                                << "ADON\r\n";
+    QTest::newRow("display off") << "alarm_display" << 0 << "set_alarm_display"
+                                 << "ADOF\r\n";
+    QTest::newRow("return on") << "" << 0 << "set_alarm_return"
+                               << "ARON\r\n";
+    QTest::newRow("return off") << "alarm_return" << 0 << "set_alarm_return"
+                                << "AROF\r\n";
+    QTest::newRow("connectors as opened") << "" << 0 << "set_connectors"
+                                          << "ACA001002003004005006007008\r\n";
     QTest::newRow("connector 8 on page 256") << "connector_8" << 255 << "set_connectors"
                                              << "ACA001002003004005006007256\r\n";
 }
@@ -126,19 +136,32 @@ void ConnectorDialogsTest::hold_time_is_checked_when_sent_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("frame");  // empty: the error box and nothing sent
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("letters") << "abc" << "";
-    QTest::newRow("2") << "2" << "";
-    QTest::newRow("02") << "02" << "";
-    QTest::newRow("000") << "000" << "";
-    QTest::newRow("3") << "3" << "ADT003\r\n";
-    QTest::newRow("003") << "003" << "ADT003\r\n";
-    QTest::newRow("10s: the letter is ignored") << "10s" << "ADT010\r\n";
-    QTest::newRow("1a2") << "1a2" << "";
-    QTest::newRow("45") << "45" << "ADT045\r\n";
-    QTest::newRow("999") << "999" << "ADT999\r\n";
-    QTest::newRow("four digits typed: three kept") << "1234" << "ADT123\r\n";
-    QTest::newRow("leading space") << " 12" << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("letters") << "abc"
+                             << "";
+    QTest::newRow("2") << "2"
+                       << "";
+    QTest::newRow("02") << "02"
+                        << "";
+    QTest::newRow("000") << "000"
+                         << "";
+    QTest::newRow("3") << "3"
+                       << "ADT003\r\n";
+    QTest::newRow("003") << "003"
+                         << "ADT003\r\n";
+    QTest::newRow("10s: the letter is ignored") << "10s"
+                                                << "ADT010\r\n";
+    QTest::newRow("1a2") << "1a2"
+                         << "";
+    QTest::newRow("45") << "45"
+                        << "ADT045\r\n";
+    QTest::newRow("999") << "999"
+                         << "ADT999\r\n";
+    QTest::newRow("four digits typed: three kept") << "1234"
+                                                   << "ADT123\r\n";
+    QTest::newRow("leading space") << " 12"
+                                   << "";
 }
 
 void ConnectorDialogsTest::hold_time_is_checked_when_sent()
@@ -264,8 +287,7 @@ void ConnectorDialogsTest::edits_mark_the_data_unsaved()
         edit->end(false);
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, QStringLiteral("7"));
-    }
-    else
+    } else
         dialog->findChild<QComboBox*>(control)->setCurrentIndex(index);
     QCOMPARE(f.image.data_present, marked ? 1 : 0);
 }

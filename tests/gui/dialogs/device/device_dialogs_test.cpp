@@ -44,10 +44,10 @@ void DeviceDialogsTest::date_time_dialog_opens_on_the_pc_clock_data()
     QTest::addColumn<QDateTime>("now");
     QTest::addColumn<QList<int>>("selected");  // year, month, day, hour, minute, second
     QTest::newRow("2024-03-05 09:07:58") << kNow << QList<int>{24, 2, 4, 9, 7, 58};
-    QTest::newRow("last second of 2099") << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 58))
-                                         << QList<int>{99, 11, 30, 23, 59, 58};
-    QTest::newRow("a year before 2000") << QDateTime(QDate(1999, 1, 1), QTime(0, 0, 0))
-                                        << QList<int>{-1, 0, 0, 0, 0, 0};
+    QTest::newRow("last second of 2099")
+        << QDateTime(QDate(2099, 12, 31), QTime(23, 59, 58)) << QList<int>{99, 11, 30, 23, 59, 58};
+    QTest::newRow("a year before 2000")
+        << QDateTime(QDate(1999, 1, 1), QTime(0, 0, 0)) << QList<int>{-1, 0, 0, 0, 0, 0};
 }
 
 void DeviceDialogsTest::date_time_dialog_opens_on_the_pc_clock()
@@ -72,10 +72,12 @@ void DeviceDialogsTest::date_time_dialog_opens_on_the_pc_clock()
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("hour"))->itemText(0), QStringLiteral("0"));
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("minute"))->count(), 60);
     QCOMPARE(entries(dialog.findChild<QComboBox*>(QStringLiteral("date_range"))),
-             (QStringList{"年月日時分秒", "年月日時分　", "年月日　　　", "　月日時分秒", "　月日時分　", "　月日　　　",
-                          "　　　時分秒", "　　　時分　"}));
-    QCOMPARE(entries(dialog.findChild<QComboBox*>(QStringLiteral("date_display"))), (QStringList{"OFF", "ON "}));
-    QCOMPARE(entries(dialog.findChild<QComboBox*>(QStringLiteral("date_size"))), (QStringList{"SMALL ", "NORMAL"}));
+             (QStringList{"年月日時分秒", "年月日時分　", "年月日　　　", "　月日時分秒", "　月日時分　",
+                          "　月日　　　", "　　　時分秒", "　　　時分　"}));
+    QCOMPARE(entries(dialog.findChild<QComboBox*>(QStringLiteral("date_display"))),
+             (QStringList{"OFF", "ON "}));
+    QCOMPARE(entries(dialog.findChild<QComboBox*>(QStringLiteral("date_size"))),
+             (QStringList{"SMALL ", "NORMAL"}));
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("date_range"))->currentIndex(), 4);
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("date_display"))->currentIndex(), 1);
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("date_size"))->currentIndex(), 0);
@@ -85,7 +87,8 @@ void DeviceDialogsTest::date_time_dialog_opens_on_the_pc_clock()
     if (selected[0] < 0)
         QVERIFY(f.io.serial_frames.empty());
     else
-        QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"DSY" + std::to_string(selected[0]) + "\r\n"}));
+        QCOMPARE(f.io.serial_frames,
+                 (std::vector<std::string>{"DSY" + std::to_string(selected[0]) + "\r\n"}));
     QVERIFY(f.ui.boxes.empty());
 }
 
@@ -137,22 +140,33 @@ void DeviceDialogsTest::date_time_edits_mark_the_data_unsaved()
 
 void DeviceDialogsTest::date_time_set_buttons_data()
 {
-    QTest::addColumn<QString>("combo");   // chosen before the press (empty: none)
+    QTest::addColumn<QString>("combo");  // chosen before the press (empty: none)
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("frame");
     // The clock buttons send their combo's selection at the press; the others the stored field.
-    QTest::newRow("year as opened") << "" << 0 << "set_year" << "DSY24\r\n";
-    QTest::newRow("month chosen") << "month" << 11 << "set_month" << "DSM12\r\n";
-    QTest::newRow("day as opened") << "" << 0 << "set_day" << "DSD05\r\n";
-    QTest::newRow("hour chosen") << "hour" << 23 << "set_hour" << "TSH23\r\n";
-    QTest::newRow("minute as opened") << "" << 0 << "set_minute" << "TSM07\r\n";
-    QTest::newRow("second chosen") << "second" << 0 << "set_second" << "TSS00\r\n";
-    QTest::newRow("range 7") << "date_range" << 7 << "set_date_range" << "TSDR8\r\n";
-    QTest::newRow("display ON") << "date_display" << 1 << "set_date_display" << "TSDON\r\n";
-    QTest::newRow("display OFF") << "date_display" << 0 << "set_date_display" << "TSDOF\r\n";
-    QTest::newRow("size normal") << "date_size" << 1 << "set_date_size" << "TSDSN\r\n";
-    QTest::newRow("30-second correction") << "" << 0 << "set_correction" << "TSA\r\n";
+    QTest::newRow("year as opened") << "" << 0 << "set_year"
+                                    << "DSY24\r\n";
+    QTest::newRow("month chosen") << "month" << 11 << "set_month"
+                                  << "DSM12\r\n";
+    QTest::newRow("day as opened") << "" << 0 << "set_day"
+                                   << "DSD05\r\n";
+    QTest::newRow("hour chosen") << "hour" << 23 << "set_hour"
+                                 << "TSH23\r\n";
+    QTest::newRow("minute as opened") << "" << 0 << "set_minute"
+                                      << "TSM07\r\n";
+    QTest::newRow("second chosen") << "second" << 0 << "set_second"
+                                   << "TSS00\r\n";
+    QTest::newRow("range 7") << "date_range" << 7 << "set_date_range"
+                             << "TSDR8\r\n";
+    QTest::newRow("display ON") << "date_display" << 1 << "set_date_display"
+                                << "TSDON\r\n";
+    QTest::newRow("display OFF") << "date_display" << 0 << "set_date_display"
+                                 << "TSDOF\r\n";
+    QTest::newRow("size normal") << "date_size" << 1 << "set_date_size"
+                                 << "TSDSN\r\n";
+    QTest::newRow("30-second correction") << "" << 0 << "set_correction"
+                                          << "TSA\r\n";
 }
 
 void DeviceDialogsTest::date_time_set_buttons()
@@ -193,8 +207,8 @@ void DeviceDialogsTest::pc_clock_sends_the_six_fields_of_the_press()
         tqz::dispatch_serial_reply(f.session, "03GO\r\n");
     }
     QTRY_VERIFY(!dialog.bulk_running());
-    QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"03DSY24\r\n", "03DSM03\r\n", "03DSD05\r\n", "03TSH09\r\n",
-                                                          "03TSM08\r\n", "03TSS59\r\n"}));
+    QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"03DSY24\r\n", "03DSM03\r\n", "03DSD05\r\n",
+                                                           "03TSH09\r\n", "03TSM08\r\n", "03TSS59\r\n"}));
     QCOMPARE(f.link.ack_received, 1);
     QVERIFY(f.ui.boxes.empty());
 }

@@ -53,9 +53,9 @@ tqz::ConfigImage rich_settings()
     tqz::reset_config_image(image, unused);
     image.page_mode = 1;
     const int pas = tqz::page_count(image);
-    image.page_title[0] = "\x91\xE6\x88\xEA\x89\xEF\x8B\x63\x8E\xBA";          // 第一会議室
-    image.page_title[1] = "\x93\xFC\x8C\xFB\xED\x40\x82\x60\x82\x61";          // 入口 + IBM kanji + ＡＢ
-    image.page_title[127] = "\x96\x7B\x93\xFA\x82\xCD\x90\xB0\x93\x56";        // 本日は晴天
+    image.page_title[0] = "\x91\xE6\x88\xEA\x89\xEF\x8B\x63\x8E\xBA";    // 第一会議室
+    image.page_title[1] = "\x93\xFC\x8C\xFB\xED\x40\x82\x60\x82\x61";    // 入口 + IBM kanji + ＡＢ
+    image.page_title[127] = "\x96\x7B\x93\xFA\x82\xCD\x90\xB0\x93\x56";  // 本日は晴天
     image.page_title[255] = std::string();
     for (int i = 0; i < 28; ++i)
         image.page_title[255] += "\x8A\xBF";  // 28 full-width characters, the longest title
@@ -148,7 +148,8 @@ std::unique_ptr<Rig> rig(Link link, QStringList sim_arguments = {})
     const QString log_dir = QString::fromStdString(r->env.dir().string());
     if (link == Link::rs485) {
         const QString pty = QString::fromStdString((r->env.dir() / "com1").string());
-        sim_arguments << QStringLiteral("--pty") << pty << QStringLiteral("--address") << QString::number(kAddress);
+        sim_arguments << QStringLiteral("--pty") << pty << QStringLiteral("--address")
+                      << QString::number(kAddress);
         r->sim = std::make_unique<SimRunner>(sim_arguments, log_dir);
         if (r->sim->wait_for_line(QStringLiteral("pty ")).isEmpty())
             return nullptr;
@@ -224,7 +225,7 @@ void DeviceLinkTest::set_buttons_reach_the_device_data()
     QTest::addColumn<QString>("control");  // a combo to choose, or an edit to type into
     QTest::addColumn<QString>("value");    // the combo's index, or the text typed
     QTest::addColumn<QString>("button");
-    QTest::addColumn<QString>("frame");    // without the slave address
+    QTest::addColumn<QString>("frame");  // without the slave address
     const struct {
         const char* dialog;
         const char* control;
@@ -254,7 +255,8 @@ void DeviceLinkTest::set_buttons_reach_the_device_data()
         for (const Link link : {Link::rs485, Link::tcp}) {
             if (link == Link::tcp && QLatin1String(c.dialog) == QLatin1String("ethernet"))
                 continue;
-            QTest::newRow(QStringLiteral("%1 %2 %3").arg(c.dialog, c.button, link == Link::tcp ? "TCP/IP" : "RS-485")
+            QTest::newRow(QStringLiteral("%1 %2 %3")
+                              .arg(c.dialog, c.button, link == Link::tcp ? "TCP/IP" : "RS-485")
                               .toUtf8())
                 << static_cast<int>(link) << c.dialog << c.control << c.value << c.button << c.frame;
         }
@@ -335,8 +337,8 @@ void DeviceLinkTest::send_all_sends_every_step_in_order()
     // run has ended, and is.
     QVERIFY(r->env.ui->wait_for(acknowledgement(r->link)));
     QTest::qWait(300);
-    QCOMPARE(r->env.ui->texts(),
-             (std::vector<std::string>{"本機が自動切換えでない事を確認してください", acknowledgement(r->link)}));
+    QCOMPARE(r->env.ui->texts(), (std::vector<std::string>{"本機が自動切換えでない事を確認してください",
+                                                           acknowledgement(r->link)}));
     QCOMPARE(r->app->link().bulk_busy, 0);
 }
 
@@ -347,7 +349,8 @@ void DeviceLinkTest::read_all_gives_the_image_the_device_holds()
     const std::filesystem::path loaded = std::filesystem::path(files.path().toStdString()) / "rich.dat";
     tqz::ConfigImage settings = rich_settings();
     QVERIFY(tqz::write_settings_file(settings, loaded).ok);
-    const auto r = rig(static_cast<Link>(link), {QStringLiteral("--load"), QString::fromStdString(loaded.string())});
+    const auto r = rig(static_cast<Link>(link),
+                       {QStringLiteral("--load"), QString::fromStdString(loaded.string())});
     QVERIFY(r);
     QCOMPARE(r->app->image().page_mode, 0);  // the program starts with the defaults
 
@@ -364,9 +367,11 @@ void DeviceLinkTest::read_all_gives_the_image_the_device_holds()
     // Saved, the image read is the file the device was loaded with.
     const std::filesystem::path saved = std::filesystem::path(files.path().toStdString()) / "read.dat";
     QByteArray expected = file_bytes(loaded);
-    QVERIFY(wait_until([&] {  // the last serial reply may come just after the run
-        return tqz::write_settings_file(r->app->image(), saved).ok && file_bytes(saved) == expected;
-    }, 5000));
+    QVERIFY(wait_until(
+        [&] {  // the last serial reply may come just after the run
+            return tqz::write_settings_file(r->app->image(), saved).ok && file_bytes(saved) == expected;
+        },
+        5000));
     QCOMPARE(r->app->image().data_present, 0);  // saving set it to 0 anyway; reading never set it
     QCOMPARE(r->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
 }
@@ -402,7 +407,8 @@ void DeviceLinkTest::ethernet_read_shows_what_the_device_holds()
     QCOMPARE(reads.size(), 10);
     QCOMPARE(EthernetDialog::address_text(ip), QStringLiteral("192.168.7.20"));
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("time_register"))->currentIndex(), 0);
-    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("mac_address"))->text(), QStringLiteral("02-AB-CD-EF-01-23"));
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("mac_address"))->text(),
+             QStringLiteral("02-AB-CD-EF-01-23"));
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("version_number"))->text(), QStringLiteral("2.07"));
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("port_number"))->text(), QStringLiteral("09004"));
     QCOMPARE(r->app->image().data_present, marked);  // the read marks nothing
@@ -415,8 +421,8 @@ void DeviceLinkTest::ethernet_read_shows_what_the_device_holds()
 void DeviceLinkTest::error_reply_stops_a_run()
 {
     QFETCH(int, link);
-    const auto r = rig(static_cast<Link>(link),
-                       {QStringLiteral("--fail-at"), QStringLiteral("5"), QStringLiteral("--fail-with"), QStringLiteral("E3")});
+    const auto r = rig(static_cast<Link>(link), {QStringLiteral("--fail-at"), QStringLiteral("5"),
+                                                 QStringLiteral("--fail-with"), QStringLiteral("E3")});
     QVERIFY(r);
     SendAllDialog dialog(r->app->dialogs());
     dialog.override_bulk_period(test_period_ms(r->link) + 50);

@@ -87,12 +87,15 @@ void EthernetDialogTest::shows_the_stored_values()
     QCOMPARE(dialog.windowTitle(), QStringLiteral("プロトコル"));
     QCOMPARE(f.link.corner_clicks, 0);
     QCOMPARE(EthernetDialog::address_text(address_edit(dialog, "ip_address")), QStringLiteral("192.168.1.3"));
-    QCOMPARE(EthernetDialog::address_text(address_edit(dialog, "gateway_address")), QStringLiteral("10.0.0.254"));
-    QCOMPARE(EthernetDialog::address_text(address_edit(dialog, "active_address")), QStringLiteral("172.16.0.9"));
+    QCOMPARE(EthernetDialog::address_text(address_edit(dialog, "gateway_address")),
+             QStringLiteral("10.0.0.254"));
+    QCOMPARE(EthernetDialog::address_text(address_edit(dialog, "active_address")),
+             QStringLiteral("172.16.0.9"));
     const auto* subnet = dialog.findChild<QComboBox*>(QStringLiteral("subnet_mask"));
     QCOMPARE(entries(subnet), (QStringList{"Class A", "Class B", "Class C"}));
     QCOMPARE(subnet->currentIndex(), 1);
-    QCOMPARE(entries(dialog.findChild<QComboBox*>(QStringLiteral("connection_try"))), (QStringList{"OFF", "ON "}));
+    QCOMPARE(entries(dialog.findChild<QComboBox*>(QStringLiteral("connection_try"))),
+             (QStringList{"OFF", "ON "}));
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("connection_try"))->currentIndex(), 1);
     QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("keep_alive"))->currentIndex(), 0);
     const auto* time_register = dialog.findChild<QComboBox*>(QStringLiteral("time_register"));
@@ -122,15 +125,24 @@ void EthernetDialogTest::set_buttons_data()
     QTest::addColumn<int>("index");
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("frame");
-    QTest::newRow("subnet class C") << "" << 0 << "set_subnet_mask" << "ESMC\r\n";
-    QTest::newRow("subnet class A") << "subnet_mask" << 0 << "set_subnet_mask" << "ESMA\r\n";
-    QTest::newRow("port as opened") << "" << 0 << "set_port_number" << "EPN09004\r\n";
-    QTest::newRow("connection try off") << "" << 0 << "set_connection_try" << "ECTOF\r\n";
-    QTest::newRow("connection try on") << "connection_try" << 1 << "set_connection_try" << "ECTON\r\n";
-    QTest::newRow("keep alive on") << "keep_alive" << 1 << "set_keep_alive" << "EKAON\r\n";
-    QTest::newRow("time register 6") << "" << 0 << "set_time_register" << "ETR6\r\n";
-    QTest::newRow("time register 1") << "time_register" << 0 << "set_time_register" << "ETR1\r\n";
-    QTest::newRow("ip address 0.0.0.0") << "" << 0 << "set_ip_address" << "EIA000.000.000.000\r\n";
+    QTest::newRow("subnet class C") << "" << 0 << "set_subnet_mask"
+                                    << "ESMC\r\n";
+    QTest::newRow("subnet class A") << "subnet_mask" << 0 << "set_subnet_mask"
+                                    << "ESMA\r\n";
+    QTest::newRow("port as opened") << "" << 0 << "set_port_number"
+                                    << "EPN09004\r\n";
+    QTest::newRow("connection try off") << "" << 0 << "set_connection_try"
+                                        << "ECTOF\r\n";
+    QTest::newRow("connection try on") << "connection_try" << 1 << "set_connection_try"
+                                       << "ECTON\r\n";
+    QTest::newRow("keep alive on") << "keep_alive" << 1 << "set_keep_alive"
+                                   << "EKAON\r\n";
+    QTest::newRow("time register 6") << "" << 0 << "set_time_register"
+                                     << "ETR6\r\n";
+    QTest::newRow("time register 1") << "time_register" << 0 << "set_time_register"
+                                     << "ETR1\r\n";
+    QTest::newRow("ip address 0.0.0.0") << "" << 0 << "set_ip_address"
+                                        << "EIA000.000.000.000\r\n";
 }
 
 void EthernetDialogTest::set_buttons()
@@ -156,8 +168,10 @@ void EthernetDialogTest::address_is_stored_only_when_set_and_when_it_fits_data()
     QTest::addColumn<QStringList>("typed");
     QTest::addColumn<QString>("frame");  // empty: refused
     QTest::newRow("ip") << "ip_address" << QStringList{"192", "168", "1", "3"} << "EIA192.168.001.003\r\n";
-    QTest::newRow("gateway") << "gateway_address" << QStringList{"10", "0", "0", "254"} << "EGA010.000.000.254\r\n";
-    QTest::newRow("active") << "active_address" << QStringList{"255", "255", "255", "0"} << "EAA255.255.255.000\r\n";
+    QTest::newRow("gateway") << "gateway_address" << QStringList{"10", "0", "0", "254"}
+                             << "EGA010.000.000.254\r\n";
+    QTest::newRow("active") << "active_address" << QStringList{"255", "255", "255", "0"}
+                            << "EAA255.255.255.000\r\n";
     // 300 would go out as 044 if it wrapped into a byte.
     QTest::newRow("part above 255") << "ip_address" << QStringList{"192", "168", "1", "300"} << "";
     QTest::newRow("999") << "gateway_address" << QStringList{"999", "0", "0", "1"} << "";
@@ -186,8 +200,9 @@ void EthernetDialogTest::address_is_stored_only_when_set_and_when_it_fits()
     }
     QCOMPARE(f.io.serial_frames, (std::vector<std::string>{frame.toStdString()}));
     QVERIFY(f.ui.boxes.empty());
-    const tqz::Ipv4 expected{static_cast<std::uint8_t>(typed[0].toInt()), static_cast<std::uint8_t>(typed[1].toInt()),
-                             static_cast<std::uint8_t>(typed[2].toInt()), static_cast<std::uint8_t>(typed[3].toInt())};
+    const tqz::Ipv4 expected{
+        static_cast<std::uint8_t>(typed[0].toInt()), static_cast<std::uint8_t>(typed[1].toInt()),
+        static_cast<std::uint8_t>(typed[2].toInt()), static_cast<std::uint8_t>(typed[3].toInt())};
     const tqz::Ipv4& stored = control == QLatin1String("ip_address")        ? f.image.eth_ip_address
                               : control == QLatin1String("gateway_address") ? f.image.eth_gateway
                                                                             : f.image.eth_active_address;
@@ -198,14 +213,22 @@ void EthernetDialogTest::port_is_sent_only_as_a_number_from_1_to_65535_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("frame");  // empty: refused
-    QTest::newRow("9004") << "9004" << "EPN09004\r\n";
-    QTest::newRow("1") << "1" << "EPN00001\r\n";
-    QTest::newRow("65535") << "65535" << "EPN65535\r\n";
-    QTest::newRow("65536") << "65536" << "";
-    QTest::newRow("0") << "0" << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("trailing space") << "123 " << "";
-    QTest::newRow("letters") << "80ab" << "";
+    QTest::newRow("9004") << "9004"
+                          << "EPN09004\r\n";
+    QTest::newRow("1") << "1"
+                       << "EPN00001\r\n";
+    QTest::newRow("65535") << "65535"
+                           << "EPN65535\r\n";
+    QTest::newRow("65536") << "65536"
+                           << "";
+    QTest::newRow("0") << "0"
+                       << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("trailing space") << "123 "
+                                    << "";
+    QTest::newRow("letters") << "80ab"
+                             << "";
 }
 
 void EthernetDialogTest::port_is_sent_only_as_a_number_from_1_to_65535()
@@ -285,14 +308,17 @@ void EthernetDialogTest::read_run_sends_ten_reads_and_shows_what_came_back()
     QVERIFY(dialog.bulk_running());
     QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
     QVERIFY(dialog.isVisible());  // the dialog stays open
-    QCOMPARE(f.io.serial_frames, (std::vector<std::string>{"REAA\r\n", "REGA\r\n", "REIA\r\n", "RECT\r\n", "REKA\r\n",
-                                                           "REPN\r\n", "RESM\r\n", "RETR\r\n", "REMA\r\n", "RVN\r\n"}));
+    QCOMPARE(f.io.serial_frames,
+             (std::vector<std::string>{"REAA\r\n", "REGA\r\n", "REIA\r\n", "RECT\r\n", "REKA\r\n", "REPN\r\n",
+                                       "RESM\r\n", "RETR\r\n", "REMA\r\n", "RVN\r\n"}));
     QCOMPARE(close_enabled, QList<bool>(10, false));  // disabled while the reads go out
     QVERIFY(close->isEnabled());
     QCOMPARE(dialog.progress_bar()->value(), 0);
     QCOMPARE(f.link.bulk_busy, 0);
-    QCOMPARE(EthernetDialog::address_text(address_edit(dialog, "ip_address")), QStringLiteral("192.168.0.77"));
-    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("mac_address"))->text(), QStringLiteral("02-00-00-00-00-01"));
+    QCOMPARE(EthernetDialog::address_text(address_edit(dialog, "ip_address")),
+             QStringLiteral("192.168.0.77"));
+    QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("mac_address"))->text(),
+             QStringLiteral("02-00-00-00-00-01"));
     QCOMPARE(f.image.data_present, 0);  // read, not edited
 }
 
@@ -309,10 +335,13 @@ void EthernetDialogTest::closing_in_the_last_interval_leaves_no_run_behind()
     connect(dialog->progress_bar(), &QProgressBar::valueChanged, dialog.get(), [&](int value) {
         if (value != 10)
             return;
-        QMetaObject::invokeMethod(dialog.get(), [&] {
-            pressed_in_last_interval = close->isEnabled() && dialog->bulk_running();
-            close->click();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            dialog.get(),
+            [&] {
+                pressed_in_last_interval = close->isEnabled() && dialog->bulk_running();
+                close->click();
+            },
+            Qt::QueuedConnection);
     });
     button(*dialog, QStringLiteral("read"))->click();
     QVERIFY(wait_until([&] { return !dialog->isVisible(); }));

@@ -15,7 +15,8 @@
 namespace {
 
 constexpr std::size_t kSendAllCommands = 306;
-constexpr std::string_view kConfirm = "本機が自動切換えでない事を確認してください";  // 310 steps, four send nothing
+constexpr std::string_view kConfirm =
+    "本機が自動切換えでない事を確認してください";  // 310 steps, four send nothing
 
 tqz::ConfigImage defaults()
 {
@@ -100,9 +101,9 @@ void SendAllAdditionsTest::push_reports_every_ticked_device()
         f.link.clients[static_cast<std::size_t>(slot)].address = "10.0.0." + std::to_string(slot);
     }
     f.image = defaults();
-    acknowledge_send_all(f);      // slot 1
-    acknowledge_send_all(f, 3);   // slot 2: refuses its third command, a title
-    acknowledge_send_all(f);      // slot 4 (slot 3 is not ticked)
+    acknowledge_send_all(f);     // slot 1
+    acknowledge_send_all(f, 3);  // slot 2: refuses its third command, a title
+    acknowledge_send_all(f);     // slot 4 (slot 3 is not ticked)
     SendAllDialog dialog(f.context);
     dialog.show();
     QListWidget* devices = dialog.devices();

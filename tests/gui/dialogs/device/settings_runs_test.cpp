@@ -72,7 +72,8 @@ void SettingsRunsTest::send_all_opens_as_its_template_says()
     f.link.select_number = 0;
     SendAllDialog dialog(f.context);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("全項目の設定"));
-    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->currentText(), QStringLiteral("Bloadcast"));
+    QCOMPARE(dialog.findChild<QComboBox*>(QStringLiteral("slave_address"))->currentText(),
+             QStringLiteral("Bloadcast"));
     QCOMPARE(dialog.progress_bar()->maximum(), tqz::kSendAllSteps);
     QVERIFY(dialog.percent_box()->isReadOnly());
     QCOMPARE(button(dialog, "send_all")->text(), QStringLiteral("設定"));
@@ -81,7 +82,7 @@ void SettingsRunsTest::send_all_opens_as_its_template_says()
     ReadSettingsDialog read(f.context);
     QCOMPARE(read.windowTitle(), QStringLiteral("設定項目の読み込み"));
     auto* slave = read.findChild<QComboBox*>(QStringLiteral("slave_address"));
-    QCOMPARE(slave->count(), 32);  // no broadcast entry ...
+    QCOMPARE(slave->count(), 32);         // no broadcast entry ...
     QCOMPARE(slave->currentIndex(), -1);  // ... so the broadcast chosen elsewhere shows none
     QCOMPARE(read.progress_bar()->maximum(), tqz::kReadAllSteps);
     QCOMPARE(button(read, "read")->text(), QStringLiteral("読み込み"));
@@ -93,9 +94,9 @@ void SettingsRunsTest::send_all_start_checks_data()
     QTest::addColumn<bool>("tcp_connected");
     QTest::addColumn<QStringList>("boxes");
     QTest::newRow("No to the question") << false << true << QStringList{QString::fromUtf8(kConfirm.data())};
-    QTest::newRow("TCP/IP not connected") << true << false
-                                          << QStringList{QString::fromUtf8(kConfirm.data()),
-                                                         QStringLiteral("Socket が接続されていません")};
+    QTest::newRow("TCP/IP not connected")
+        << true << false
+        << QStringList{QString::fromUtf8(kConfirm.data()), QStringLiteral("Socket が接続されていません")};
 }
 
 void SettingsRunsTest::send_all_start_checks()
@@ -195,7 +196,8 @@ void SettingsRunsTest::send_all_goes_on_after_the_hold_time_box()
     QCOMPARE(f.io.serial_frames.size(), std::size_t{305});
     for (const std::string& frame : f.io.serial_frames)
         QVERIFY(!frame.starts_with("ADT"));
-    QCOMPARE(f.ui.texts(), (std::vector<std::string>{std::string(kConfirm), std::string(tqz::kHoldTimeError)}));
+    QCOMPARE(f.ui.texts(),
+             (std::vector<std::string>{std::string(kConfirm), std::string(tqz::kHoldTimeError)}));
 }
 
 void SettingsRunsTest::read_settings_runs_closes_and_marks_nothing()
@@ -248,7 +250,9 @@ void SettingsRunsTest::read_settings_decodes_each_reply_as_it_comes()
     DialogFixture f;
     f.use_tcp();
     // The first read is answered; then the device falls silent and the run stops.
-    std::string title_reply = "CA001" "2341" "2342";
+    std::string title_reply = "CA001"
+                              "2341"
+                              "2342";
     for (int i = 0; i < 26; ++i)
         title_reply += "2121";
     f.io.tcp_replies = {title_reply + "\r\n", std::nullopt};

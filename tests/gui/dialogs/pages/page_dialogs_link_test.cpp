@@ -42,7 +42,8 @@ QString day_groups(const QStringList& pages)
 {
     QString groups;
     for (int e = 0; e < 24; ++e)
-        groups += QStringLiteral("%1").arg(e, 2, 10, QLatin1Char('0')) + "00" + (e < pages.size() ? pages[e] : "000");
+        groups += QStringLiteral("%1").arg(e, 2, 10, QLatin1Char('0')) + "00" +
+                  (e < pages.size() ? pages[e] : "000");
     return groups;
 }
 
@@ -179,7 +180,8 @@ void PageDialogsLinkTest::all_days_run_reaches_the_device()
     QCOMPARE(frames.size(), 31);
     for (int day = 0; day < 31; ++day) {
         const QStringList pages = day == 30 ? QStringList{"PAS", "006"} : QStringList{};
-        QCOMPARE(frames[day], "SD" + QString::fromStdString(tqz::two_digits(day + 1)) + day_groups(pages) + kEnd);
+        QCOMPARE(frames[day],
+                 "SD" + QString::fromStdString(tqz::two_digits(day + 1)) + day_groups(pages) + kEnd);
     }
 
     // Read back into a cleared day.

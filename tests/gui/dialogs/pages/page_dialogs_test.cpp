@@ -169,7 +169,10 @@ void PageDialogsTest::schedule_dialog_edits_and_sends_a_day()
     QCOMPARE(combo(&dialog, "minute")->currentIndex(), 30);
     QCOMPARE(page->currentIndex(), 11);
     button(&dialog, "set")->click();
-    QCOMPARE(f.io.serial_frames.back(), "SD03" "0730012" "0100PAS" + default_day().substr(14) + "\r\n");
+    QCOMPARE(f.io.serial_frames.back(), "SD03"
+                                        "0730012"
+                                        "0100PAS" +
+                                            default_day().substr(14) + "\r\n");
 }
 
 void PageDialogsTest::schedule_off_is_257_in_either_mode_data()
@@ -239,7 +242,8 @@ void PageDialogsTest::all_days_run_sends_31_days_and_closes()
     dialog.set_run_period_ms(1);
     dialog.show();
     QStringList percents;
-    connect(dialog.percent_box(), &QLineEdit::textChanged, [&percents](const QString& text) { percents << text; });
+    connect(dialog.percent_box(), &QLineEdit::textChanged,
+            [&percents](const QString& text) { percents << text; });
     button(&dialog, "set_all")->click();
     QCOMPARE(f.ui.texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
     QVERIFY(!button(&dialog, "close")->isEnabled());
@@ -249,7 +253,8 @@ void PageDialogsTest::all_days_run_sends_31_days_and_closes()
         std::string groups = default_day();
         if (day == 30)
             groups.replace(23 * 7 + 4, 3, "PAS");
-        QCOMPARE(f.io.serial_frames[static_cast<std::size_t>(day)], "SD" + tqz::two_digits(day + 1) + groups + "\r\n");
+        QCOMPARE(f.io.serial_frames[static_cast<std::size_t>(day)],
+                 "SD" + tqz::two_digits(day + 1) + groups + "\r\n");
     }
     QCOMPARE(percents[percents.size() - 2], QStringLiteral("93"));  // 30 × 100 / 32
     QCOMPARE(percents.last(), QStringLiteral("   "));
@@ -303,9 +308,9 @@ void PageDialogsTest::other_settings_set_buttons()
 void PageDialogsTest::other_settings_page_mode_change_data()
 {
     QTest::addColumn<int>("from_mode");
-    QTest::addColumn<int>("power_on");        // stored before and after
+    QTest::addColumn<int>("power_on");  // stored before and after
     QTest::addColumn<int>("power_on_after");
-    QTest::addColumn<int>("shown_after");     // the power-on combo's selection
+    QTest::addColumn<int>("shown_after");  // the power-on combo's selection
     QTest::addColumn<int>("schedule");
     QTest::addColumn<int>("schedule_after");
     QTest::newRow("PAS to 2-line") << 0 << 256 << 128 << 128 << 256 << 128;

@@ -94,7 +94,12 @@ void TitleDialogsLinkTest::set_buttons_send_their_frames()
         // JIS code of its NEC-selected twin 0xED40).
         type_text(child<QLineEdit>(&dialog, "title"), QStringLiteral("ＡＢ日") + QChar(0x7E8A));
         child<QPushButton>(&dialog, "set")->click();
-        QCOMPARE(rig.frame(++frames), "CA200" "2341" "2342" "467C" "7921" + kSpace.repeated(24) + kEnd);
+        QCOMPARE(rig.frame(++frames), "CA200"
+                                      "2341"
+                                      "2342"
+                                      "467C"
+                                      "7921" +
+                                          kSpace.repeated(24) + kEnd);
     }
     {
         TitlePositionDialog dialog(app.dialogs());
@@ -119,11 +124,12 @@ void TitleDialogsLinkTest::set_buttons_send_their_frames()
         const int page = pages->currentIndex();
         child<QComboBox>(&dialog, "time")->setCurrentIndex(45);
         child<QPushButton>(&dialog, "set")->click();
-        QCOMPARE(rig.frame(++frames), "PAST" + QStringLiteral("%1").arg(page + 1, 3, 10, QLatin1Char('0')) + "45" + kEnd);
+        QCOMPARE(rig.frame(++frames),
+                 "PAST" + QStringLiteral("%1").arg(page + 1, 3, 10, QLatin1Char('0')) + "45" + kEnd);
         child<QPushButton>(&dialog, "set_all")->click();
         const int count = page_mode == 0 ? 256 : 128;
-        QCOMPARE(rig.frame(++frames),
-                 "PAST" + QStringLiteral("03").repeated(page) + "45" + QStringLiteral("03").repeated(count - page - 1) + kEnd);
+        QCOMPARE(rig.frame(++frames), "PAST" + QStringLiteral("03").repeated(page) + "45" +
+                                          QStringLiteral("03").repeated(count - page - 1) + kEnd);
     }
     QTest::qWait(100);
     QCOMPARE(rig.sim->frames().size(), frames);
@@ -175,7 +181,9 @@ void TitleDialogsLinkTest::device_glyph_survives_the_editor()
         // A dialog is open to take the device's answers, as in the program.
         TitlePositionDialog answers(app.dialogs());
         QVERIFY(tqz::send_title(app.session(), 0));
-        QCOMPARE(rig.frame(1), "CA001" "234123422343" + kSpace.repeated(25) + kEnd);
+        QCOMPARE(rig.frame(1), "CA001"
+                               "234123422343" +
+                                   kSpace.repeated(25) + kEnd);
         // The device puts registration 5 at position 2, and the title is read back.
         tqz::send_command(app.session(), "G005P001I02\r\n");
         QCOMPARE(rig.frame(2), "G005P001I02" + kEnd);
@@ -199,7 +207,9 @@ void TitleDialogsLinkTest::device_glyph_survives_the_editor()
     std::string hex;
     tqz::append_hex4(hex, code);
     QVERIFY(rig.sim->wait_for_frames(4));
-    QCOMPARE(rig.sim->frames().at(3), "CA001" "2341" + QString::fromStdString(hex) + "2343" + kSpace.repeated(25) + kEnd);
+    QCOMPARE(rig.sim->frames().at(3), "CA001"
+                                      "2341" +
+                                          QString::fromStdString(hex) + "2343" + kSpace.repeated(25) + kEnd);
 }
 
 QTEST_MAIN(TitleDialogsLinkTest)

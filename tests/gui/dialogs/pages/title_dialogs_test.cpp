@@ -187,7 +187,12 @@ void TitleDialogsTest::title_editor_stores_only_edits_and_keeps_device_glyphs()
     QTest::keyClick(title, Qt::Key_Backspace);
     QCOMPARE(f.image.page_title[0], from_device);
     button(&dialog, "set")->click();
-    QCOMPARE(f.io.serial_frames.back(), "CA001" "2341" "A365" "2342" "A445" + repeat(kSpace, 24) + "\r\n");
+    QCOMPARE(f.io.serial_frames.back(), "CA001"
+                                        "2341"
+                                        "A365"
+                                        "2342"
+                                        "A445" +
+                                            repeat(kSpace, 24) + "\r\n");
 }
 
 void TitleDialogsTest::title_editor_set_sends_the_line_data()
@@ -198,11 +203,22 @@ void TitleDialogsTest::title_editor_set_sends_the_line_data()
     QTest::addColumn<QString>("frame");
     const QString space = QString::fromStdString(kSpace);
     QTest::newRow("empty line 1") << 0 << 0 << QString() << "CA001" + space.repeated(28);
-    QTest::newRow("full-width AB") << 0 << 0 << QStringLiteral("ＡＢ") << "CA001" "2341" "2342" + space.repeated(26);
+    QTest::newRow("full-width AB") << 0 << 0 << QStringLiteral("ＡＢ")
+                                   << "CA001"
+                                      "2341"
+                                      "2342" +
+                                          space.repeated(26);
     // An IBM extension kanji (0xFA5C) goes out as the JIS code of its NEC-selected twin.
-    QTest::newRow("IBM kanji") << 0 << 199 << QString(QChar(0x7E8A)) << "CA200" "7921" + space.repeated(27);
-    QTest::newRow("28 kanji") << 0 << 255 << QString(28, QChar(0x65E5)) << "CA256" + QStringLiteral("467C").repeated(28);
-    QTest::newRow("2-line 002B is line 4") << 1 << 3 << QStringLiteral("Ａ") << "CA004" "2341" + space.repeated(27);
+    QTest::newRow("IBM kanji") << 0 << 199 << QString(QChar(0x7E8A))
+                               << "CA200"
+                                  "7921" +
+                                      space.repeated(27);
+    QTest::newRow("28 kanji") << 0 << 255 << QString(28, QChar(0x65E5))
+                              << "CA256" + QStringLiteral("467C").repeated(28);
+    QTest::newRow("2-line 002B is line 4") << 1 << 3 << QStringLiteral("Ａ")
+                                           << "CA004"
+                                              "2341" +
+                                                  space.repeated(27);
     QTest::newRow("2-line 128B") << 1 << 255 << QString() << "CA256" + space.repeated(28);
 }
 
@@ -255,7 +271,8 @@ void TitleDialogsTest::all_titles_run_sends_every_line_in_order()
     dialog.set_run_period_ms(1);
     dialog.show();
     QStringList percents;
-    connect(dialog.percent_box(), &QLineEdit::textChanged, [&percents](const QString& text) { percents << text; });
+    connect(dialog.percent_box(), &QLineEdit::textChanged,
+            [&percents](const QString& text) { percents << text; });
     button(&dialog, "set_all")->click();
     QCOMPARE(f.ui.texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
     QVERIFY(dialog.bulk_running());
@@ -268,7 +285,8 @@ void TitleDialogsTest::all_titles_run_sends_every_line_in_order()
 
     QCOMPARE(f.io.serial_frames.size(), std::size_t{256});
     for (int line = 0; line < 256; ++line) {
-        const std::string expected = "CA" + tqz::three_digits(line + 1) + "2341" + repeat(kSpace, 27) + "\r\n";
+        const std::string expected = "CA" + tqz::three_digits(line + 1) + "2341" + repeat(kSpace, 27) +
+                                     "\r\n";
         QCOMPARE(f.io.serial_frames[static_cast<std::size_t>(line)], expected);
     }
     QCOMPARE(percents.first(), QStringLiteral("0"));
