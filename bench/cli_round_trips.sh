@@ -8,60 +8,8 @@
 #   bench/cli_round_trips.sh build-cli [RUNS]
 set -euo pipefail
 
-if [ $# -lt 1 ] || [ ! -d "$1" ]; then
-    echo "usage: $0 BUILD_FOLDER [RUNS]" >&2
-    exit 2
-fi
-build=$(cd "$1" && pwd)
-runs=${2:-5}
-sim="$build/tools/sim/tqz470nrv-sim"
-cli="$build/tools/cli/tqz470nrv-cli"
-for program in "$sim" "$cli"; do
-    [ -x "$program" ] || { echo "$0: $program is not built" >&2; exit 2; }
-done
-
-work=$(mktemp -d)
-sims=()
-cleanup() {
-    for pid in "${sims[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Starts a simulator with --tcp-listen 0 and the given options; sets $port.
-start_sim() {
-    local out="$work/sim.$RANDOM.out"
-    "$sim" --tcp-listen 0 "$@" >"$out" 2>&1 &
-    sims+=($!)
-    port=""
-    for _ in $(seq 1 200); do
-        port=$(sed -n 's/^listening on .*:\([0-9][0-9]*\)$/\1/p' "$out")
-        [ -n "$port" ] && return 0
-        sleep 0.05
-    done
-    echo "$0: the simulator did not start: $(cat "$out")" >&2
-    exit 1
-}
-
-now_ns() { date +%s%N; }
-
-# Runs the tool $runs times; prints "min median" in milliseconds.
-time_runs() {
-    local times=()
-    for _ in $(seq 1 "$runs"); do
-        local start end
-        start=$(now_ns)
-        "$cli" "$@" >/dev/null
-        end=$(now_ns)
-        times+=($(( (end - start) / 1000 )))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '
-        { t[NR] = $1 }
-        END { printf "%.1f %.1f\n", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
-}
+default_runs=5
+source "$(dirname "$0")/lib/cli_bench.sh"
 
 start_sim
 device="127.0.0.1:$port"

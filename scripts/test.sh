@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets the project up, checks the formatting, builds it and runs every test: once as built, once under
 # AddressSanitizer and UndefinedBehaviorSanitizer; then every fuzz target for 30 s (clang, a
-# build of its own). Then makes the run command's build (with warnings as errors), checks that
+# build of its own). Then makes the run command's Release build (with warnings as errors), checks that
 # its program starts and shows its main window, and installs and packages it and checks what a
 # user gets.
 set -euo pipefail
