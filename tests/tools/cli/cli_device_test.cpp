@@ -385,6 +385,8 @@ TEST_P(SplitErrorReply, IsSeenAfterTheNextCommand)
     const CliResult result = device.run(QStringList{"--period", "150", "read-all"} + dir.file("out.dat"));
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err_lines(), std::vector<std::string>{"tqz470nrv-cli: step 3 (RCA003): Socket Command"});
+    // The tool may end before the simulator has logged the last frame it took.
+    device.wait_for_log(c.frames_sent);
     EXPECT_EQ(device.log().size(), c.frames_sent);
 }
 
