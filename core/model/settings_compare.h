@@ -8,18 +8,9 @@
 #include <vector>
 
 #include "model/config_image.h"
+#include "model/setting_descriptors.h"
 
 namespace tqz {
-
-// Which settings a comparison covers.
-enum class ComparedSettings {
-    // What the read-all run fetches: the titles, the schedules and its nineteen single
-    // settings. Everything else of an image read from a device keeps its default.
-    read_back,
-    // What a settings file keeps: the above, the colours, fill and level of every page, the
-    // video-loss background and the Ethernet options of the file.
-    settings_file,
-};
 
 struct SettingDifference {
     std::string setting;        // the operator's name of the setting
@@ -30,7 +21,10 @@ struct SettingDifference {
 };
 
 // The differences in a fixed order: titles, schedules, the single settings, the per-page
-// settings. Empty when the images agree on everything `scope` covers. The page labels follow
+// settings. Each value is compared as the device keeps it, through the builder the send uses:
+// a title by its codes (the IBM and NEC forms of a kanji agree, and so do trailing full-width
+// spaces), the hold time by its three digits ("10s" and "010" agree), a number by the digits
+// the command carries, a page by what it means; a value the send refuses by its stored form. Empty when the images agree on everything `scope` covers. The page labels follow
 // the page mode of `program`. Per-page switching times are compared for the pages of the
 // larger page count of the two (the device keeps the others but a run sends only those).
 std::vector<SettingDifference> compare_settings(const ConfigImage& program, const ConfigImage& device,

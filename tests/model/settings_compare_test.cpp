@@ -114,6 +114,85 @@ TEST(CompareSettings, PasAndOffAgreeAcrossPageModesAndHoldTimesAsNumbers)
                                                "その他 ページ モード: Line 1 -> Line 2"}));
 }
 
+struct DeviceTermsCase {
+    const char* name;
+    std::function<void(ConfigImage&)> program;  // what the program holds
+    std::function<void(ConfigImage&)> device;   // what a read of the device gives
+    std::vector<std::string> lines;             // empty: the device keeps what a send writes
+};
+
+// Each value is compared as the device keeps it after the send: what the send writes the same
+// way is never a difference, and what the send refuses or changes is one.
+TEST(CompareSettings, ValuesCompareAsTheDeviceKeepsThem)
+{
+    const std::vector<DeviceTermsCase> cases{
+        {"IBM form of a kanji against the NEC form read back",
+         [](ConfigImage& p) { p.page_title[0] = "\xFA\x5C\x82\x60"; },
+         [](ConfigImage& d) { d.page_title[0] = "\xED\x40\x82\x60"; },
+         {}},
+        {"trailing full-width spaces, which the device drops",
+         [](ConfigImage& p) { p.page_title[1] = "\x82\x60\x81\x40\x81\x40"; },
+         [](ConfigImage& d) { d.page_title[1] = "\x82\x60"; },
+         {}},
+        {"a glyph pair is kept as its device code",
+         [](ConfigImage& p) { p.page_title[2] = std::string("\x10\x20\x82\x60", 4); },
+         [](ConfigImage& d) { d.page_title[2] = std::string("\x10\x20\x82\x60", 4); },
+         {}},
+        {"an IBM symbol without a twin is refused by the send",
+         [](ConfigImage& p) { p.page_title[0] = "\xFA\x4A"; },
+         [](ConfigImage&) {},
+         {"タイトルの設定 001: \"\xFA\x4A\" -> \"\""}},
+        {"a half-width title the send refuses",
+         [](ConfigImage& p) { p.page_title[0] = "AB"; },
+         [](ConfigImage& d) { d.page_title[0] = "AB"; },
+         {}},
+        {"a different kanji",
+         [](ConfigImage& p) { p.page_title[0] = "\x88\x9F"; },
+         [](ConfigImage& d) { d.page_title[0] = "\x88\xA0"; },
+         {"タイトルの設定 001: \"\x88\x9F\" -> \"\x88\xA0\""}},
+        {"hold time digits with a trailing letter",
+         [](ConfigImage& p) { p.alarm_hold_time = "10s"; },
+         [](ConfigImage& d) { d.alarm_hold_time = "010"; },
+         {}},
+        {"hold time of two digits",
+         [](ConfigImage& p) { p.alarm_hold_time = "10"; },
+         [](ConfigImage& d) { d.alarm_hold_time = "010"; },
+         {}},
+        {"hold time the send refuses",
+         [](ConfigImage& p) { p.alarm_hold_time = "02"; },
+         [](ConfigImage& d) { d.alarm_hold_time = "002"; },
+         {"アラームの設定 保持時間: 02 -> 002"}},
+        {"a switching time above two digits goes out as 99",
+         [](ConfigImage& p) { p.auto_switch_time[4] = 150; },
+         [](ConfigImage& d) { d.auto_switch_time[4] = 99; },
+         {}},
+        {"a font size without a letter goes out as small",
+         [](ConfigImage& p) { p.font_size_top = 7; },
+         [](ConfigImage& d) { d.font_size_top = 0; },
+         {}},
+        {"a real switching time difference",
+         [](ConfigImage& p) { p.auto_switch_time[4] = 15; },
+         [](ConfigImage& d) { d.auto_switch_time[4] = 16; },
+         {"自動切換えの設定 ページ 005: 15 -> 16"}},
+        {"colours are not sent: the stored value counts",
+         [](ConfigImage& p) { p.char_colour[0] = 12; },
+         [](ConfigImage& d) { d.char_colour[0] = 9; },
+         {"文字色 001: 12 -> 9"}},
+    };
+    for (const DeviceTermsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto program = defaults();
+        const auto device = defaults();
+        c.program(*program);
+        c.device(*device);
+        std::vector<std::string> lines;
+        for (const SettingDifference& d :
+             compare_settings(*program, *device, ComparedSettings::settings_file))
+            lines.push_back(difference_line(d));
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST(CompareSettings, TitlesAreMarkedForConversion)
 {
     const auto program = defaults();
