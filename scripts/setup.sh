@@ -3,13 +3,13 @@
 # Usage: scripts/setup.sh [build-folder] [extra cmake arguments...]
 set -euo pipefail
 
-# Building: the compiler, Qt and librsvg2-bin (renders the icon). Testing: GoogleTest, Google
+# Building: the compiler, Qt, yaml-cpp (the settings as text) and librsvg2-bin (renders the icon). Testing: GoogleTest, Google
 # Benchmark, Xvfb and xwininfo (x11-utils), groff-base (manual pages), desktop-file-utils,
 # dpkg-dev and file (CPack's Debian package), clang and its runtime (the fuzz build). Running:
 # the Japanese font and Qt's Japanese translation (qtbase_ja).
 packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev librsvg2-bin
           libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base desktop-file-utils dpkg-dev file
-          clang libclang-rt-14-dev clang-format fonts-ipafont-gothic qt6-translations-l10n)
+          clang libclang-rt-14-dev clang-format fonts-ipafont-gothic qt6-translations-l10n libyaml-cpp-dev)
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
