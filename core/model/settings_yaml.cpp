@@ -4,7 +4,6 @@
 #include <array>
 #include <charconv>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -15,7 +14,6 @@
 #include "model/field_encoding.h"
 #include "model/page_values.h"
 #include "model/setting_descriptors.h"
-#include "model/settings_file.h"
 #include "model/title_escapes.h"
 
 namespace tqz {
@@ -31,11 +29,12 @@ constexpr std::string_view kPas = "PAS";
 constexpr std::string_view kOff = "OFF";
 
 // The groups in the order of the text; the single settings go into the group they name.
-constexpr std::array<std::string_view, 5> kSingleGroups{"日付＆時刻の設定", "アラームの設定", "リモートの設定",
-                                                        "プロトコル", "その他"};
+constexpr std::array<std::string_view, 5> kSingleGroups{"日付＆時刻の設定", "アラームの設定",
+                                                        "リモートの設定", "プロトコル", "その他"};
 
 // Every value the text can hold, for the count of those it leaves out.
-constexpr int kSettingCount = 20 + 1 + kConnectorInputs + kTitleLines * 7 + kScheduleDays * kScheduleEntries * 3;
+constexpr int kSettingCount = 20 + 1 + kConnectorInputs + kTitleLines * 7 +
+                              kScheduleDays * kScheduleEntries * 3;
 
 std::string day_key(int day)
 {
@@ -66,8 +65,8 @@ void text_value(YAML::Emitter& out, const std::string& text, bool is_unchecked)
     out << YAML::DoubleQuoted << text;
 }
 
-void choice_or_number(YAML::Emitter& out, const ConfigImage& image, SettingValue value, Int minimum, Int maximum,
-                      const SettingEntries& entries, Int stored)
+void choice_or_number(YAML::Emitter& out, const ConfigImage& image, SettingValue value, Int minimum,
+                      Int maximum, const SettingEntries& entries, Int stored)
 {
     if (!in_range(image, value, minimum, maximum, stored)) {
         unchecked(out, stored);
@@ -115,7 +114,8 @@ void write_singles(YAML::Emitter& out, const ConfigImage& image, std::string_vie
     }
     if (group == kHoldTimeGroup) {
         out << YAML::Key << std::string(kHoldTimeName) << YAML::Value;
-        text_value(out, escaped_title_text(image.alarm_hold_time), !is_valid_hold_time(image.alarm_hold_time));
+        text_value(out, escaped_title_text(image.alarm_hold_time),
+                   !is_valid_hold_time(image.alarm_hold_time));
         out << YAML::Key << std::string(kConnectorGroup) << YAML::Value << YAML::BeginMap;
         for (int input = 0; input < kConnectorInputs; ++input) {
             out << YAML::Key << connector_key(input) << YAML::Value;
@@ -272,8 +272,8 @@ public:
         return value;
     }
 
-    void value(const YAML::Node& node, const std::string& setting, SettingValue kind, Int minimum, Int maximum,
-               const SettingEntries& entries, Int& field)
+    void value(const YAML::Node& node, const std::string& setting, SettingValue kind, Int minimum,
+               Int maximum, const SettingEntries& entries, Int& field)
     {
         const std::optional<Leaf> given = leaf(node, setting);
         if (!given)
@@ -353,22 +353,12 @@ public:
         const std::optional<Leaf> given = leaf(node, setting);
         if (!given)
             return;
-        TitleBytes bytes = escaped_title_bytes(given->text);
+        TitleBytes bytes = importable_title(given->text, given->is_unchecked);
         if (!bytes.bytes) {
             error(given->line, setting, bytes.error);
             return;
         }
-        const auto i = static_cast<std::size_t>(line);
-        const std::string before = std::move(image_.page_title[i]);
-        image_.page_title[i] = *bytes.bytes;
-        if (bytes.bytes->size() > kTitleMaxStoredBytes) {
-            error(given->line, setting, "the title is longer than the " + std::to_string(kTitleMaxStoredBytes) +
-                                            " bytes a title can hold");
-        } else if (!given->is_unchecked && !encode_title_command(image_, line)) {
-            error(given->line, setting, std::string(kJisWarning) + " (at most 28 full-width characters of JIS "
-                                                                  "levels 1 and 2; the send refuses it)");
-        }
-        title_lines_[line] = given->line;
+        image_.page_title[static_cast<std::size_t>(line)] = std::move(*bytes.bytes);
     }
 
     void hold_time(const YAML::Node& node, const std::string& setting)
@@ -381,9 +371,10 @@ public:
             error(given->line, setting, bytes.error);
             return;
         }
-        if (given->is_unchecked ? bytes.bytes->size() > 3 || bytes.bytes->find_first_of(std::string("\r\n\0", 3)) !=
-                                                                    std::string::npos
-                                : !is_valid_hold_time(*bytes.bytes)) {
+        if (given->is_unchecked
+                ? bytes.bytes->size() > 3 ||
+                      bytes.bytes->find_first_of(std::string("\r\n\0", 3)) != std::string::npos
+                : !is_valid_hold_time(*bytes.bytes)) {
             error(given->line, setting, "\"" + given->text + "\" is not 1 to 3 digits of at least 3 seconds");
             return;
         }
@@ -391,13 +382,11 @@ public:
     }
 
     int seen() const { return seen_; }
-    const std::map<int, int>& title_lines() const { return title_lines_; }
 
 private:
     ConfigImage& image_;
     TextImportResult& result_;
     int seen_ = 0;
-    std::map<int, int> title_lines_;  // title line -> line of the text
 };
 
 std::optional<int> numbered_key(std::string_view key, std::string_view prefix, int count)
@@ -445,28 +434,31 @@ void read_groups(Reader& reader, ConfigImage& image, const YAML::Node& root)
                 const std::optional<int> day = numbered_key(key, "日 ", kScheduleDays);
                 if (!day)
                     return false;
-                reader.pairs(day_node, group + " " + key, [&](const std::string& name, const YAML::Node& entry_node) {
-                    const std::optional<int> entry = numbered_key(name, "パターン番号 ", kScheduleEntries);
-                    if (!entry)
-                        return false;
-                    const auto d = static_cast<std::size_t>(*day);
-                    const auto e = static_cast<std::size_t>(*entry);
-                    const std::string where = group + " " + key + " " + name;
-                    reader.pairs(entry_node, where, [&](const std::string& field, const YAML::Node& value) {
-                        if (field == "hour")
-                            reader.value(value, where + " hour", SettingValue::number, 0, kScheduleHourMaximum, {},
-                                         image.schedule_hour[d][e]);
-                        else if (field == "minute")
-                            reader.value(value, where + " minute", SettingValue::number, 0,
-                                         kScheduleMinuteMaximum, {}, image.schedule_minute[d][e]);
-                        else if (field == "page")
-                            reader.schedule_page(value, where + " page", image.schedule_page[d][e]);
-                        else
+                reader.pairs(
+                    day_node, group + " " + key, [&](const std::string& name, const YAML::Node& entry_node) {
+                        const std::optional<int> entry = numbered_key(name, "パターン番号 ",
+                                                                      kScheduleEntries);
+                        if (!entry)
                             return false;
+                        const auto d = static_cast<std::size_t>(*day);
+                        const auto e = static_cast<std::size_t>(*entry);
+                        const std::string where = group + " " + key + " " + name;
+                        reader.pairs(
+                            entry_node, where, [&](const std::string& field, const YAML::Node& value) {
+                                if (field == "hour")
+                                    reader.value(value, where + " hour", SettingValue::number, 0,
+                                                 kScheduleHourMaximum, {}, image.schedule_hour[d][e]);
+                                else if (field == "minute")
+                                    reader.value(value, where + " minute", SettingValue::number, 0,
+                                                 kScheduleMinuteMaximum, {}, image.schedule_minute[d][e]);
+                                else if (field == "page")
+                                    reader.schedule_page(value, where + " page", image.schedule_page[d][e]);
+                                else
+                                    return false;
+                                return true;
+                            });
                         return true;
                     });
-                    return true;
-                });
                 return true;
             });
             return true;
@@ -487,16 +479,18 @@ void read_groups(Reader& reader, ConfigImage& image, const YAML::Node& root)
                 return true;
             }
             if (group == kHoldTimeGroup && name == kConnectorGroup) {
-                reader.pairs(value, std::string(kConnectorGroup), [&](const std::string& key, const YAML::Node& page) {
-                    for (int input = 0; input < kConnectorInputs; ++input) {
-                        if (key == connector_key(input)) {
-                            reader.value(page, setting_label(kConnectorGroup, key), SettingValue::page, 0,
-                                         kTitleLines - 1, {}, image.connector_page[static_cast<std::size_t>(input)]);
-                            return true;
-                        }
-                    }
-                    return false;
-                });
+                reader.pairs(value, std::string(kConnectorGroup),
+                             [&](const std::string& key, const YAML::Node& page) {
+                                 for (int input = 0; input < kConnectorInputs; ++input) {
+                                     if (key == connector_key(input)) {
+                                         reader.value(page, setting_label(kConnectorGroup, key),
+                                                      SettingValue::page, 0, kTitleLines - 1, {},
+                                                      image.connector_page[static_cast<std::size_t>(input)]);
+                                         return true;
+                                     }
+                                 }
+                                 return false;
+                             });
                 return true;
             }
             return false;
@@ -559,23 +553,42 @@ TextImportResult import_settings_yaml(std::string_view text, ConfigImage& image)
     } catch (const YAML::Exception& e) {
         reader.error(e.mark.line >= 0 ? e.mark.line + 1 : 0, "", e.msg);
     }
-    if (result.errors.empty()) {
-        // A byte the settings file cannot keep in a line (written by an escape).
-        TitleReplacements replaced;
-        settings_file_bytes(*work, &replaced);
-        for (const int line : replaced.title_lines) {
-            const auto at = reader.title_lines().find(line);
-            reader.error(at != reader.title_lines().end() ? at->second : 0,
-                         std::string(kPagesGroup) + " " + three_digits(line + 1) + " " + std::string(kTitleKey),
-                         "a zero byte, CR or LF cannot be kept in a settings file");
-        }
-    }
     result.missing = std::max(0, kSettingCount - reader.seen());
     if (!result.errors.empty())
         return result;
     image = *work;
     result.ok = true;
     return result;
+}
+
+TitleBytes importable_title(std::string_view text, bool is_unchecked)
+{
+    TitleBytes title = escaped_title_bytes(text);
+    if (!title.bytes)
+        return title;
+    const std::string bytes = std::move(*title.bytes);
+    title.bytes.reset();
+    if (bytes.size() > kTitleMaxStoredBytes) {
+        title.error = "the title is longer than the " + std::to_string(kTitleMaxStoredBytes) +
+                      " bytes a title can hold";
+        return title;
+    }
+    if (bytes.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
+        title.error = "a zero byte, CR or LF cannot be kept in a settings file";
+        return title;
+    }
+    if (!is_unchecked) {
+        // The send's own check, on a scratch image (one thread; the image is large).
+        static ConfigImage scratch;
+        scratch.page_title[0] = bytes;
+        if (!encode_title_command(scratch, 0)) {
+            title.error = std::string(kJisWarning) +
+                          " (at most 28 full-width characters of JIS levels 1 and 2; the send refuses it)";
+            return title;
+        }
+    }
+    title.bytes = bytes;
+    return title;
 }
 
 std::string import_error_line(const std::string& file, const TextImportError& error)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/config_image.h"
+#include "model/title_escapes.h"
 
 namespace tqz {
 
@@ -37,6 +38,10 @@ inline constexpr std::size_t kMaxImportErrors = 20;
 // Reads the text over `image` (the caller gives the defaults or a base) and, only when every
 // value checks out, stores the result there; on any error `image` is unchanged.
 TextImportResult import_settings_yaml(std::string_view text, ConfigImage& image);
+
+// The title bytes of an escaped title text, checked as the title editor and the send check
+// them (unless `is_unchecked`: then only that a settings file can keep them).
+TitleBytes importable_title(std::string_view text, bool is_unchecked);
 
 // "FILE:LINE: SETTING: MESSAGE", for the error lists of the tool and the program.
 std::string import_error_line(const std::string& file, const TextImportError& error);

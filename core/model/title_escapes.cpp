@@ -56,7 +56,8 @@ std::optional<std::string> exact_text(std::string_view bytes)
     if (!text || text->empty())
         return std::nullopt;
     const auto first = static_cast<unsigned char>((*text)[0]);
-    if (first == 0xEE || (first == 0xEF && text->size() == 3 && static_cast<unsigned char>((*text)[1]) < 0xA4))
+    if (first == 0xEE ||
+        (first == 0xEF && text->size() == 3 && static_cast<unsigned char>((*text)[1]) < 0xA4))
         return std::nullopt;  // U+E000..U+F8FF
     const std::optional<std::string> back = to_sjis(*text);
     if (!back || *back != bytes)
@@ -117,8 +118,8 @@ std::string escaped_title_text(std::string_view title)
         const auto b = static_cast<unsigned char>(title[i]);
         // A user-defined character: a pair at an even offset whose first byte is 0x00..0x13.
         if (i % 2 == 0 && b <= 0x13 && i + 1 < title.size()) {
-            const auto code = static_cast<std::uint16_t>(
-                (b << 8 | static_cast<unsigned char>(title[i + 1])) + kDeviceCodeOffset);
+            const auto code = static_cast<std::uint16_t>((b << 8 | static_cast<unsigned char>(title[i + 1])) +
+                                                         kDeviceCodeOffset);
             out += "{G:";
             append_hex(out, std::string{static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)});
             out += '}';
@@ -186,7 +187,8 @@ TitleBytes escaped_title_bytes(std::string_view text)
         }
         const std::size_t close = text.find('}', i);
         if (close == std::string_view::npos) {
-            result.error = "an escape opened with \"{\" is not closed (a \"{\" of the title is written \"{{\")";
+            result.error =
+                "an escape opened with \"{\" is not closed (a \"{\" of the title is written \"{{\")";
             return result;
         }
         const std::string_view escape = text.substr(i + 1, close - i - 1);
@@ -213,10 +215,9 @@ TitleBytes escaped_title_bytes(std::string_view text)
                 decoded += static_cast<char>(high << 4 | low);
             }
             if (ok && escape[0] == 'G') {
-                const unsigned code =
-                    decoded.size() == 2 ? (static_cast<unsigned char>(decoded[0]) << 8 |
-                                           static_cast<unsigned char>(decoded[1]))
-                                        : 0;
+                const unsigned code = decoded.size() == 2 ? (static_cast<unsigned char>(decoded[0]) << 8 |
+                                                             static_cast<unsigned char>(decoded[1]))
+                                                          : 0;
                 ok = code >= kDeviceCodeOffset && code <= kDeviceCodeOffset + 0x13FF;
                 const unsigned pair = code - kDeviceCodeOffset;
                 decoded = {static_cast<char>(pair >> 8), static_cast<char>(pair & 0xFF)};
@@ -228,7 +229,8 @@ TitleBytes escaped_title_bytes(std::string_view text)
             }
             bytes += decoded;
         } else {
-            result.error = "{" + std::string(escape) + "} is no escape (a \"{\" of the title is written \"{{\")";
+            result.error = "{" + std::string(escape) +
+                           "} is no escape (a \"{\" of the title is written \"{{\")";
             return result;
         }
         i = close + 1;

@@ -97,7 +97,8 @@ TEST(SettingsYaml, ExportNamesSettingsAsTheDialogsDo)
 {
     const std::string text = settings_yaml(*exotic());
     for (const char* expected : {
-             "アラームの設定:\n  表示: \"ON\"\n  モード: \"Internal\"\n  入力極性: \"Make\"\n  リターン: \"ON\"\n"
+             "アラームの設定:\n  表示: \"ON\"\n  モード: \"Internal\"\n  入力極性: \"Make\"\n  リターン: "
+             "\"ON\"\n"
              "  保持時間: !unchecked \"1a\"\n  コネクター番号割り付け:\n    No.1: 1\n    No.2: 2\n"
              "    No.3: !unchecked 200\n",
              "  ページ モード: \"Line 2\"\n",
@@ -126,8 +127,8 @@ TEST(SettingsYaml, TitleEscapesGiveEveryByteBack)
     std::string all;
     for (int b = 0; b < 256; ++b)
         all += static_cast<char>(b);
-    for (const std::string& title : {all, all.substr(1), std::string("\xED\x40\xEE\xFC\xFA\x40\xFC\x4B"),
-                                     std::string("{{{}}}")}) {
+    for (const std::string& title :
+         {all, all.substr(1), std::string("\xED\x40\xEE\xFC\xFA\x40\xFC\x4B"), std::string("{{{}}}")}) {
         const TitleBytes back = escaped_title_bytes(escaped_title_text(title));
         ASSERT_TRUE(back.bytes) << back.error;
         EXPECT_EQ(*back.bytes, title);
@@ -144,41 +145,56 @@ struct BadFile {
 TEST(SettingsYaml, ImportRefusesBadFilesWhole)
 {
     const std::vector<BadFile> cases{
-        {"hour of 25", "スケジュール:\n  日 02:\n    パターン番号 03: {hour: 25, minute: 0, page: 1}\n",
+        {"hour of 25",
+         "スケジュール:\n  日 02:\n    パターン番号 03: {hour: 25, minute: 0, page: 1}\n",
          {"in.yaml:3: スケジュール 日 02 パターン番号 03 hour: \"25\" is not a whole number 0..23"}},
         {"page the mode lacks",
-         "その他:\n  ページ モード: Line 2\nスケジュール:\n  日 01:\n    パターン番号 01: {hour: 0, minute: 0, "
+         "その他:\n  ページ モード: Line 2\nスケジュール:\n  日 01:\n    パターン番号 01: {hour: 0, minute: "
+         "0, "
          "page: 129}\n",
          {"in.yaml:5: スケジュール 日 01 パターン番号 01 page: \"129\" is not a page 1..128, PAS or OFF"}},
-        {"power-on page the mode lacks", "その他:\n  ページ モード: Line 2\n  電源投入時ページ: 200\n",
+        {"power-on page the mode lacks",
+         "その他:\n  ページ モード: Line 2\n  電源投入時ページ: 200\n",
          {"in.yaml:3: その他 電源投入時ページ: \"200\" is not a page 1..128 or PAS"}},
-        {"title the device refuses", "ページ:\n  \"001\": {タイトル: \"AB\"}\n",
+        {"title the device refuses",
+         "ページ:\n  \"001\": {タイトル: \"AB\"}\n",
          {"in.yaml:2: ページ 001 タイトル: ＪＩＳ第１水準,第２水準以外の字が選択されてます (at most 28 "
           "full-width characters of JIS levels 1 and 2; the send refuses it)"}},
         {"title too long even unchecked",
-         "ページ:\n  \"001\": {タイトル: !unchecked \"ＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡ\"}\n",
+         "ページ:\n  \"001\": {タイトル: !unchecked "
+         "\"ＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡＡ\"}\n",
          {"in.yaml:2: ページ 001 タイトル: the title is longer than the 59 bytes a title can hold"}},
-        {"unknown key", "アラームの設定:\n  入力極性: Make\n  保持時間: \"010\"\n  保持時刻: \"010\"\n",
+        {"unknown key",
+         "アラームの設定:\n  入力極性: Make\n  保持時間: \"010\"\n  保持時刻: \"010\"\n",
          {"in.yaml:4: アラームの設定 保持時刻: unknown key"}},
         {"unknown group", "アラーム:\n  入力極性: Make\n", {"in.yaml:1: アラーム: unknown key"}},
-        {"duplicate key", "アラームの設定:\n  入力極性: Make\n  入力極性: Break\n",
+        {"duplicate key",
+         "アラームの設定:\n  入力極性: Make\n  入力極性: Break\n",
          {"in.yaml:3: アラームの設定 入力極性: the key comes twice"}},
-        {"choice not an entry", "日付＆時刻の設定:\n  表示サイズ: LARGE\n",
+        {"choice not an entry",
+         "日付＆時刻の設定:\n  表示サイズ: LARGE\n",
          {"in.yaml:2: 日付＆時刻の設定 表示サイズ: \"LARGE\" is not one of \"SMALL\", \"NORMAL\""}},
-        {"hold time below 3 seconds", "アラームの設定:\n  保持時間: \"02\"\n",
+        {"hold time below 3 seconds",
+         "アラームの設定:\n  保持時間: \"02\"\n",
          {"in.yaml:2: アラームの設定 保持時間: \"02\" is not 1 to 3 digits of at least 3 seconds"}},
-        {"unknown escape", "ページ:\n  \"010\": {タイトル: \"{Q:12}\"}\n",
+        {"unknown escape",
+         "ページ:\n  \"010\": {タイトル: \"{Q:12}\"}\n",
          {"in.yaml:2: ページ 010 タイトル: {Q:12} is no escape (a \"{\" of the title is written \"{{\")"}},
-        {"character without Shift-JIS", "ページ:\n  \"010\": {タイトル: \"é\"}\n",
+        {"character without Shift-JIS",
+         "ページ:\n  \"010\": {タイトル: \"é\"}\n",
          {"in.yaml:2: ページ 010 タイトル: \"é\" holds a character that Shift-JIS cannot hold"}},
-        {"line break the file cannot keep", "ページ:\n  \"010\": {タイトル: !unchecked \"{X:0D}\"}\n",
+        {"line break the file cannot keep",
+         "ページ:\n  \"010\": {タイトル: !unchecked \"{X:0D}\"}\n",
          {"in.yaml:2: ページ 010 タイトル: a zero byte, CR or LF cannot be kept in a settings file"}},
         {"line 257", "ページ:\n  \"257\": {タイトル: \"\"}\n", {"in.yaml:2: ページ 257: unknown key"}},
-        {"unknown tag", "その他:\n  上表示オフセット: !!str 5\n",
-         {"in.yaml:2: その他 上表示オフセット: unknown tag tag:yaml.org,2002:str (only !unchecked is known)"}},
+        {"unknown tag",
+         "その他:\n  上表示オフセット: !!str 5\n",
+         {"in.yaml:2: その他 上表示オフセット: unknown tag tag:yaml.org,2002:str (only !unchecked is "
+          "known)"}},
         {"a list", "- 1\n- 2\n", {"in.yaml:1: the file holds no map of settings groups"}},
         {"not YAML", "その他: {\n", {"in.yaml:2: not YAML: end of map flow not found"}},
-        {"two errors at once", "その他:\n  上表示オフセット: 105\n  下表示オフセット: x\n",
+        {"two errors at once",
+         "その他:\n  上表示オフセット: 105\n  下表示オフセット: x\n",
          {"in.yaml:2: その他 上表示オフセット: \"105\" is not a whole number 0..104",
           "in.yaml:3: その他 下表示オフセット: \"x\" is not a whole number 0..104"}},
     };
@@ -213,6 +229,27 @@ TEST(SettingsYaml, ReportsAtMostTwentyErrorsAndCountsWhatIsMissing)
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(image->alarm_polarity, 1);
     EXPECT_EQ(result.missing, 20 + 8 + 256 * 7 + 31 * 24 * 3);
+}
+
+// The complete example of docs/settings-yaml.md imports as it stands.
+TEST(SettingsYaml, TheDocumentedExampleImports)
+{
+    const std::string doc = test::read_bytes(fs::path(TQZ_SOURCE_DIR) / "docs" / "settings-yaml.md");
+    const std::size_t start = doc.find("```yaml\n");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = doc.find("\n```", start + 8);
+    ASSERT_NE(end, std::string::npos);
+    const auto image = defaults();
+    const TextImportResult result = import_settings_yaml(doc.substr(start + 8, end - start - 7), *image);
+    ASSERT_TRUE(result.ok) << (result.errors.empty() ? "" : import_error_line("doc", result.errors[0]));
+    EXPECT_EQ(result.unchecked, 0);
+    EXPECT_EQ(result.missing, 253 * 7 + (31 * 24 - 3) * 3);
+    EXPECT_EQ(image->page_mode, 1);
+    EXPECT_EQ(image->power_on_page, 128);
+    EXPECT_EQ(image->page_title[1], std::string("\x83\x4A\x83\x81\x83\x89\x82\x4F\x82\x50\x10\x20", 12));
+    EXPECT_EQ(image->page_title[2], "\x93\xFC\x8C\xFB\xED\x40\x82\x60");
+    EXPECT_EQ(image->schedule_page[0][1], 128);
+    EXPECT_EQ(image->connector_page[7], 127);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "cli_runs.h"
+#include "cli_text_files.h"
 #include "cp932_text.h"
 #include "link/link_state.h"
 #include "model/settings_file.h"
@@ -29,6 +30,8 @@ int run_diff_files(const Options& options, Console& console)
     const auto load = [&](const std::string& file, ConfigImage& image) {
         LinkState unused;
         reset_config_image(image, unused);
+        if (is_yaml_file(file))
+            return load_settings_yaml(file, image, console);
         const SettingsReadResult read = read_settings_file(image, file);
         if (!read.ok)
             console.line(read.error_line != 0 ? file + ": " + read.error : read.error);

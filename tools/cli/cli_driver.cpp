@@ -52,6 +52,8 @@ int Driver::run()
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
     case CommandKind::diff_files:
+    case CommandKind::export_text:
+    case CommandKind::import_text:
     case CommandKind::none:
         return kExitUsage;
     }

@@ -11,6 +11,7 @@
 
 #include "cli_glyph_files.h"
 #include "cli_runs.h"
+#include "cli_text_files.h"
 #include "glyphs/glyph_list_file.h"
 #include "model/settings_file.h"
 
@@ -45,6 +46,8 @@ int Driver::load_input()
     switch (options_.command) {
     case CommandKind::send_all:
     case CommandKind::diff_device: {
+        if (is_yaml_file(options_.file))
+            return load_settings_yaml(options_.file, image, console_) ? kExitOk : kExitUsage;
         const SettingsReadResult read = read_settings_file(image, options_.file);
         if (!read.ok) {
             console_.line(read.error_line != 0 ? options_.file + ": " + read.error : read.error);
@@ -73,6 +76,8 @@ int Driver::load_input()
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
     case CommandKind::diff_files:
+    case CommandKind::export_text:
+    case CommandKind::import_text:
     case CommandKind::none:
         break;
     }

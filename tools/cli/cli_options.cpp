@@ -90,7 +90,8 @@ QList<QCommandLineOption> option_table()
             with_value("timeout", "MS"),
             QCommandLineOption(QStringLiteral("verify")),
             with_value("trace", "FILE"),
-            with_value("devices", "N")};
+            with_value("devices", "N"),
+            with_value("into", "BASE.dat")};
 }
 
 // One option, taken in the order they were typed; "" when it is right, else what is wrong.
@@ -143,6 +144,12 @@ std::string read_option(const tools::FoundOption& found, Options& options, int& 
         if (value.empty())
             return "--trace wants a file name";
         options.trace_file = value;
+    } else if (found.name == "into") {
+        if (!options.into_file.empty())
+            return "--into given twice";
+        if (value.empty())
+            return "--into wants a settings file";
+        options.into_file = value;
     } else if (found.name == "devices") {
         if (options.devices != 0)
             return "--devices given twice";
@@ -185,6 +192,13 @@ std::string read_command(const std::vector<std::string>& words, Options& options
         options.file = words[1];
         if (words.size() == 3)
             options.output = words[2];
+    } else if (command == "export" || command == "import") {
+        if (auto error = want(3, command == "export" ? "export FILE.dat OUT.yaml|OUT.csv"
+                                                     : "import IN.yaml|IN.csv OUT.dat [--into BASE.dat]"))
+            return *error;
+        options.command = command == "export" ? CommandKind::export_text : CommandKind::import_text;
+        options.file = words[1];
+        options.output = words[2];
     } else if (command == "send") {
         if (auto error = want(2, "send LINE"))
             return *error;
@@ -257,13 +271,16 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
         return fail(std::move(error));
 
     const bool push = options.devices != 0;
+    if (!options.into_file.empty() && options.command != CommandKind::import_text)
+        return fail("--into goes with import");
     if (options.verify && options.command != CommandKind::send_all)
         return fail("--verify goes with send-all");
     if (push && (options.link != LinkKind::tcp_server || options.command != CommandKind::send_all))
         return fail("--devices goes with --listen and send-all");
     if (!needs_link(options.command)) {
         const std::string what = options.command == CommandKind::diff_files ? "diff A.dat B.dat"
-                                                                            : words[0] + " " + words[1];
+                                 : words[0] == "glyphs"                     ? words[0] + " " + words[1]
+                                                                            : words[0];
         if (links != 0 || options.rs485_address || options.period_ms || options.timeout_ms ||
             !options.trace_file.empty())
             return fail(what + " works on files alone: give no link options");
@@ -285,7 +302,8 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
 bool needs_link(CommandKind command)
 {
     return command != CommandKind::glyphs_convert && command != CommandKind::glyphs_bmp &&
-           command != CommandKind::diff_files;
+           command != CommandKind::diff_files && command != CommandKind::export_text &&
+           command != CommandKind::import_text;
 }
 
 int effective_period_ms(const Options& options)
@@ -308,6 +326,8 @@ int effective_period_ms(const Options& options)
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
     case CommandKind::diff_files:
+    case CommandKind::export_text:
+    case CommandKind::import_text:
     case CommandKind::none:
         break;
     }
@@ -328,6 +348,8 @@ std::string usage_text()
        tqz470nrv-cli glyphs convert IN OUT
        tqz470nrv-cli glyphs bmp FILE NUMBER OUT.bmp
        tqz470nrv-cli diff A.dat B.dat
+       tqz470nrv-cli export FILE.dat OUT.yaml|OUT.csv
+       tqz470nrv-cli import IN.yaml|IN.csv OUT.dat [--into BASE.dat]
 
 Transfers settings and user-defined characters to and from a TQZ-470NRV.
 
@@ -383,7 +405,18 @@ COMMANDS:
 
 COMMANDS that need no link:
   diff A.dat B.dat       compares two settings files, every setting they hold: one line
-                         per difference, "NAME: A -> B"; exit 0, 1 or 2 as above
+                         per difference, "NAME: A -> B"; exit 0, 1 or 2 as above. Either
+                         file, and the file of diff with a link, may be a .yaml export
+  export FILE.dat OUT.yaml
+                         writes every setting of FILE.dat as YAML (docs/settings-yaml.md)
+  export FILE.dat OUT.csv
+                         writes the 256 titles as CSV: "line,label,title", UTF-8 with a BOM
+  import IN.yaml OUT.dat writes the settings of IN.yaml as a settings file; what it leaves
+                         out keeps its default (one warning says how many). Nothing is
+                         written unless every value checks out; the errors (up to 20) name
+                         the line and the setting
+  import IN.csv OUT.dat [--into BASE.dat]
+                         takes the titles of IN.csv into the defaults, or into BASE.dat
   glyphs convert IN OUT  derives the list file OUT, of the size its extension names, from
                          the list file IN with the program's "create the other sizes" rules,
                          registration by registration (a registration IN lacks stays empty)

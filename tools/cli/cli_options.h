@@ -20,7 +20,9 @@ enum class CommandKind {
     diff_device,  // diff FILE.dat: the device against a settings file
     glyphs_convert,
     glyphs_bmp,
-    diff_files,  // these three need no link
+    diff_files,   // these need no link
+    export_text,  // export FILE.dat OUT.yaml | OUT.csv
+    import_text,  // import IN.yaml | IN.csv OUT.dat [--into BASE.dat]
 };
 
 // Commands that work on files alone.
@@ -43,8 +45,9 @@ struct Options {
     std::string file;  // send-all FILE, read-all OUT, glyphs ... FILE/OUT
     std::string line;  // send LINE, without CR LF
     GlyphSize glyph_size = GlyphSize::large;
-    std::string output;    // glyphs convert IN OUT, glyphs bmp FILE NUMBER OUT, diff A B: B
-    int glyph_number = 0;  // glyphs bmp: the registration number, from 1
+    std::string output;     // glyphs convert IN OUT, glyphs bmp FILE NUMBER OUT, diff A B: B
+    int glyph_number = 0;   // glyphs bmp: the registration number, from 1
+    std::string into_file;  // import --into: the settings file the import starts from
 
     bool help = false;
     bool version = false;

@@ -11,6 +11,7 @@
 #include "cli_glyph_files.h"
 #include "cli_options.h"
 #include "cli_runs.h"
+#include "cli_text_files.h"
 
 int main(int argc, char** argv)
 {
@@ -41,6 +42,9 @@ int main(int argc, char** argv)
         Console console(false);
         if (options.command == CommandKind::diff_files)
             return run_diff_files(options, console);
+        if (options.command == CommandKind::export_text || options.command == CommandKind::import_text)
+            return options.command == CommandKind::export_text ? run_export(options, console)
+                                                               : run_import(options, console);
         return options.command == CommandKind::glyphs_convert ? run_glyphs_convert(options, console)
                                                               : run_glyphs_bmp(options, console);
     }
