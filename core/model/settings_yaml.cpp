@@ -573,10 +573,6 @@ TitleBytes importable_title(std::string_view text, bool is_unchecked)
                       " bytes a title can hold";
         return title;
     }
-    if (bytes.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos) {
-        title.error = "a zero byte, CR or LF cannot be kept in a settings file";
-        return title;
-    }
     if (!is_unchecked) {
         // The send's own check, on a scratch image (one thread; the image is large).
         static ConfigImage scratch;

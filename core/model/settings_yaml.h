@@ -40,7 +40,8 @@ inline constexpr std::size_t kMaxImportErrors = 20;
 TextImportResult import_settings_yaml(std::string_view text, ConfigImage& image);
 
 // The title bytes of an escaped title text, checked as the title editor and the send check
-// them (unless `is_unchecked`: then only that a settings file can keep them).
+// them (unless `is_unchecked`: then only that the title slot holds them; a zero byte, CR or LF
+// is replaced when a settings file is written, as for any title).
 TitleBytes importable_title(std::string_view text, bool is_unchecked);
 
 // "FILE:LINE: SETTING: MESSAGE", for the error lists of the tool and the program.

@@ -59,7 +59,8 @@ bool report(const std::string& file, const TextImportResult& result, const std::
     for (const TextImportError& error : result.errors)
         console.line(import_error_line(file, error));
     if (result.more_errors)
-        console.line(file + ": more errors follow; the first " + std::to_string(kMaxImportErrors) + " are shown");
+        console.line(file + ": more errors follow; the first " + std::to_string(kMaxImportErrors) +
+                     " are shown");
     if (!result.ok) {
         console.line(file + ": nothing was written");
         return false;
@@ -141,8 +142,10 @@ int run_import(const Options& options, Console& console)
     const std::optional<std::string> text = read_text(options.file, console);
     if (!text)
         return kExitUsage;
-    const TextImportResult result = yaml ? import_settings_yaml(*text, *image) : import_titles_csv(*text, *image);
-    const std::string kept_by = options.into_file.empty() ? "their defaults" : "the values of " + options.into_file;
+    const TextImportResult result = yaml ? import_settings_yaml(*text, *image)
+                                         : import_titles_csv(*text, *image);
+    const std::string kept_by = options.into_file.empty() ? "their defaults"
+                                                          : "the values of " + options.into_file;
     if (!report(options.file, result, kept_by, console))
         return kExitUsage;
     const SettingsWriteResult written = write_settings_file(*image, options.output);
@@ -150,6 +153,10 @@ int run_import(const Options& options, Console& console)
         console.line(written.error);
         return kExitUsage;
     }
+    if (written.replaced.characters > 0)
+        console.line(
+            options.output + ": " + std::to_string(written.replaced.characters) +
+            " character(s) of titles that cannot stand in a line of a settings file were replaced by spaces");
     return kExitOk;
 }
 
