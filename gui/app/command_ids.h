@@ -21,6 +21,9 @@ inline constexpr int kFileNew = 32775;
 inline constexpr int kFileOpen = 32776;
 inline constexpr int kFileSave = 32777;
 inline constexpr int kFileSaveAs = 32778;
+// The settings as YAML text (ids of this build, past the original menu's).
+inline constexpr int kFileExport = 33001;
+inline constexpr int kFileImport = 33002;
 
 inline constexpr int kDateTime = 32780;
 inline constexpr int kTitles = 32781;

@@ -24,6 +24,7 @@
 #include "app/command_ids.h"
 #include "app/dialog_commands.h"
 #include "app/status_clock.h"
+#include "dialogs/settings_text_commands.h"
 #include "model/preferences.h"
 
 namespace {
@@ -111,6 +112,9 @@ void MainWindow::build_menus()
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     add_item(file, command::kFileSaveAs, QStringLiteral("名前を付けて保存"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    file->addSeparator();
+    add_item(file, command::kFileExport, QStringLiteral("エクスポート…"));
+    add_item(file, command::kFileImport, QStringLiteral("インポート…"));
     file->addSeparator();
     add_item(file, command::kExit, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -337,6 +341,12 @@ void MainWindow::run_command(int id)
         return;
     case command::kFileSaveAs:
         app_.files().save_as();
+        return;
+    case command::kFileExport:
+        settings_text::export_yaml(app_.image(), app_.ui());
+        return;
+    case command::kFileImport:
+        settings_text::import_yaml(app_.image(), app_.link(), app_.ui());
         return;
     case command::kTrace:
         show_trace_window();

@@ -11,6 +11,7 @@
 
 #include "dialogs/pages/listing_area.h"
 #include "dialogs/pages/page_entries.h"
+#include "dialogs/settings_text_commands.h"
 #include "link/command_link.h"
 #include "link/commands.h"
 #include "model/page_listings.h"
@@ -78,10 +79,16 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
     grid->addWidget(
         make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 0, 1);
     grid->addWidget(make_group(QStringLiteral("タイトル"), title_, nullptr), 1, 0, 1, 2);
+    auto* from_csv = make_button(QStringLiteral("csv_import"), QStringLiteral("CSVから読み込む"), this);
+    connect(from_csv, &QPushButton::clicked, this, &TitleDialog::import_csv);
+    auto* to_csv = make_button(QStringLiteral("csv_export"), QStringLiteral("CSVに書き出す"), this);
+    connect(to_csv, &QPushButton::clicked, this, &TitleDialog::export_csv);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);
     buttons->addWidget(set_all);
     buttons->addStretch(1);
+    buttons->addWidget(from_csv);
+    buttons->addWidget(to_csv);
     buttons->addWidget(make_close_button(this));
 
     auto* layout = new QVBoxLayout(this);
@@ -105,6 +112,25 @@ void TitleDialog::choose_line(int line)
     load_title_edit(title_, title_to_text(image().page_title[static_cast<std::size_t>(line)]));
     context().mark_unsaved();
     listing_->redraw();
+}
+
+void TitleDialog::import_csv()
+{
+    // The all-titles run sends from the titles: they stay as they are until it ends.
+    if (link().bulk_busy != 0)
+        return;
+    if (!settings_text::import_csv(image(), context().ui))
+        return;
+    context().mark_unsaved();
+    load_title_edit(
+        title_,
+        title_to_text(image().page_title[static_cast<std::size_t>(context().page_choices.selected_page)]));
+    listing_->redraw();
+}
+
+void TitleDialog::export_csv()
+{
+    settings_text::export_csv(image(), context().ui);
 }
 
 void TitleDialog::store_edit(const QString& text)

@@ -1,5 +1,6 @@
 // The title editor: the text of each title line, eight lines at a time in a listing, one
-// title ("設定") or all 256 titles ("全設定", one per 600 ms tick) sent with "CA".
+// title ("設定") or all 256 titles ("全設定", one per 600 ms tick) sent with "CA"; the
+// titles read from or written to a CSV file ("CSVから読み込む", "CSVに書き出す").
 //
 // The box shows the selected line's title (device glyphs as private-use characters, see
 // text/title_text.h) and stores it back only when the operator edits it, so that opening
@@ -30,6 +31,8 @@ private:
     void store_edit(const QString& text);
     void send_selected();
     void send_all();
+    void import_csv();  // "CSVから読み込む": the titles of a CSV file
+    void export_csv();  // "CSVに書き出す"
 
     ListingArea* listing_ = nullptr;
     QComboBox* lines_ = nullptr;
