@@ -152,8 +152,8 @@ TextImportResult import_titles_csv(std::string_view text, ConfigImage& image)
         for (int mode = 0; mode < 2; ++mode) {
             modes->page_mode = mode;
             for (int line = 0; line < kTitleLines; ++line)
-                both[static_cast<std::size_t>(line)][static_cast<std::size_t>(mode)] =
-                    title_line_label(*modes, line);
+                both[static_cast<std::size_t>(line)][static_cast<std::size_t>(mode)] = title_line_label(
+                    *modes, line);
         }
         return both;
     }();
@@ -164,8 +164,9 @@ TextImportResult import_titles_csv(std::string_view text, ConfigImage& image)
         if (row.fields.size() == 1 && row.fields[0].empty())
             continue;  // an empty line
         if (row.fields.size() != 3) {
-            error(row.line, "", "a row has the three fields line, label and title, not " +
-                                    std::to_string(row.fields.size()));
+            error(row.line, "",
+                  "a row has the three fields line, label and title, not " +
+                      std::to_string(row.fields.size()));
             continue;
         }
         const std::optional<int> line = line_number(row.fields[0]);

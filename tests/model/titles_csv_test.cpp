@@ -49,11 +49,13 @@ TEST(TitlesCsv, ImportRefusesBadFilesWhole)
         {"two fields", "line,label,title\r\n1,001\r\n",
          "t.csv:2: a row has the three fields line, label and title, not 2"},
         {"line 257", "line,label,title\r\n257,257,\r\n", "t.csv:2: \"257\" is no title line 1..256"},
-        {"line twice", "line,label,title\r\n1,001,Ａ\r\n1,001,Ｂ\r\n", "t.csv:3: タイトルの設定 1: the line comes twice"},
+        {"line twice", "line,label,title\r\n1,001,Ａ\r\n1,001,Ｂ\r\n",
+         "t.csv:3: タイトルの設定 1: the line comes twice"},
         {"line count after a quoted line break", "line,label,title\r\n\"1\r\n\",001,Ａ\r\n2,002,AB\r\n",
          "t.csv:2: \"1\r\n\" is no title line 1..256"},
         {"title the send refuses", "line,label,title\r\n2,002,A\r\n",
-         "t.csv:2: タイトルの設定 2: ＪＩＳ第１水準,第２水準以外の字が選択されてます (at most 28 full-width characters "
+         "t.csv:2: タイトルの設定 2: ＪＩＳ第１水準,第２水準以外の字が選択されてます (at most 28 full-width "
+         "characters "
          "of JIS levels 1 and 2; the send refuses it)"},
     };
     for (const BadCsv& c : cases) {

@@ -49,16 +49,18 @@ TEST(TextFiles, ImportOfABadFileWritesNothingAndNamesEachError)
     TempDir dir;
     const fs::path in = dir.file("bad.yaml");
     const fs::path out = dir.file("out.dat");
-    write_bytes(in, "アラームの設定:\n  入力極性: Make\n  入力極性: Break\nその他:\n  上表示オフセット: 105\n");
+    write_bytes(in,
+                "アラームの設定:\n  入力極性: Make\n  入力極性: Break\nその他:\n  上表示オフセット: 105\n");
     write_bytes(out, "old");
     const CliResult result = run_cli({"import", q(in), q(out)});
     EXPECT_EQ(result.exit_code, 2);
     const std::string file = in.string();
-    EXPECT_EQ(result.err_lines(),
-              (std::vector<std::string>{
-                  "tqz470nrv-cli: " + file + ":3: アラームの設定 入力極性: the key comes twice",
-                  "tqz470nrv-cli: " + file + ":5: その他 上表示オフセット: \"105\" is not a whole number 0..104",
-                  "tqz470nrv-cli: " + file + ": nothing was written"}));
+    EXPECT_EQ(
+        result.err_lines(),
+        (std::vector<std::string>{
+            "tqz470nrv-cli: " + file + ":3: アラームの設定 入力極性: the key comes twice",
+            "tqz470nrv-cli: " + file + ":5: その他 上表示オフセット: \"105\" is not a whole number 0..104",
+            "tqz470nrv-cli: " + file + ": nothing was written"}));
     EXPECT_EQ(read_bytes(out), "old");
 }
 
@@ -70,7 +72,8 @@ TEST(TextFiles, TitlesGoToAndFromCsv)
     save_settings(strange_settings(), dat);
     ASSERT_EQ(run_cli({"export", q(dat), q(csv)}).exit_code, 0);
     const std::string text = read_bytes(csv);
-    EXPECT_TRUE(text.starts_with("\xEF\xBB\xBFline,label,title\r\n1,001T,第一会議室\r\n2,001B,カメラ０１\r\n"));
+    EXPECT_TRUE(
+        text.starts_with("\xEF\xBB\xBFline,label,title\r\n1,001T,第一会議室\r\n2,001B,カメラ０１\r\n"));
     EXPECT_NE(text.find("\r\n4,002B,{G:A365}Ａ{G:A64A}\r\n5,003T,纊{NEC:纊}{X:8790}\r\n"
                         "6,003B,\"{{A,\"\"B\"\"}\"\r\n"),
               std::string::npos);
@@ -83,9 +86,9 @@ TEST(TextFiles, TitlesGoToAndFromCsv)
     write_bytes(edited, "\xEF\xBB\xBFline,label,title\r\n256,128B,\"受付\"\r\n1,001T,ロビー\r\n2,002,\r\n");
     const CliResult result = run_cli({"import", q(edited), q(out), "--into", q(dat)});
     ASSERT_EQ(result.exit_code, 0) << result.err;
-    EXPECT_EQ(result.err_lines(),
-              std::vector<std::string>{"tqz470nrv-cli: " + edited.string() +
-                                       ": 253 setting(s) not in the file keep the values of " + dat.string()});
+    EXPECT_EQ(result.err_lines(), std::vector<std::string>{
+                                      "tqz470nrv-cli: " + edited.string() +
+                                      ": 253 setting(s) not in the file keep the values of " + dat.string()});
     const fs::path expected = dir.file("expected.dat");
     ConfigImage image = strange_settings();
     image.page_title[255] = "\x8E\xF3\x95\x74";
@@ -97,9 +100,10 @@ TEST(TextFiles, TitlesGoToAndFromCsv)
     write_bytes(edited, "line,label,title\r\n1,002T,ロビー\r\n");
     const CliResult refused = run_cli({"import", q(edited), q(out)});
     EXPECT_EQ(refused.exit_code, 2);
-    EXPECT_EQ(refused.err_lines().front(), "tqz470nrv-cli: " + edited.string() +
-                                               ":2: タイトルの設定 1: the label \"002T\" is not line 1's (\"001\" or "
-                                               "\"001T\")");
+    EXPECT_EQ(refused.err_lines().front(),
+              "tqz470nrv-cli: " + edited.string() +
+                  ":2: タイトルの設定 1: the label \"002T\" is not line 1's (\"001\" or "
+                  "\"001T\")");
 }
 
 TEST(TextFiles, DiffTakesYamlOnEitherSide)
@@ -122,7 +126,8 @@ TEST(TextFiles, DiffTakesYamlOnEitherSide)
 
     auto sim = SimProcess::listening({"--load", q(other)});
     ASSERT_NE(sim->port(), 0) << sim->error_output();
-    result = run_cli({"--tcp", "127.0.0.1:" + QString::number(sim->port()), "--period", "0", "diff", q(yaml)});
+    result = run_cli(
+        {"--tcp", "127.0.0.1:" + QString::number(sim->port()), "--period", "0", "diff", q(yaml)});
     EXPECT_EQ(result.exit_code, 1) << result.err;
     EXPECT_EQ(result.out, "アラームの設定 入力極性: Break -> Make\n");
 }
