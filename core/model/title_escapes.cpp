@@ -97,17 +97,6 @@ void append_hex(std::string& out, std::string_view bytes)
     }
 }
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 }  // namespace
 
 std::string escaped_title_text(std::string_view title)
@@ -209,10 +198,9 @@ TitleBytes escaped_title_bytes(std::string_view text)
             std::string decoded;
             bool ok = !digits.empty() && digits.size() % 2 == 0;
             for (std::size_t k = 0; ok && k < digits.size(); k += 2) {
-                const int high = hex_value(digits[k]);
-                const int low = hex_value(digits[k + 1]);
-                ok = high >= 0 && low >= 0;
-                decoded += static_cast<char>(high << 4 | low);
+                const std::optional<std::uint8_t> byte = parse_hex_field(digits, k);
+                ok = byte.has_value();
+                decoded += static_cast<char>(byte.value_or(0));
             }
             if (ok && escape[0] == 'G') {
                 const unsigned code = decoded.size() == 2 ? (static_cast<unsigned char>(decoded[0]) << 8 |
