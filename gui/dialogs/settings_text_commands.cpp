@@ -83,7 +83,8 @@ bool export_yaml(const tqz::ConfigImage& image, UserInterface& ui)
     const std::optional<QString> chosen = ui.choose_save_file(kExportTitle, kYamlFilters);
     if (!chosen)
         return false;
-    const std::optional<QString> name = with_suffix(*chosen, {QStringLiteral(".yaml"), QStringLiteral(".yml")}, ui);
+    const std::optional<QString> name = with_suffix(*chosen,
+                                                    {QStringLiteral(".yaml"), QStringLiteral(".yml")}, ui);
     return name && write(*name, tqz::settings_yaml(image), ui);
 }
 
@@ -91,8 +92,7 @@ bool import_yaml(tqz::ConfigImage& image, const tqz::LinkState& link, UserInterf
 {
     if (link.bulk_busy != 0)
         return false;
-    if (image.data_present != 0 &&
-        !ui.ask(tqz::kAppCaption, "データを保存せずにインポートしますか？"))
+    if (image.data_present != 0 && !ui.ask(tqz::kAppCaption, "データを保存せずにインポートしますか？"))
         return false;
     const std::optional<QString> name = ui.choose_open_file(kImportTitle, kYamlFilters);
     if (!name)

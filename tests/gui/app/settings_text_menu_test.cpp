@@ -94,9 +94,10 @@ void SettingsTextMenuTest::a_refused_file_changes_nothing_and_names_its_errors()
     window_->run_command(command::kFileImport);
     QCOMPARE(tqz::settings_file_bytes(image), before);
     QCOMPARE(ui.boxes.size(), std::size_t{1});
-    QCOMPARE(ui.boxes.back().text, std::string("bad.yaml は読み込めません。何も変更していません。\n\n"
-                                               "bad.yaml:2: その他 上表示オフセット: \"105\" is not a whole number "
-                                               "0..104\nbad.yaml:3: その他 typo: unknown key"));
+    QCOMPARE(ui.boxes.back().text,
+             std::string("bad.yaml は読み込めません。何も変更していません。\n\n"
+                         "bad.yaml:2: その他 上表示オフセット: \"105\" is not a whole number "
+                         "0..104\nbad.yaml:3: その他 typo: unknown key"));
 
     // A partial file: what it leaves out is a default, said once.
     QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
