@@ -99,7 +99,7 @@ private slots:
     void all_titles_run_finishes_at_a_refused_title();
     void title_position_dialog();
     void auto_switch_dialog();
-    void auto_switch_set_waits_for_a_page_of_the_mode();
+    void auto_switch_set_of_a_line_beyond_the_mode();
     void choices_are_kept_between_openings_and_across_new();
 };
 
@@ -403,7 +403,7 @@ void TitleDialogsTest::auto_switch_dialog()
     QCOMPARE(f.io.serial_frames.back().size(), std::size_t{262});
 }
 
-void TitleDialogsTest::auto_switch_set_waits_for_a_page_of_the_mode()
+void TitleDialogsTest::auto_switch_set_of_a_line_beyond_the_mode()
 {
     DialogFixture f;
     f.image.page_mode = 1;
@@ -411,11 +411,13 @@ void TitleDialogsTest::auto_switch_set_waits_for_a_page_of_the_mode()
     AutoSwitchDialog dialog(f.context);
     dialog.show();
     QCOMPARE(combo(&dialog, "page")->currentIndex(), -1);
+    f.image.auto_switch_time[200] = 9;
+    // Set sends the time of the selected line's page number, as the device numbers it.
     button(&dialog, "set")->click();
-    QVERIFY(f.io.serial_frames.empty());
+    QCOMPARE(f.io.serial_frames, std::vector<std::string>{"PAST20109\r\n"});
     combo(&dialog, "page")->setCurrentIndex(127);
     button(&dialog, "set")->click();
-    QCOMPARE(f.io.serial_frames, std::vector<std::string>{"PAST12803\r\n"});
+    QCOMPARE(f.io.serial_frames.back(), "PAST12803\r\n");
 }
 
 void TitleDialogsTest::choices_are_kept_between_openings_and_across_new()
@@ -437,7 +439,7 @@ void TitleDialogsTest::choices_are_kept_between_openings_and_across_new()
         dialog->done(2);
     });
     window->run_command(command::kTitles);
-    env.ui->answers = {true};  // discard the changes the editor marked
+    env.ui->choices = {1};  // 保存しない, should anything be unsaved
     window->run_command(command::kFileNew);
     QCOMPARE(app->image().same_position_choice, 1);  // reset by New, as the defaults say
     QTimer::singleShot(0, [&] {
