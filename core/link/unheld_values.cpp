@@ -28,11 +28,12 @@ std::vector<std::string> unheld_values(const ConfigImage& image, UnheldScope sco
     std::vector<std::string> lines;
     for (int day = 0; day < kScheduleDays; ++day) {
         for (int entry = 0; entry < kScheduleEntries; ++entry) {
-            const int value = image.schedule_page[static_cast<std::size_t>(day)][static_cast<std::size_t>(entry)];
+            const int value =
+                image.schedule_page[static_cast<std::size_t>(day)][static_cast<std::size_t>(entry)];
             if (value == kScheduleOff || is_page_or_pas(image, value))
                 continue;
-            lines.push_back("スケジュール 日 " + two_digits(day + 1) + " パターン番号 " + two_digits(entry + 1) +
-                            ": " + value_text(image, value));
+            lines.push_back("スケジュール 日 " + two_digits(day + 1) + " パターン番号 " +
+                            two_digits(entry + 1) + ": " + value_text(image, value));
         }
     }
     if (scope == UnheldScope::send_all && !is_page_or_pas(image, image.power_on_page))
@@ -47,7 +48,8 @@ bool confirm_unheld_values(Prompter& prompter, const ConfigImage& image, UnheldS
         return true;
     std::string text = "次の値は今のページ モードの本機に設定できません (ページは " +
                        three_digits(page_count(image)) +
-                       " まで)。\nスケジュールのページは OFF (000) として送信され、電源投入時ページは本機が受け付けません。\n";
+                       " まで)。\nスケジュールのページは OFF (000) "
+                       "として送信され、電源投入時ページは本機が受け付けません。\n";
     for (std::size_t i = 0; i < lines.size() && i < kListedLines; ++i)
         text += "\n" + lines[i];
     if (lines.size() > kListedLines)
