@@ -99,6 +99,7 @@ private slots:
     void commands_open_their_dialogs();
     void every_toolbar_button_has_a_dialog();
     void a_dialog_edit_makes_new_ask_first();
+    void opening_and_closing_a_dialog_marks_nothing();
     void new_resets_the_device_settings_and_keeps_the_link();
     void save_that_fails_or_is_cancelled_keeps_new_from_discarding();
     void unsaved_glyphs_make_new_and_exit_ask_and_new_forgets_the_list_files();
@@ -362,6 +363,19 @@ void MainWindowTest::every_toolbar_button_has_a_dialog()
     for (int id = 501; id <= 509; ++id)
         QVERIFY2(dialog_opener(id) != nullptr, qPrintable(QString::number(id)));
     QVERIFY(env_->ui->boxes.empty());
+}
+
+void MainWindowTest::opening_and_closing_a_dialog_marks_nothing()
+{
+    app_->image().page_title[0] = "\x82\x60";
+    for (const int id : {command::kDateTime, command::kTitles, command::kTitlePosition, command::kAutoSwitching,
+                         command::kSchedule, command::kAlarm, command::kRemote, command::kOther,
+                         command::kDisplayPage, command::kGlyphInsertion, command::kSendAll, command::kCompare,
+                         command::kReadSettings, command::kGlyphListSmall}) {
+        title_of_dialog_opened_by(window_, id);
+        QVERIFY2(app_->image().data_present == 0, qPrintable(QString::number(id)));
+        QVERIFY2(!tqz::any_glyphs_unsaved(app_->image()), qPrintable(QString::number(id)));
+    }
 }
 
 void MainWindowTest::a_dialog_edit_makes_new_ask_first()
