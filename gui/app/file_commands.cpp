@@ -106,6 +106,15 @@ void FileCommands::read_from(const std::filesystem::path& file)
     }
     current_file_ = file;
     remember(file);
+    if (result.short_file()) {
+        // Taken, as the format allows, but not silently: what came from the file is not all.
+        ui_.message(tqz::kAppCaption,
+                    file.filename().string() + " は " + std::to_string(tqz::kSettingsFileLines) +
+                        " 行のうち " + std::to_string(result.line_count) +
+                        " 行しかありません。\nファイルの終わりより後の設定は前の値のまま、そこのタイトルは空"
+                        "になりました。",
+                    tqz::BoxIcon::warning, false);
+    }
 }
 
 std::vector<std::filesystem::path> FileCommands::recent_files() const

@@ -1,6 +1,8 @@
 // The main window: its menu and toolbar, the enabling by interface, the status-bar clock,
 // the 100 ms timer's announcements, the hidden entry, the commands that open dialogs, and
 // the File menu with real files.
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -99,6 +101,7 @@ private slots:
     void commands_open_their_dialogs();
     void every_toolbar_button_has_a_dialog();
     void a_dialog_edit_makes_new_ask_first();
+    void a_short_settings_file_opens_with_a_warning();
     void opening_and_closing_a_dialog_marks_nothing();
     void new_resets_the_device_settings_and_keeps_the_link();
     void save_that_fails_or_is_cancelled_keeps_new_from_discarding();
@@ -368,14 +371,37 @@ void MainWindowTest::every_toolbar_button_has_a_dialog()
 void MainWindowTest::opening_and_closing_a_dialog_marks_nothing()
 {
     app_->image().page_title[0] = "\x82\x60";
-    for (const int id : {command::kDateTime, command::kTitles, command::kTitlePosition, command::kAutoSwitching,
-                         command::kSchedule, command::kAlarm, command::kRemote, command::kOther,
-                         command::kDisplayPage, command::kGlyphInsertion, command::kSendAll, command::kCompare,
-                         command::kReadSettings, command::kGlyphListSmall}) {
+    for (const int id : {command::kDateTime, command::kTitles, command::kTitlePosition,
+                         command::kAutoSwitching, command::kSchedule, command::kAlarm, command::kRemote,
+                         command::kOther, command::kDisplayPage, command::kGlyphInsertion, command::kSendAll,
+                         command::kCompare, command::kReadSettings, command::kGlyphListSmall}) {
         title_of_dialog_opened_by(window_, id);
         QVERIFY2(app_->image().data_present == 0, qPrintable(QString::number(id)));
         QVERIFY2(!tqz::any_glyphs_unsaved(app_->image()), qPrintable(QString::number(id)));
     }
+}
+
+void MainWindowTest::a_short_settings_file_opens_with_a_warning()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    const std::filesystem::path file = env_->dir() / "short.dat";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int line = 0; line < 1000; ++line)
+            out << "0\r\n";
+    }
+    ui.file_answers.push_back(QString::fromStdString(file.string()));
+    window_->run_command(command::kFileOpen);
+    QCOMPARE(app_->files().current_file(), file);
+    QCOMPARE(ui.boxes.size(), std::size_t{1});
+    QCOMPARE(ui.boxes[0].icon, tqz::BoxIcon::warning);
+    QVERIFY(ui.boxes[0].text.starts_with("short.dat は 4053 行のうち 1000 行しかありません。"));
+    // A whole file opens without a word.
+    ui.clear();
+    ui.file_answers.push_back(QString::fromStdString(file.string()));
+    app_->files().save();
+    window_->run_command(command::kFileOpen);
+    QVERIFY(ui.boxes.empty());
 }
 
 void MainWindowTest::a_dialog_edit_makes_new_ask_first()
