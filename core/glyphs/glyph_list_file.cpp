@@ -4,6 +4,7 @@
 
 #include "model/atomic_file.h"
 #include "model/field_encoding.h"
+#include "model/overwrite_question.h"
 
 namespace tqz {
 
@@ -213,10 +214,16 @@ GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphList
 {
     if (link.glyph_bulk != 0 || link.glyph_transfer_busy != 0)
         return GlyphFileResult::ignored;
-    const std::optional<std::string> chosen = choose_save ? choose_save() : std::nullopt;
-    if (!chosen)
-        return GlyphFileResult::cancelled;
-    const std::string path = glyph_list_save_path(size, *chosen);
+    std::string path;
+    while (path.empty()) {
+        const std::optional<std::string> chosen = choose_save ? choose_save() : std::nullopt;
+        if (!chosen)
+            return GlyphFileResult::cancelled;
+        const std::string full = glyph_list_save_path(size, *chosen);
+        // The extension may make it the name of another file: asked here (No: choose again).
+        if (may_replace_suffixed(prompter, *chosen, full))
+            path = full;
+    }
     if (!write_glyph_list_file(image, size, path)) {
         show_error(prompter, kCantFileOpen);
         return GlyphFileResult::failed;

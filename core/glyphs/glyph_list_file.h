@@ -100,7 +100,9 @@ GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFil
 GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size, const GlyphListFileState& file,
                                 const LinkState& link, Prompter& prompter);
 
-// "名前をつけて保存": `choose_save`, the extension rule of glyph_list_save_path, then the write;
+// "名前をつけて保存": `choose_save`, the extension rule of glyph_list_save_path (when the extension
+// makes it the name of an existing file, may_replace_suffixed asks; No: `choose_save` again),
+// then the write;
 // on success the file becomes the size's current file and the size's unsaved mark is cleared.
 // "Can't file open" (error) when it cannot be written; the previous path then stays.
 GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphListFileState& file,

@@ -8,6 +8,7 @@
 #include "glyphs/glyph_model.h"
 #include "link/commands.h"
 #include "model/field_encoding.h"
+#include "model/overwrite_question.h"
 #include "model/recent_files.h"
 #include "model/settings_file.h"
 
@@ -174,12 +175,8 @@ bool FileCommands::save_as()
         const QString full = with_settings_suffix(*chosen);
         // The file dialog asked before replacing the name as typed; when the suffix makes it
         // the name of an existing file, that is asked here. No: choose again.
-        if (full != *chosen && QFileInfo::exists(full) &&
-            !ui_.ask(tqz::kAppCaption,
-                     (QFileInfo(full).fileName() + QStringLiteral(" は既に存在します。\n上書きしますか？"))
-                         .toStdString()))
-            continue;
-        name = full;
+        if (tqz::may_replace_suffixed(ui_, to_path(*chosen), to_path(full)))
+            name = full;
     }
     const std::filesystem::path file = to_path(name);
     if (!write_to(file))

@@ -519,10 +519,36 @@ TEST_F(ListFile, SaveAsCancelledOrFailedKeepsThePreviousPath)
     std::filesystem::create_directory(dir.file("taken.tls"));
     const ChooseFile taken = [&]() -> std::optional<std::string> { return dir.file("taken").string(); };
     EXPECT_EQ(save_glyph_list_as(image, small, file, link, prompter, taken), GlyphFileResult::failed);
-    ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
-    EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::error);
+    ASSERT_EQ(prompter.boxes.size(), 2u);  // "taken.tls" exists: asked first, Yes
+    EXPECT_EQ(prompter.boxes[0].text, "taken.tls は既に存在します。\n上書きしますか？");
+    EXPECT_EQ(prompter.boxes[1].text, "Can't file open");
+    EXPECT_EQ(prompter.boxes[1].icon, BoxIcon::error);
     EXPECT_EQ(file.list_file_path, "previous.tls");
+}
+
+// The file dialog asked about the name as typed; the extension added to it may name another
+// existing file, which is asked about before it is replaced. No: the file dialog again.
+TEST_F(ListFile, SaveAsAsksWhenTheExtensionNamesAnExistingFile)
+{
+    test::write_bytes(dir.file("exist.tll"), "keep");
+    GlyphListFileState file;
+    int dialogs = 0;
+    const ChooseFile typed = [&]() -> std::optional<std::string> {
+        ++dialogs;
+        if (dialogs == 3)
+            return std::nullopt;
+        return dir.file("exist").string();
+    };
+    prompter.answers = {false, false};
+    EXPECT_EQ(save_glyph_list_as(image, large, file, link, prompter, typed), GlyphFileResult::cancelled);
+    EXPECT_EQ(dialogs, 3);
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.boxes[0].text, "exist.tll は既に存在します。\n上書きしますか？");
+    EXPECT_EQ(test::read_bytes(dir.file("exist.tll")), "keep");
+    dialogs = 0;
+    prompter.answers = {true};
+    EXPECT_EQ(save_glyph_list_as(image, large, file, link, prompter, typed), GlyphFileResult::done);
+    EXPECT_EQ(test::read_bytes(dir.file("exist.tll")), pattern_file(large, "\r\n"));
 }
 
 }  // namespace
