@@ -17,9 +17,8 @@ void SlaveAddressFollower::refresh()
     const QSignalBlocker blocker(combo_);
     if (tqz::uses_slave_address(link_)) {
         combo_->setEnabled(true);
-        combo_->setCurrentIndex(link_.target_address >= 0 && link_.target_address < combo_->count()
-                                    ? link_.target_address
-                                    : -1);
+        combo_->setCurrentIndex(
+            link_.target_address >= 0 && link_.target_address < combo_->count() ? link_.target_address : -1);
     } else {
         combo_->setCurrentIndex(-1);
         combo_->setEnabled(false);
