@@ -1,7 +1,10 @@
 #include "glyphs/glyph_list_file.h"
 
+#include <cctype>
+
 #include "model/atomic_file.h"
 #include "model/field_encoding.h"
+#include "model/overwrite_question.h"
 
 namespace tqz {
 
@@ -9,6 +12,11 @@ namespace {
 
 constexpr std::string_view kCantFileOpen = "Can't file open";
 constexpr std::string_view kDontFileOpen = "Don't file open";
+
+bool is_hex_digit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 bool is_space(char c)
 {
@@ -57,6 +65,76 @@ bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesys
     return true;
 }
 
+std::optional<GlyphListProblem> read_checked_glyph_list_file(ConfigImage& image, GlyphSize size,
+                                                             const std::filesystem::path& path)
+{
+    GlyphListProblem problem;
+    const std::optional<std::string> bytes = read_whole_file(path, &problem.error);
+    if (!bytes)
+        return problem;
+    const GlyphGeometry& g = glyph_geometry(size);
+    problem.expected = static_cast<long>(g.registrations) * g.digits;
+    std::string digits;
+    digits.reserve(static_cast<std::size_t>(problem.expected));
+    for (const char c : *bytes) {
+        if (is_space(c))
+            continue;
+        if (static_cast<long>(digits.size()) == problem.expected) {
+            problem.kind = GlyphListProblem::Kind::too_long;
+            problem.digits = problem.expected + 1;
+            return problem;
+        }
+        if (!is_hex_digit(c)) {
+            problem.kind = GlyphListProblem::Kind::not_digit;
+            problem.registration = static_cast<int>(static_cast<long>(digits.size()) / g.digits) + 1;
+            problem.digit = static_cast<int>(static_cast<long>(digits.size()) % g.digits) + 1;
+            problem.character = c;
+            return problem;
+        }
+        digits += c;
+    }
+    if (static_cast<long>(digits.size()) < problem.expected) {
+        problem.kind = GlyphListProblem::Kind::too_short;
+        problem.digits = static_cast<long>(digits.size());
+        return problem;
+    }
+    std::size_t next = 0;
+    for (int index = 0; index < g.registrations; ++index) {
+        for (char& position : glyph_slot(image, size, index))
+            position = static_cast<char>(std::toupper(static_cast<unsigned char>(digits[next++])));
+    }
+    return std::nullopt;
+}
+
+std::string glyph_list_problem_text(const GlyphListProblem& problem, GlyphSize size)
+{
+    const GlyphGeometry& g = glyph_geometry(size);
+    const std::string file_kind = "外字ファイル (" + std::string(g.extension) + ")";
+    switch (problem.kind) {
+    case GlyphListProblem::Kind::unreadable:
+        break;
+    case GlyphListProblem::Kind::not_digit: {
+        const auto byte = static_cast<unsigned char>(problem.character);
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        const std::string shown = byte >= 0x20 && byte < 0x7F
+                                      ? std::string("\"") + problem.character + "\""
+                                      : std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
+        return "登録番号 " + std::to_string(problem.registration) + " の " + std::to_string(problem.digit) +
+               " 桁目が " + shown + " です。16 進数字 (0-9, A-F) ではないため、" + file_kind +
+               " として読み込めません。";
+    }
+    case GlyphListProblem::Kind::too_short:
+        return "このファイルには " + std::to_string(problem.expected) + " 桁のうち " +
+               std::to_string(problem.digits) + " 桁しかありません (登録番号 " +
+               std::to_string(problem.digits / g.digits + 1) + " の途中で終わっています)。" + file_kind +
+               " として読み込めません。";
+    case GlyphListProblem::Kind::too_long:
+        return "このファイルは " + std::to_string(problem.expected) + " 桁より長いため、" + file_kind +
+               " として読み込めません。";
+    }
+    return std::string(kCantFileOpen) + "\n" + problem.error;
+}
+
 bool write_glyph_list_file(const ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
                            std::string* error)
 {
@@ -102,8 +180,11 @@ GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFil
     const std::optional<std::string> chosen = choose_open ? choose_open() : std::nullopt;
     if (!chosen)
         return GlyphFileResult::cancelled;
-    if (!read_glyph_list_file(image, size, *chosen)) {
-        show_warning(prompter, kCantFileOpen);
+    // Only a file that fits the size is taken: anything else would be stored and later sent.
+    if (const std::optional<GlyphListProblem> problem = read_checked_glyph_list_file(image, size, *chosen)) {
+        show_warning(prompter, problem->kind == GlyphListProblem::Kind::unreadable
+                                   ? std::string(kCantFileOpen)
+                                   : glyph_list_problem_text(*problem, size));
         return GlyphFileResult::failed;
     }
     file.list_file_path = *chosen;
@@ -133,10 +214,16 @@ GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphList
 {
     if (link.glyph_bulk != 0 || link.glyph_transfer_busy != 0)
         return GlyphFileResult::ignored;
-    const std::optional<std::string> chosen = choose_save ? choose_save() : std::nullopt;
-    if (!chosen)
-        return GlyphFileResult::cancelled;
-    const std::string path = glyph_list_save_path(size, *chosen);
+    std::string path;
+    while (path.empty()) {
+        const std::optional<std::string> chosen = choose_save ? choose_save() : std::nullopt;
+        if (!chosen)
+            return GlyphFileResult::cancelled;
+        const std::string full = glyph_list_save_path(size, *chosen);
+        // The extension may make it the name of another file: asked here (No: choose again).
+        if (may_replace_suffixed(prompter, *chosen, full))
+            path = full;
+    }
     if (!write_glyph_list_file(image, size, path)) {
         show_error(prompter, kCantFileOpen);
         return GlyphFileResult::failed;

@@ -46,6 +46,32 @@ std::string glyph_list_file_text(const ConfigImage& image, GlyphSize size);
 bool read_glyph_list_file(ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
                           std::string* error = nullptr);
 
+// Why a list file does not fit a size: the first thing wrong with it.
+struct GlyphListProblem {
+    enum class Kind {
+        unreadable,  // `error` says why
+        not_digit,   // `character` at `registration` (from 1), `digit` (from 1) is no hex digit
+        too_short,   // the file holds `digits` of the `expected` digits
+        too_long,    // the file holds more than the `expected` digits (at least `digits`)
+    };
+    Kind kind = Kind::unreadable;
+    std::string error;
+    int registration = 0;
+    int digit = 0;
+    char character = 0;
+    long digits = 0;
+    long expected = 0;
+};
+
+// Reads a list file that must fit `size` exactly: N x D hexadecimal digits (either case),
+// white space between them. The store is filled only when the whole file checks out; the
+// problem otherwise, with nothing changed.
+std::optional<GlyphListProblem> read_checked_glyph_list_file(ConfigImage& image, GlyphSize size,
+                                                             const std::filesystem::path& path);
+
+// The problem in the operator's words (Japanese), naming the registration and the digit.
+std::string glyph_list_problem_text(const GlyphListProblem& problem, GlyphSize size);
+
 // Writes the size's store; an existing file is replaced only once the new one is complete.
 // False, with `error` set when given, when it cannot be written (the old file then stays).
 bool write_glyph_list_file(const ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
@@ -63,8 +89,9 @@ GlyphFileResult new_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFile
 
 // "開く": asks first when the size holds unsaved glyphs, then `choose_open`; reads the file and
 // makes it the size's current file, clearing the size's unsaved mark. "Can't file open"
-// (warning) when the file cannot be opened; store and path then stay as they were. The titles'
-// data_present is not touched: the file holds no titles.
+// (warning) when the file cannot be opened, and a warning naming the registration and digit
+// when it does not fit the size (read_checked_glyph_list_file); store and path then stay as
+// they were. The titles' data_present is not touched: the file holds no titles.
 GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFileState& file,
                                 const LinkState& link, Prompter& prompter, const ChooseFile& choose_open);
 
@@ -73,7 +100,9 @@ GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFil
 GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size, const GlyphListFileState& file,
                                 const LinkState& link, Prompter& prompter);
 
-// "名前をつけて保存": `choose_save`, the extension rule of glyph_list_save_path, then the write;
+// "名前をつけて保存": `choose_save`, the extension rule of glyph_list_save_path (when the extension
+// makes it the name of an existing file, may_replace_suffixed asks; No: `choose_save` again),
+// then the write;
 // on success the file becomes the size's current file and the size's unsaved mark is cleared.
 // "Can't file open" (error) when it cannot be written; the previous path then stays.
 GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphListFileState& file,

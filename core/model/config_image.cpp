@@ -9,23 +9,11 @@ int page_count(const ConfigImage& image)
     return image.page_mode == 1 ? 128 : 256;
 }
 
-void reset_config_image(ConfigImage& image, LinkState& link)
-{
-    link.tcp_connected = 0;
-    link.reply_timeout_ticks = 0;
-    link.expect_reply = 0;
-    link.reply_error = 0;
-    link.bulk_error = 0;
-    link.bulk_busy = 0;
-    link.ack_received = 0;
-    link.socket_line_pending = 0;
-    link.tcp_reply_posted = 0;
-    link.glyph_transfer_busy = 0;
-    link.corner_clicks = 0;
-    link.redraw_pending = 0;
-    link.socket_line.clear();
+namespace {
 
-    // Everything else of the image has its default in the member initialisers.
+void reset_image(ConfigImage& image)
+{
+    // Everything of the image has its default in the member initialisers, but these.
     image = ConfigImage{};
     for (auto& day : image.schedule_page)
         day.fill(kScheduleOff);
@@ -46,6 +34,33 @@ void reset_config_image(ConfigImage& image, LinkState& link)
     for (auto& slot : image.glyphs_small)
         slot.fill('0');
     image.glyph_work.fill('0');
+}
+
+}  // namespace
+
+void reset_config_image(ConfigImage& image, LinkState& link)
+{
+    link.tcp_connected = 0;
+    link.reply_timeout_ticks = 0;
+    link.expect_reply = 0;
+    link.reply_error = 0;
+    link.bulk_error = 0;
+    link.bulk_busy = 0;
+    link.ack_received = 0;
+    link.socket_line_pending = 0;
+    link.tcp_reply_posted = 0;
+    link.glyph_transfer_busy = 0;
+    link.corner_clicks = 0;
+    link.redraw_pending = 0;
+    link.socket_line.clear();
+    reset_image(image);
+}
+
+void reset_device_settings(ConfigImage& image)
+{
+    const std::string port_number = image.port_number;
+    reset_image(image);
+    image.port_number = port_number;
 }
 
 }  // namespace tqz

@@ -118,4 +118,8 @@ int page_count(const ConfigImage& image);
 // Sets every field to its default and clears the run-time flags of the link state.
 void reset_config_image(ConfigImage& image, LinkState& link);
 
+// File > New: every device setting to its default, while the link stays as it is: the port
+// number (a link setting the image holds) keeps its value and no flag of the link changes.
+void reset_device_settings(ConfigImage& image);
+
 }  // namespace tqz

@@ -189,6 +189,19 @@ std::optional<std::string> pad_title(const ConfigImage& image, int page)
     return padded;
 }
 
+std::uint16_t title_pair_code(std::uint16_t pair)
+{
+    if (pair == 0)
+        return 0;  // two zero bytes are no character: read back, 0x9345 ends a title
+    if (pair <= 0x1339) {
+        // A device code read back from the device (user-defined characters among them).
+        return static_cast<std::uint16_t>(pair + kDeviceCodeOffset);
+    }
+    const std::uint16_t code = sjis_to_jis(in_ibm_extension_rows(pair) ? move_ibm_extension(pair) : pair);
+    // Rows 0x7D and 0x7E (lead byte 0xEF) would read as device codes.
+    return code > kLastTitleJisCode ? 0 : code;
+}
+
 std::optional<std::string> encode_title_command(const ConfigImage& image, int page)
 {
     const std::optional<std::string> padded = pad_title(image, page);
@@ -199,18 +212,7 @@ std::optional<std::string> encode_title_command(const ConfigImage& image, int pa
     for (std::size_t i = 0; i < kTitleWireBytes; i += 2) {
         const auto first = static_cast<unsigned char>((*padded)[i]);
         const auto second = static_cast<unsigned char>((*padded)[i + 1]);
-        const auto value = static_cast<std::uint16_t>(first << 8 | second);
-        std::uint16_t code;
-        if (value == 0) {
-            code = 0;  // two zero bytes are no character: read back, 0x9345 ends a title
-        } else if (value <= 0x1339) {
-            // A device code read back from the device (user-defined characters among them).
-            code = static_cast<std::uint16_t>(value + kDeviceCodeOffset);
-        } else {
-            code = sjis_to_jis(in_ibm_extension_rows(value) ? move_ibm_extension(value) : value);
-            if (code > kLastTitleJisCode)
-                code = 0;  // rows 0x7D and 0x7E (lead byte 0xEF) would read as device codes
-        }
+        const std::uint16_t code = title_pair_code(static_cast<std::uint16_t>(first << 8 | second));
         if (code == 0)
             return std::nullopt;
         append_hex4(command, code);

@@ -50,6 +50,12 @@ inline constexpr std::uint16_t kDeviceCodeOffset = 0x9345;
 inline constexpr std::uint16_t kLastTitleJisCode = 0x7C7E;
 inline constexpr std::uint16_t kFullWidthSpaceJis = 0x2121;
 
+// The device code of one two-byte title character (`pair`: first byte in the high half): the
+// JIS X 0208 code of a character of JIS levels 1 and 2, the NEC rows and the NEC-selected IBM
+// extensions, or the device code a pair read back from the device stands for; 0 when the
+// device has no code for it.
+std::uint16_t title_pair_code(std::uint16_t pair);
+
 // The title of one line filled up with full-width spaces to exactly 56 bytes; nullopt when it
 // is longer than 56 bytes or has an odd number of bytes, or `page` is no title line.
 std::optional<std::string> pad_title(const ConfigImage& image, int page);

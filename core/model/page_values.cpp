@@ -66,6 +66,10 @@ void change_page_mode(ConfigImage& image, int page_mode)
     };
     move(image.power_on_page);
     move(image.display_page);
+    // The display page is no setting of the file: one the new mode lacks goes back to page 1,
+    // so that its combo shows what its Set sends.
+    if (!is_page_or_pas(image, image.display_page))
+        image.display_page = 0;
     for (auto& day : image.schedule_page) {
         for (std::int32_t& page : day)
             move(page);

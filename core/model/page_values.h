@@ -32,7 +32,8 @@ int schedule_page_of_choice(const ConfigImage& image, int index);
 int schedule_choice_of_page(const ConfigImage& image, int value);
 
 // Sets page_mode. Every stored PAS moves to the new page count, and every page keeps its
-// number: off stays 257, a page the new mode lacks stays stored (and shows no selection).
+// number: off stays 257, a page the new mode lacks stays stored (and shows no selection),
+// except the display page, which goes back to page 1 (0).
 void change_page_mode(ConfigImage& image, int page_mode);
 
 }  // namespace tqz

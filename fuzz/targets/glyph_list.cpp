@@ -4,7 +4,8 @@
 //
 // The store of that size takes the file's characters that are not white space, in order, one
 // a position, and keeps what a short file does not reach; nothing else of the image changes
-// (the other sizes, the slots' trailing positions).
+// (the other sizes, the slots' trailing positions). The checked reader takes a file of exactly
+// the size's hexadecimal digits (upper-cased) and leaves the image untouched otherwise.
 #include <algorithm>
 #include <memory>
 #include <span>
@@ -67,5 +68,30 @@ TQZ_FUZZ_TARGET(glyph_list)
 
     std::string error;
     TQZ_FUZZ_CHECK(read_glyph_list_file(image, size, file, &error));
+    TQZ_FUZZ_CHECK(same_image(image, expected));
+
+    // The checked reader takes exactly N x D hexadecimal digits, upper-cased, or nothing.
+    std::string digits;
+    for (const char c : text) {
+        if (!is_space(c))
+            digits += c;
+    }
+    const bool fits = digits.size() ==
+                          static_cast<std::size_t>(g.registrations) * static_cast<std::size_t>(g.digits) &&
+                      std::ranges::all_of(digits, [](char c) {
+                          return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+                      });
+    copy_image(image, marked_image());
+    copy_image(expected, marked_image());
+    if (fits) {
+        std::size_t at = 0;
+        for (int index = 0; index < g.registrations; ++index) {
+            for (char& position : glyph_slot(expected, size, index)) {
+                const char c = digits[at++];
+                position = c >= 'a' ? static_cast<char>(c - 'a' + 'A') : c;
+            }
+        }
+    }
+    TQZ_FUZZ_CHECK(read_checked_glyph_list_file(image, size, file).has_value() != fits);
     TQZ_FUZZ_CHECK(same_image(image, expected));
 }

@@ -53,10 +53,11 @@ bool Application::start()
 
 bool Application::request_exit()
 {
-    if (link_->tcp_connected == 1) {
-        tqz::show_error(*ui_, "TCP/IPを切断してください。");
+    // A TCP/IP link that is up is closed on the way out, when the operator says so.
+    if (link_->tcp_connected == 1 &&
+        ui_->choose(tqz::kAppCaption, "TCP/IPが接続されています。切断して終了しますか？",
+                    {"切断して終了", "キャンセル"}, 1) != 0)
         return false;
-    }
     if (!files_.confirm_discard_or_save())
         return false;
     running_ = false;

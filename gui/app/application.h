@@ -39,9 +39,9 @@ public:
     // False when the start was refused.
     bool start();
 
-    // The exit path of the File menu and of the window's close box: refused while TCP/IP is
-    // connected; otherwise the unsaved-data question, then every socket is closed. True when
-    // the program may end.
+    // The exit path of the File menu and of the window's close box: while TCP/IP is connected
+    // it offers "切断して終了"; then the unsaved-data question, then every socket is closed.
+    // True when the program may end.
     bool request_exit();
 
     // The main window's 100 ms work for the link: the reply time-out and the pending

@@ -8,6 +8,7 @@
 #include "glyphs/glyph_model.h"
 #include "link/commands.h"
 #include "model/field_encoding.h"
+#include "model/overwrite_question.h"
 #include "model/recent_files.h"
 #include "model/settings_file.h"
 
@@ -48,19 +49,30 @@ FileCommands::FileCommands(tqz::ConfigImage& image, tqz::LinkState& link, UserIn
 {
 }
 
-bool FileCommands::may_replace_data(const char* question) const
+bool FileCommands::settle_unsaved_settings(const char* question)
 {
-    return image_.data_present != 1 || ui_.ask(tqz::kAppCaption, question);
+    if (image_.data_present != 1)
+        return true;
+    switch (ui_.choose(tqz::kAppCaption, question, {"保存", "保存しない", "キャンセル"}, 2)) {
+    case 0:
+        return save();
+    case 1:
+        return true;
+    default:
+        return false;
+    }
 }
 
 void FileCommands::new_file()
 {
     if (link_.bulk_busy != 0)
         return;
-    const bool unsaved = image_.data_present == 1 || tqz::any_glyphs_unsaved(image_);
-    if (unsaved && !ui_.ask(tqz::kAppCaption, "データを保存せずに新規作成しますか？"))
+    if (!settle_unsaved_settings("データが変更されています。新規作成の前に保存しますか？"))
         return;
-    tqz::reset_config_image(image_, link_);
+    if (tqz::any_glyphs_unsaved(image_) &&
+        !ui_.ask(tqz::kAppCaption, "外字が保存されていません。保存せずに新規作成しますか？"))
+        return;
+    tqz::reset_device_settings(image_);
     for (auto& file : glyph_files_)
         file.list_file_path.clear();
 }
@@ -69,7 +81,7 @@ void FileCommands::open_file()
 {
     if (link_.bulk_busy != 0)
         return;
-    if (!may_replace_data("データを保存せずに別のファイルを開きますか？"))
+    if (!settle_unsaved_settings("データが変更されています。別のファイルを開く前に保存しますか？"))
         return;
     const auto name = ui_.choose_open_file(kOpenTitle, kFilters);
     if (!name)
@@ -81,7 +93,7 @@ void FileCommands::open_recent(const std::filesystem::path& file)
 {
     if (link_.bulk_busy != 0)
         return;
-    if (!may_replace_data("データを保存せずに別のファイルを開きますか？"))
+    if (!settle_unsaved_settings("データが変更されています。別のファイルを開く前に保存しますか？"))
         return;
     read_from(file);
 }
@@ -95,6 +107,15 @@ void FileCommands::read_from(const std::filesystem::path& file)
     }
     current_file_ = file;
     remember(file);
+    if (result.short_file()) {
+        // Taken, as the format allows, but not silently: what came from the file is not all.
+        ui_.message(tqz::kAppCaption,
+                    file.filename().string() + " は " + std::to_string(tqz::kSettingsFileLines) +
+                        " 行のうち " + std::to_string(result.line_count) +
+                        " 行しかありません。\nファイルの終わりより後の設定は前の値のまま、そこのタイトルは空"
+                        "になりました。",
+                    tqz::BoxIcon::warning, false);
+    }
 }
 
 std::vector<std::filesystem::path> FileCommands::recent_files() const
@@ -133,38 +154,36 @@ bool FileCommands::write_to(const std::filesystem::path& file)
     return true;
 }
 
-void FileCommands::save()
+bool FileCommands::save()
 {
-    if (current_file_.empty()) {
-        tqz::show_warning(ui_, "Don't file open");
-        return;
-    }
-    if (write_to(current_file_))
-        remember(current_file_);
+    // Untitled data has no file to write over: Save As chooses one.
+    if (current_file_.empty())
+        return save_as();
+    if (!write_to(current_file_))
+        return false;
+    remember(current_file_);
+    return true;
 }
 
-void FileCommands::save_as()
+bool FileCommands::save_as()
 {
     QString name;
     while (name.isEmpty()) {
         const auto chosen = ui_.choose_save_file(kSaveTitle, kFilters);
         if (!chosen)
-            return;
+            return false;
         const QString full = with_settings_suffix(*chosen);
         // The file dialog asked before replacing the name as typed; when the suffix makes it
         // the name of an existing file, that is asked here. No: choose again.
-        if (full != *chosen && QFileInfo::exists(full) &&
-            !ui_.ask(tqz::kAppCaption,
-                     (QFileInfo(full).fileName() + QStringLiteral(" は既に存在します。\n上書きしますか？"))
-                         .toStdString()))
-            continue;
-        name = full;
+        if (tqz::may_replace_suffixed(ui_, to_path(*chosen), to_path(full)))
+            name = full;
     }
     const std::filesystem::path file = to_path(name);
-    if (write_to(file)) {
-        current_file_ = file;
-        remember(file);
-    }
+    if (!write_to(file))
+        return false;
+    current_file_ = file;
+    remember(file);
+    return true;
 }
 
 bool FileCommands::confirm_discard_or_save()
@@ -172,13 +191,5 @@ bool FileCommands::confirm_discard_or_save()
     if (tqz::any_glyphs_unsaved(image_) &&
         !ui_.ask(tqz::kAppCaption, "外字が保存されていません。保存せずに終了しますか？"))
         return false;
-    if (image_.data_present != 1)
-        return true;
-    if (ui_.ask(tqz::kAppCaption, "データを保存せずに終了しますか？"))
-        return true;
-    if (!current_file_.empty())
-        save();
-    else
-        save_as();
-    return true;
+    return settle_unsaved_settings("データが変更されています。終了する前に保存しますか？");
 }

@@ -26,24 +26,31 @@ public:
                  std::filesystem::path preferences_file, std::array<tqz::GlyphListFileState, 3>& glyph_files);
 
     // Asks first when the settings or any glyph size hold unsaved changes, then resets the
-    // image. The glyph sizes' current list files are forgotten, so that a later Save of a list
-    // asks for a name instead of writing the emptied store over the file.
+    // device settings; the link (port number, hosts, interface, an open connection) stays. The
+    // glyph sizes' current list files are forgotten, so that a later Save of a list asks for a
+    // name instead of writing the emptied store over the file.
     void new_file();
     void open_file();
     // Opens `file` of the recent-files list, with the question Open asks first.
     void open_recent(const std::filesystem::path& file);
     // The recent files that still exist, newest first.
     std::vector<std::filesystem::path> recent_files() const;
-    void save();
+    // Writes over the current file; untitled data goes to Save As. True when it was written.
+    bool save();
     // Chooses a name, adds ".dat" when needed and writes. When the suffix turns the name into
-    // that of an existing file, asks before replacing it (No: the file dialog again).
-    void save_as();
+    // that of an existing file, asks before replacing it (No: the file dialog again). True when
+    // it was written.
+    bool save_as();
 
-    // Exit: when data_present, asks whether to exit without saving; No saves first (Save, or
-    // Save As when no file is current) and the exit goes on whatever the save did. When glyphs
-    // are unsaved, asks whether to exit without saving them; No keeps the program running
-    // (false), so they can be saved from their list dialog.
+    // Exit: when glyphs are unsaved, asks whether to exit without saving them; No keeps the
+    // program running (false), so they can be saved from their list dialog. When data_present,
+    // asks 保存 / 保存しない / キャンセル (settle_unsaved_settings).
     bool confirm_discard_or_save();
+
+    // The question of New, Open and exit when the settings hold unsaved changes: 保存 saves
+    // first (Save As when untitled) and goes on only when it was written; 保存しない goes on;
+    // キャンセル, Esc and the close box stay. True to go on (also when nothing is unsaved).
+    bool settle_unsaved_settings(const char* question);
 
     const std::filesystem::path& current_file() const { return current_file_; }
 
@@ -52,7 +59,6 @@ public:
     static QString with_settings_suffix(const QString& chosen);
 
 private:
-    bool may_replace_data(const char* question) const;
     void read_from(const std::filesystem::path& file);
     bool write_to(const std::filesystem::path& file);
     // Puts `file` first in the recent-files list.

@@ -13,6 +13,8 @@
 #include <QSignalBlocker>
 
 #include "dialogs/reply_windows.h"
+#include "dialogs/slave_address_follower.h"
+#include "link/serial_link.h"
 #include "link/command_link.h"
 #include "link/reentrancy_guard.h"
 #include "link/reply_dispatch.h"
@@ -181,6 +183,9 @@ void SettingsDialog::fill_slave_address_combo(QComboBox* combo, bool with_broadc
         if (index >= 0)
             link().target_address = index;
     });
+    // Another dialog may change the shared target while this one is open.
+    if (!combo->findChild<SlaveAddressFollower*>(QString(), Qt::FindDirectChildrenOnly))
+        new SlaveAddressFollower(combo, link());
 }
 
 QComboBox* SettingsDialog::make_slave_address_combo(bool with_broadcast, QWidget* parent)
@@ -208,8 +213,20 @@ void SettingsDialog::send(const std::string& command)
     send_with([command](tqz::Session& s) { tqz::send_command(s, command); });
 }
 
+bool SettingsDialog::refuse_closed_port()
+{
+    // A command written to a closed port would only be reported as "No Connect" 2.7 s later.
+    if (!tqz::is_serial(link()) || context_.serial.is_open())
+        return false;
+    tqz::show_warning(context_.ui, "ポートが開いていません (" + context_.serial.device_of(link().com_port) +
+                                       ")。\nインターフェイスと RS-232C/485 の設定を確かめてください。");
+    return true;
+}
+
 void SettingsDialog::send_with(const std::function<void(tqz::Session&)>& sender)
 {
+    if (refuse_closed_port())
+        return;
     const QPointer<SettingsDialog> self(this);
     context_.guard.run_or_defer([self, sender] {
         if (self)
@@ -350,6 +367,23 @@ void SettingsDialog::closeEvent(QCloseEvent* event)
     QDialog::closeEvent(event);
 }
 
+QPushButton* SettingsDialog::row_set_button(QWidget* field) const
+{
+    // A row is a group box holding its control and its "設定" button (make_group).
+    for (QWidget* widget = field ? field->parentWidget() : nullptr; widget && widget != this;
+         widget = widget->parentWidget()) {
+        auto* box = qobject_cast<QGroupBox*>(widget);
+        if (!box)
+            continue;
+        for (QPushButton* button : box->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (button->objectName().startsWith(QStringLiteral("set_")))
+                return button;
+        }
+        return nullptr;
+    }
+    return nullptr;
+}
+
 void SettingsDialog::keyPressEvent(QKeyEvent* event)
 {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
@@ -359,6 +393,12 @@ void SettingsDialog::keyPressEvent(QKeyEvent* event)
         if (auto* button = qobject_cast<QPushButton*>(focusWidget());
             button && button->isEnabled() && button->window() == this) {
             button->click();
+            return;
+        }
+        // Enter in a field of a settings row presses that row's Set, not the default button.
+        if (QPushButton* set = row_set_button(focusWidget())) {
+            if (set->isEnabled())
+                set->click();
             return;
         }
     }

@@ -167,6 +167,8 @@ protected:
     bool write_preference(std::string_view key, std::string_view value);
 
     // Set buttons: send one command now (through the guard: queued while other link work runs).
+    // On a serial link whose port is not open nothing is sent and a warning says so at once
+    // (refuse_closed_port); an unconnected TCP/IP link is refused at once by the send itself.
     void send(const std::string& command);
     void send_with(const std::function<void(tqz::Session&)>& sender);
 
@@ -194,8 +196,8 @@ protected:
     // The close box: ignored while a bulk run goes on; while other link work runs (a reply
     // wait), the close waits for it and comes afterwards.
     void closeEvent(QCloseEvent* event) override;
-    // Enter on a focused button presses that button; elsewhere Enter presses the default
-    // button, when the dialog has one.
+    // Enter on a focused button presses that button; in a field of a settings row it presses
+    // that row's Set; elsewhere Enter presses the default button, when the dialog has one.
     void keyPressEvent(QKeyEvent* event) override;
 
     void set_close_enabled(bool enabled);
@@ -204,6 +206,9 @@ private:
     void bulk_tick();
     bool closing_blocked() const;
     void store_changed(Kept kept);
+    bool refuse_closed_port();
+    // The "設定" button of the settings row `field` belongs to, if any.
+    QPushButton* row_set_button(QWidget* field) const;
 
     DialogContext context_;
     Replies replies_;

@@ -20,6 +20,7 @@
 #include "glyphs/glyph_picture.h"
 #include "glyphs/glyph_workspace.h"
 #include "glyphs/pixel_view.h"
+#include "model/overwrite_question.h"
 #include "link/reentrancy_guard.h"
 #include "ui/user_interface.h"
 
@@ -202,13 +203,21 @@ void GlyphListDialog::export_bitmap(int cell)
     if (link().glyph_transfer_busy != 0)
         return;
     const int index = context().glyphs.state.glyph_page * tqz::list_geometry(size_).per_page + cell;
-    const std::optional<QString> chosen = context().ui.choose_save_file(
-        QString::fromStdString(tqz::bitmap_export_title(size_, index)),
-        QStringLiteral("データ(*.bmp);;すべて(*.*)"),
-        QString::fromStdString(tqz::bitmap_export_name(size_, index)));
-    if (!chosen)
-        return;
-    tqz::write_glyph_bitmap(picture, tqz::bitmap_export_path(local_path(*chosen)), context().ui);
+    std::string path;
+    while (path.empty()) {
+        const std::optional<QString> chosen = context().ui.choose_save_file(
+            QString::fromStdString(tqz::bitmap_export_title(size_, index)),
+            QStringLiteral("データ(*.bmp);;すべて(*.*)"),
+            QString::fromStdString(tqz::bitmap_export_name(size_, index)));
+        if (!chosen)
+            return;
+        // ".bmp" may make it the name of another file: asked here (No: the dialog again).
+        const std::string typed = local_path(*chosen);
+        const std::string full = tqz::bitmap_export_path(typed);
+        if (tqz::may_replace_suffixed(context().ui, typed, full))
+            path = full;
+    }
+    tqz::write_glyph_bitmap(picture, path, context().ui);
 }
 
 void GlyphListDialog::new_list()

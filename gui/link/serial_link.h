@@ -16,4 +16,7 @@ public:
 
     // The device file of COM port `com_port` (0..5): the "comN_device" key, else /dev/ttySn.
     virtual std::string device_of(int com_port) const = 0;
+
+    // Whether the port is open, so that a command can go out on it.
+    virtual bool is_open() const = 0;
 };

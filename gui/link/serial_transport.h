@@ -51,7 +51,7 @@ public:
     void follow_link_settings() override;
     std::string device_of(int com_port) const override;
 
-    bool is_open() const { return port_.isOpen(); }
+    bool is_open() const override { return port_.isOpen(); }
     const std::string& device() const { return device_; }
 
     // Starts one write of a frame; completion is not awaited, failures are not seen.

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 
 namespace {
 
@@ -63,6 +64,38 @@ bool QtUserInterface::ask(std::string_view caption, std::string_view text)
                                 QMessageBox::Yes | QMessageBox::No, box_owner());
     box->setDefaultButton(QMessageBox::Yes);
     return run_box(box) == QMessageBox::Yes;
+}
+
+int QtUserInterface::choose(std::string_view caption, std::string_view text,
+                            const std::vector<std::string>& buttons, int escape)
+{
+    auto* box = new QMessageBox(QMessageBox::Question, utf8(caption), utf8(text), QMessageBox::NoButton,
+                                box_owner());
+    std::vector<QPushButton*> pressed;
+    for (const std::string& label : buttons) {
+        // The roles only order the buttons as the desktop does; the answer is the button.
+        const QMessageBox::ButtonRole role = pressed.empty() ? QMessageBox::AcceptRole
+                                             : static_cast<int>(pressed.size()) == escape
+                                                 ? QMessageBox::RejectRole
+                                                 : QMessageBox::DestructiveRole;
+        pressed.push_back(box->addButton(utf8(label), role));
+    }
+    if (!pressed.empty())
+        box->setDefaultButton(pressed.front());
+    if (escape >= 0 && escape < static_cast<int>(pressed.size()))
+        box->setEscapeButton(pressed[static_cast<std::size_t>(escape)]);
+    const QPointer<QMessageBox> guard(box);
+    box->setWindowModality(Qt::ApplicationModal);
+    box->exec();
+    int answer = escape;
+    if (guard) {
+        for (std::size_t i = 0; i < pressed.size(); ++i) {
+            if (box->clickedButton() == pressed[i])
+                answer = static_cast<int>(i);
+        }
+        delete box;
+    }
+    return answer;
 }
 
 std::optional<QString> QtUserInterface::choose_open_file(const QString& title, const QString& filters)

@@ -12,6 +12,8 @@ class QtUserInterface : public UserInterface {
 public:
     void message(std::string_view caption, std::string_view text, tqz::BoxIcon icon, bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
+    int choose(std::string_view caption, std::string_view text, const std::vector<std::string>& buttons,
+               int escape) override;
 
     std::optional<QString> choose_open_file(const QString& title, const QString& filters) override;
     using UserInterface::choose_save_file;

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include <QString>
 
@@ -23,6 +26,16 @@ public:
     std::optional<QString> choose_save_file(const QString& title, const QString& filters)
     {
         return choose_save_file(title, filters, QString());
+    }
+
+    // A question with buttons of its own, `buttons` in order, the first the default one; Esc
+    // and the window's close box answer `escape`. Returns the index of the button pressed.
+    // An interface without buttons of its own asks Yes (the first button) or No (`escape`).
+    virtual int choose(std::string_view caption, std::string_view text,
+                       const std::vector<std::string>& buttons, int escape)
+    {
+        (void)buttons;
+        return ask(caption, text) ? 0 : escape;
     }
 
     // The main window: boxes and file dialogs open over it when no dialog is open.

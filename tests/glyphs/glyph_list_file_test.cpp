@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -372,6 +373,53 @@ TEST_F(ListFile, OpenAsksAboutUnsavedGlyphsBeforeTheDialog)
     EXPECT_TRUE(glyphs_unsaved(image, large));
 }
 
+// Open takes only a file that fits the size: anything else would be stored and later sent.
+// The warning names the registration and the digit; store, path and mark stay as they were.
+TEST_F(ListFile, OpenRefusesWhatTheSizeCannotUse)
+{
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string says;
+    };
+    std::string stray = pattern_file(large, "\r\n");
+    stray[3 * (576 + 11)] = 'x';  // registration 2, digit 12
+    std::string binary = pattern_file(large, "\r\n");
+    binary[0] = '\x01';
+    const Case cases[] = {
+        {"stray letter", stray, "登録番号 2 の 12 桁目が \"x\" です"},
+        {"binary", binary, "登録番号 1 の 1 桁目が 0x01 です"},
+        {"settings file", "1\r\n1\r\ns\r\n", "登録番号 1 の 3 桁目が \"s\" です"},
+        {"short", std::string(300, 'F'), "40320 桁のうち 300 桁しかありません (登録番号 1 の途中"},
+        {"medium file", pattern_file(medium, "\r\n"), "40320 桁より長い"},
+    };
+    for (const Case& c : cases) {
+        prompter.clear();
+        const std::filesystem::path path = dir.file("wrong.tll");
+        test::write_bytes(path, c.bytes);
+        GlyphListFileState file{"before.tll"};
+        set_glyphs_unsaved(image, large, true);
+        prompter.answers = {true};
+        const ChooseFile chooser = [&]() -> std::optional<std::string> { return path.string(); };
+        EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::failed)
+            << c.name;
+        ASSERT_EQ(prompter.boxes.size(), 2u) << c.name;
+        EXPECT_NE(prompter.boxes[1].text.find(c.says), std::string::npos)
+            << c.name << ": " << prompter.boxes[1].text;
+        EXPECT_EQ(file.list_file_path, "before.tll") << c.name;
+        EXPECT_TRUE(store_matches_pattern(image, large)) << c.name;
+        EXPECT_TRUE(glyphs_unsaved(image, large)) << c.name;
+    }
+    // Lower-case digits are digits: taken, and stored upper-case.
+    std::string lower = pattern_file(large, "\n");
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    test::write_bytes(dir.file("lower.tll"), lower);
+    fill_store(image, large, '0');
+    EXPECT_FALSE(read_checked_glyph_list_file(image, large, dir.file("lower.tll")));
+    EXPECT_TRUE(store_matches_pattern(image, large));
+}
+
 TEST_F(ListFile, OpenOfAMissingFileWarnsAndKeepsStoreAndPath)
 {
     GlyphListFileState file{"before.tll"};
@@ -471,10 +519,36 @@ TEST_F(ListFile, SaveAsCancelledOrFailedKeepsThePreviousPath)
     std::filesystem::create_directory(dir.file("taken.tls"));
     const ChooseFile taken = [&]() -> std::optional<std::string> { return dir.file("taken").string(); };
     EXPECT_EQ(save_glyph_list_as(image, small, file, link, prompter, taken), GlyphFileResult::failed);
-    ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
-    EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::error);
+    ASSERT_EQ(prompter.boxes.size(), 2u);  // "taken.tls" exists: asked first, Yes
+    EXPECT_EQ(prompter.boxes[0].text, "taken.tls は既に存在します。\n上書きしますか？");
+    EXPECT_EQ(prompter.boxes[1].text, "Can't file open");
+    EXPECT_EQ(prompter.boxes[1].icon, BoxIcon::error);
     EXPECT_EQ(file.list_file_path, "previous.tls");
+}
+
+// The file dialog asked about the name as typed; the extension added to it may name another
+// existing file, which is asked about before it is replaced. No: the file dialog again.
+TEST_F(ListFile, SaveAsAsksWhenTheExtensionNamesAnExistingFile)
+{
+    test::write_bytes(dir.file("exist.tll"), "keep");
+    GlyphListFileState file;
+    int dialogs = 0;
+    const ChooseFile typed = [&]() -> std::optional<std::string> {
+        ++dialogs;
+        if (dialogs == 3)
+            return std::nullopt;
+        return dir.file("exist").string();
+    };
+    prompter.answers = {false, false};
+    EXPECT_EQ(save_glyph_list_as(image, large, file, link, prompter, typed), GlyphFileResult::cancelled);
+    EXPECT_EQ(dialogs, 3);
+    ASSERT_EQ(prompter.boxes.size(), 2u);
+    EXPECT_EQ(prompter.boxes[0].text, "exist.tll は既に存在します。\n上書きしますか？");
+    EXPECT_EQ(test::read_bytes(dir.file("exist.tll")), "keep");
+    dialogs = 0;
+    prompter.answers = {true};
+    EXPECT_EQ(save_glyph_list_as(image, large, file, link, prompter, typed), GlyphFileResult::done);
+    EXPECT_EQ(test::read_bytes(dir.file("exist.tll")), pattern_file(large, "\r\n"));
 }
 
 }  // namespace

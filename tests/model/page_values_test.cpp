@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include <string_view>
+
 #include <gtest/gtest.h>
 
 #include "link/commands.h"
@@ -68,6 +70,12 @@ TEST_F(PageValues, ModeChangeMovesPasAndKeepsOffAndEveryPage)
             const int page_before = page_index_of(image, c.before);
             change_page_mode(image, 1 - c.from_mode);
             EXPECT_EQ(image.page_mode, 1 - c.from_mode);
+            // The display page, which no file keeps, goes back to page 1 where the new mode
+            // lacks it.
+            if (std::string_view(f.name) == "display_page" && !is_page_or_pas(image, c.after)) {
+                EXPECT_EQ(f.field(image), 0) << "display_page from mode " << c.from_mode << ": " << c.before;
+                continue;
+            }
             EXPECT_EQ(f.field(image), c.after) << f.name << " from mode " << c.from_mode << ": " << c.before;
             EXPECT_EQ(page_index_of(image, f.field(image)), page_before) << f.name << ": " << c.before;
         }

@@ -62,7 +62,7 @@ int Driver::load_input()
         return kExitOk;
     }
     case CommandKind::glyphs_register:
-        return load_glyph_list(image, options_.glyph_size, options_.file, console_);
+        return load_glyph_list_of_size(image, options_.glyph_size, options_.file, console_);
     case CommandKind::read_all:
     case CommandKind::glyphs_read:
         if (options_.link != LinkKind::dry_run) {

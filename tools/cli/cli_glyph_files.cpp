@@ -15,11 +15,6 @@ namespace tqz::cli {
 
 namespace {
 
-bool is_glyph_digit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
 std::string shown_char(char c)
 {
     const auto byte = static_cast<unsigned char>(c);
@@ -66,34 +61,39 @@ std::optional<GlyphSize> list_file_size(const std::string& file)
 
 int load_glyph_list(ConfigImage& image, GlyphSize size, const std::string& file, Console& console)
 {
-    const GlyphGeometry& g = glyph_geometry(size);
-    // Positions the file does not reach keep this mark, so a short file is found.
-    for (int index = 0; index < g.registrations; ++index)
-        std::ranges::fill(glyph_slot(image, size, index), '\0');
-    std::string error;
-    if (!read_glyph_list_file(image, size, file, &error)) {
-        console.line("cannot open " + file + ": " + error);
+    const std::optional<GlyphListProblem> problem = read_checked_glyph_list_file(image, size, file);
+    if (!problem)
+        return kExitOk;
+    switch (problem->kind) {
+    case GlyphListProblem::Kind::unreadable:
+        console.line("cannot open " + file + ": " + problem->error);
+        break;
+    case GlyphListProblem::Kind::not_digit:
+        console.line(file + ": registration " + std::to_string(problem->registration) + ", digit " +
+                     std::to_string(problem->digit) + ": " + shown_char(problem->character) +
+                     " is not a hexadecimal digit");
+        break;
+    case GlyphListProblem::Kind::too_short:
+        console.line(file + ": holds " + std::to_string(problem->digits) + " of the " +
+                     std::to_string(problem->expected) + " glyph digits of the " + size_name(size) + " size");
+        break;
+    case GlyphListProblem::Kind::too_long:
+        console.line(file + ": holds more than the " + std::to_string(problem->expected) +
+                     " glyph digits of the " + size_name(size) + " size");
+        break;
+    }
+    return kExitUsage;
+}
+
+int load_glyph_list_of_size(ConfigImage& image, GlyphSize size, const std::string& file, Console& console)
+{
+    // A name that ends in another size's extension is that size's list, whatever it holds.
+    if (const std::optional<GlyphSize> named = list_file_size(file); named && *named != size) {
+        console.line("glyphs register: " + file + " is a " + size_name(*named) + " list file, not a " +
+                     size_name(size) + " one (" + std::string(glyph_geometry(size).extension) + ")");
         return kExitUsage;
     }
-    for (int index = 0; index < g.registrations; ++index) {
-        const std::span<const char> glyph = glyph_slot(std::as_const(image), size, index);
-        for (std::size_t digit = 0; digit < glyph.size(); ++digit) {
-            const long position = static_cast<long>(index) * g.digits + static_cast<long>(digit);
-            if (glyph[digit] == '\0') {
-                console.line(file + ": holds " + std::to_string(position) + " of the " +
-                             std::to_string(static_cast<long>(g.registrations) * g.digits) +
-                             " glyph digits of the " + size_name(size) + " size");
-                return kExitUsage;
-            }
-            if (!is_glyph_digit(glyph[digit])) {
-                console.line(file + ": registration " + std::to_string(index + 1) + ", digit " +
-                             std::to_string(digit + 1) + ": " + shown_char(glyph[digit]) +
-                             " is not a hexadecimal digit");
-                return kExitUsage;
-            }
-        }
-    }
-    return kExitOk;
+    return load_glyph_list(image, size, file, console);
 }
 
 int run_glyphs_convert(const Options& options, Console& console)

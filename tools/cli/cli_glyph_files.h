@@ -18,10 +18,13 @@ std::string size_name(GlyphSize size);
 // The size a list file name stands for by its extension (.tll, .tlm, .tls).
 std::optional<GlyphSize> list_file_size(const std::string& file);
 
-// Reads the list file into the store of `size`; a file that cannot be opened, is short or
-// holds something other than hexadecimal digits is reported on the console and gives
-// kExitUsage, kExitOk otherwise.
+// Reads the list file into the store of `size`; a file that cannot be opened, is short or long
+// or holds something other than hexadecimal digits is reported on the console and gives
+// kExitUsage (nothing stored), kExitOk otherwise.
 int load_glyph_list(ConfigImage& image, GlyphSize size, const std::string& file, Console& console);
+// The same for `glyphs register SIZE FILE`, after refusing a file whose name ends in the
+// extension of another size.
+int load_glyph_list_of_size(ConfigImage& image, GlyphSize size, const std::string& file, Console& console);
 
 // glyphs convert IN OUT
 int run_glyphs_convert(const Options& options, Console& console);

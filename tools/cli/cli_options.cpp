@@ -400,7 +400,8 @@ COMMANDS:
                          when no reply line was taken in
   glyphs read SIZE OUT   reads all user-defined characters of SIZE into the list file OUT
   glyphs register SIZE FILE
-                         registers all characters of the list file FILE
+                         registers all characters of the list file FILE, which must hold
+                         exactly the digits of SIZE (nothing is sent otherwise)
                          SIZE: large (.tll), medium (.tlm) or small (.tls)
 
 COMMANDS that need no link:

@@ -42,5 +42,7 @@ ReadSettingsDialog::ReadSettingsDialog(const DialogContext& context, QWidget* pa
 
 void ReadSettingsDialog::bulk_finished()
 {
+    // What the device holds is in no file yet: New, Open and exit ask before it is lost.
+    context().mark_unsaved();
     done(2);
 }

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "link/unheld_values.h"
 #include "link/bulk_steps.h"
 #include "link/link_trace.h"
 #include "model/settings_compare.h"
@@ -46,8 +47,13 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
 {
     auto* start = make_button(QStringLiteral("send_all"), QStringLiteral("設定"), this);
     connect(start, &QPushButton::clicked, this, [this] {
-        if (!pushing_)
-            start_send(true);  // during a run it asks again and then does nothing
+        if (pushing_)
+            return;
+        // Values the device cannot hold are named first (not again during a run).
+        if (!bulk_running() &&
+            !tqz::confirm_unheld_values(session().prompter, image(), tqz::UnheldScope::send_all))
+            return;
+        start_send(true);  // during a run it asks again and then does nothing
     });
 
     auto* row = new QHBoxLayout;
@@ -227,7 +233,9 @@ void SendAllDialog::push_to_devices()
         if (item->checkState() == Qt::Checked && link().clients[static_cast<std::size_t>(slot)].in_use)
             push_slots_.push_back(slot);
     }
-    if (push_slots_.empty() || !tqz::ask_confirm_not_auto_switching(session().prompter))
+    if (push_slots_.empty() ||
+        !tqz::confirm_unheld_values(session().prompter, image(), tqz::UnheldScope::send_all) ||
+        !tqz::ask_confirm_not_auto_switching(session().prompter))
         return;
     pushing_ = true;
     push_index_ = 0;

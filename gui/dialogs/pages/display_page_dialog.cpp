@@ -8,6 +8,7 @@
 
 #include "dialogs/pages/page_entries.h"
 #include "link/commands.h"
+#include "link/prompter.h"
 #include "model/page_values.h"
 
 DisplayPageDialog::DisplayPageDialog(const DialogContext& context, QWidget* parent)
@@ -19,8 +20,11 @@ DisplayPageDialog::DisplayPageDialog(const DialogContext& context, QWidget* pare
     const SettingsRow page = make_choice_row(
         QStringLiteral("ページ"), QStringLiteral("display_page"), pages, image().display_page,
         [](tqz::Session& s) {
+            // A page the page mode lacks has no entry: the operator is told what to choose.
             if (tqz::is_page_or_pas(s.image, s.image.display_page))
                 tqz::send_display_page(s);
+            else
+                tqz::show_warning(s.prompter, "表示するページを選択してください。");
         },
         Kept::not_in_file);
 

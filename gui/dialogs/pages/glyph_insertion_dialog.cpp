@@ -10,6 +10,8 @@
 #include "dialogs/pages/page_entries.h"
 #include "link/command_link.h"
 #include "link/commands.h"
+#include "link/prompter.h"
+#include "ui/user_interface.h"
 
 namespace {
 
@@ -91,8 +93,15 @@ void GlyphInsertionDialog::change_size(int size)
     if (size == choices.insert_glyph_size)
         return;
     choices.insert_glyph_size = size;
-    refill(numbers_, number_entries(1, registrations(size), 3), image().glyph_index);
-    refill(positions_, number_entries(1, positions(size), 2), image().insert_position);
+    // A smaller size's lists end earlier: a choice beyond them goes back to the first entry,
+    // 001 and 01, so that the combos always show what Set sends.
+    tqz::ConfigImage& settings = image();
+    if (settings.glyph_index >= registrations(size))
+        settings.glyph_index = 0;
+    if (settings.insert_position >= positions(size))
+        settings.insert_position = 0;
+    refill(numbers_, number_entries(1, registrations(size), 3), settings.glyph_index);
+    refill(positions_, number_entries(1, positions(size), 2), settings.insert_position);
 }
 
 void GlyphInsertionDialog::send_insertion()
@@ -100,8 +109,15 @@ void GlyphInsertionDialog::send_insertion()
     const tqz::ConfigImage& settings = image();
     const int size = context().page_choices.insert_glyph_size;
     const int line = context().page_choices.selected_page;
-    if (settings.glyph_index < 0 || settings.glyph_index >= registrations(size) ||
-        settings.insert_position < 0 || settings.insert_position >= positions(size))
+    // A registration number left by the glyph lists beyond this size's list: the operator is
+    // told what to choose.
+    if (settings.glyph_index < 0 || settings.glyph_index >= registrations(size)) {
+        tqz::show_warning(context().ui, "外字登録番号を選択してください。");
         return;
+    }
+    if (settings.insert_position < 0 || settings.insert_position >= positions(size)) {
+        tqz::show_warning(context().ui, "挿入位置を選択してください。");
+        return;
+    }
     send(tqz::glyph_insertion_command(settings.glyph_index, line, settings.insert_position));
 }

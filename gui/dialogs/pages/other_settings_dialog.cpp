@@ -34,10 +34,7 @@ OtherSettingsDialog::OtherSettingsDialog(const DialogContext& context, QWidget* 
                                                   settings.connector_input, tqz::connector_input_command);
     const SettingsRow power_on = make_choice_row(QStringLiteral("電源投入時ページ"),
                                                  QStringLiteral("power_on_page"), power_on_entries(settings),
-                                                 settings.power_on_page, [](tqz::Session& s) {
-                                                     if (tqz::is_page_or_pas(s.image, s.image.power_on_page))
-                                                         tqz::send_power_on_page(s);
-                                                 });
+                                                 settings.power_on_page, tqz::send_power_on_page);
     power_on_ = power_on.combo;
 
     auto* mode = make_combo(

@@ -34,7 +34,8 @@ PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& 
         link().redraw_pending, this);
 
     // In 2-line mode the auto-switching page combo has 128 pages: a selected line of 128 or
-    // more shows no selection there, and Set sends nothing until a page is chosen.
+    // more (left by the title editor) shows no selection there, and Set sends the time of
+    // that line's page number, as the device numbers it.
     const int pages_listed = layout.pages_of_mode ? tqz::page_count(image()) : tqz::kTitleLines;
     auto* pages = make_combo(
         QStringLiteral("page"), page_number_entries(pages_listed), choices.selected_page,
@@ -50,8 +51,6 @@ PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& 
     auto* set = make_button(QStringLiteral("set"), QStringLiteral("設定"), this);
     connect(set, &QPushButton::clicked, this, [this] {
         const int page = this->context().page_choices.selected_page;
-        if (layout_.pages_of_mode && !tqz::is_page_of_mode(image(), page))
-            return;
         send_with([this, page](tqz::Session& s) { layout_.send_one(s, page); });
     });
     auto* set_all = make_button(QStringLiteral("set_all"), QStringLiteral("全設定"), this);

@@ -12,6 +12,7 @@
 
 #include "dialogs/pages/listing_area.h"
 #include "dialogs/pages/page_entries.h"
+#include "link/unheld_values.h"
 #include "link/command_link.h"
 #include "link/commands.h"
 #include "model/page_listings.h"
@@ -86,8 +87,13 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
         send_with([day_index](tqz::Session& s) { tqz::send_schedule_day(s, day_index); });
     });
     auto* set_all = make_button(QStringLiteral("set_all"), QStringLiteral("全設定"), this);
-    connect(set_all, &QPushButton::clicked, this,
-            [this] { start_bulk(tqz::all_schedule_days_plan(), run_period_ms_, true, true); });
+    connect(set_all, &QPushButton::clicked, this, [this] {
+        // Values the device cannot hold are named first (not again during a run).
+        if (!bulk_running() &&
+            !tqz::confirm_unheld_values(session().prompter, image(), tqz::UnheldScope::schedule))
+            return;
+        start_bulk(tqz::all_schedule_days_plan(), run_period_ms_, true, true);
+    });
     auto* off = make_button(QStringLiteral("day_off"), QStringLiteral("日OFF"), this);
     connect(off, &QPushButton::clicked, this, &ScheduleDialog::day_off);
 

@@ -1,5 +1,7 @@
 #include "dialogs/pages/title_dialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -15,9 +17,12 @@
 #include "link/command_link.h"
 #include "link/commands.h"
 #include "model/page_listings.h"
+#include "link/prompter.h"
 #include "text/title_byte_limit.h"
+#include "text/title_check.h"
 #include "text/title_text.h"
 #include "ui/input_method.h"
+#include "ui/user_interface.h"
 
 namespace {
 
@@ -97,8 +102,6 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
     layout->addWidget(make_progress_group(this));
     layout->addLayout(buttons);
 
-    // Loading the line's title counts as a change of the settings, as a typed one does.
-    context.mark_unsaved();
     reset_corner_clicks();
     apply_client_title(QStringLiteral("タイトルの設定 "));
     saved_input_method_open_ = input_method_open(this);
@@ -110,7 +113,6 @@ void TitleDialog::choose_line(int line)
 {
     context().page_choices.selected_page = line;
     load_title_edit(title_, title_to_text(image().page_title[static_cast<std::size_t>(line)]));
-    context().mark_unsaved();
     listing_->redraw();
 }
 
@@ -133,12 +135,66 @@ void TitleDialog::export_csv()
     settings_text::export_csv(image(), context().ui);
 }
 
-void TitleDialog::store_edit(const QString& text)
+void TitleDialog::store_edit(const QString& typed)
 {
     const int line = context().page_choices.selected_page;
-    image().page_title[static_cast<std::size_t>(line)] = storable_title(text);
+    std::string& title = image().page_title[static_cast<std::size_t>(line)];
+    QString text = typed;
+    if (newly_refused_character(text, title_to_text(title))) {
+        const QString before = title_to_text(title);
+        const int cursor = title_->cursorPosition();
+        const std::optional<QString> kept = settle_refused(text, before);
+        if (!kept) {
+            load_title_edit(title_, before);
+            title_->setCursorPosition(std::max(0, cursor - static_cast<int>(typed.size() - before.size())));
+            return;
+        }
+        text = *kept;
+        load_title_edit(title_, text);
+        title_->setCursorPosition(std::min(static_cast<int>(text.size()), cursor));
+    }
+    const std::string bytes = storable_title(text);
+    if (bytes == title)
+        return;
+    title = bytes;
     context().mark_unsaved();
     listing_->redraw();
+}
+
+std::optional<QString> TitleDialog::settle_refused(const QString& text, const QString& before)
+{
+    const char32_t refused = *newly_refused_character(text, before);
+    const QString shown = QString::fromUcs4(&refused, 1);
+    if (!has_full_width_form(refused)) {
+        tqz::show_warning(
+            context().ui,
+            QStringLiteral("「%1」は JIS 第1水準・第2水準にない文字のため、本機に送信できません。")
+                .arg(shown)
+                .toStdString());
+        return std::nullopt;
+    }
+    if (!convert_half_width_) {
+        const QString question = QStringLiteral("「%1」は半角文字のため、本機に送信できません。\n"
+                                                "半角の英数字・記号・カタカナを全角文字に変換しますか？")
+                                     .arg(refused == U' ' ? QStringLiteral("半角スペース") : shown);
+        if (!context().ui.ask(tqz::kAppCaption, question.toStdString()))
+            return std::nullopt;
+        convert_half_width_ = true;
+    }
+    const QString wide = to_full_width(text);
+    if (const std::optional<char32_t> still = newly_refused_character(wide, before)) {
+        tqz::show_warning(
+            context().ui,
+            QStringLiteral("「%1」は JIS 第1水準・第2水準にない文字のため、本機に送信できません。")
+                .arg(QString::fromUcs4(&*still, 1))
+                .toStdString());
+        return std::nullopt;
+    }
+    if (title_text_bytes(wide) > std::max(tqz::kTitleWireBytes, title_text_bytes(before))) {
+        tqz::show_warning(context().ui, "全角文字に変換すると 56 バイト (全角 28 文字) を超えます。");
+        return std::nullopt;
+    }
+    return wide;
 }
 
 void TitleDialog::send_selected()

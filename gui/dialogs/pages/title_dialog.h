@@ -4,9 +4,14 @@
 //
 // The box shows the selected line's title (device glyphs as private-use characters, see
 // text/title_text.h) and stores it back only when the operator edits it, so that opening
-// and closing the editor never changes a title. Opening the editor and choosing a line still
-// mark the data as changed, as an edit would.
+// and closing the editor never changes a title, and marks the data as changed only when an
+// edit changed the title. The box refuses, as they are typed, the characters the device would
+// refuse at send (text/title_check.h), naming the character; it offers to turn ASCII and
+// half-width katakana into their full-width forms, and once the operator said yes it does so
+// for the rest of the dialog's opening without asking again.
 #pragma once
+
+#include <optional>
 
 #include "dialogs/settings_dialog.h"
 #include "link/bulk_steps.h"
@@ -29,6 +34,9 @@ public:
 private:
     void choose_line(int line);
     void store_edit(const QString& text);
+    // The text to keep of an edit that brought in a character the device refuses: its
+    // full-width form when the operator wants that and it fits; nullopt to undo the edit.
+    std::optional<QString> settle_refused(const QString& text, const QString& before);
     void send_selected();
     void send_all();
     void import_csv();  // "CSVから読み込む": the titles of a CSV file
@@ -39,4 +47,5 @@ private:
     QLineEdit* title_ = nullptr;
     int run_period_ms_ = tqz::kTitleRunPeriodMs;
     bool saved_input_method_open_ = false;
+    bool convert_half_width_ = false;
 };

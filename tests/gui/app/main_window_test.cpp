@@ -1,6 +1,8 @@
 // The main window: its menu and toolbar, the enabling by interface, the status-bar clock,
 // the 100 ms timer's announcements, the hidden entry, the commands that open dialogs, and
 // the File menu with real files.
+#include <fstream>
+
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -99,6 +101,10 @@ private slots:
     void commands_open_their_dialogs();
     void every_toolbar_button_has_a_dialog();
     void a_dialog_edit_makes_new_ask_first();
+    void a_short_settings_file_opens_with_a_warning();
+    void opening_and_closing_a_dialog_marks_nothing();
+    void new_resets_the_device_settings_and_keeps_the_link();
+    void save_that_fails_or_is_cancelled_keeps_new_from_discarding();
     void unsaved_glyphs_make_new_and_exit_ask_and_new_forgets_the_list_files();
     void client_server_dialog_retitles_the_window();
     void version_box();
@@ -365,15 +371,100 @@ void MainWindowTest::every_toolbar_button_has_a_dialog()
     QVERIFY(env_->ui->boxes.empty());
 }
 
+void MainWindowTest::opening_and_closing_a_dialog_marks_nothing()
+{
+    app_->image().page_title[0] = "\x82\x60";
+    for (const int id : {command::kDateTime, command::kTitles, command::kTitlePosition,
+                         command::kAutoSwitching, command::kSchedule, command::kAlarm, command::kRemote,
+                         command::kOther, command::kDisplayPage, command::kGlyphInsertion, command::kSendAll,
+                         command::kCompare, command::kReadSettings, command::kGlyphListSmall}) {
+        title_of_dialog_opened_by(window_, id);
+        QVERIFY2(app_->image().data_present == 0, qPrintable(QString::number(id)));
+        QVERIFY2(!tqz::any_glyphs_unsaved(app_->image()), qPrintable(QString::number(id)));
+    }
+}
+
+void MainWindowTest::a_short_settings_file_opens_with_a_warning()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    const std::filesystem::path file = env_->dir() / "short.dat";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int line = 0; line < 1000; ++line)
+            out << "0\r\n";
+    }
+    ui.file_answers.push_back(QString::fromStdString(file.string()));
+    window_->run_command(command::kFileOpen);
+    QCOMPARE(app_->files().current_file(), file);
+    QCOMPARE(ui.boxes.size(), std::size_t{1});
+    QCOMPARE(ui.boxes[0].icon, tqz::BoxIcon::warning);
+    QVERIFY(ui.boxes[0].text.starts_with("short.dat は 4053 行のうち 1000 行しかありません。"));
+    // A whole file opens without a word.
+    ui.clear();
+    ui.file_answers.push_back(QString::fromStdString(file.string()));
+    app_->files().save();
+    window_->run_command(command::kFileOpen);
+    QVERIFY(ui.boxes.empty());
+}
+
 void MainWindowTest::a_dialog_edit_makes_new_ask_first()
 {
     title_of_dialog_opened_by(window_, command::kDateTime, [](QWidget* dialog) {
         dialog->findChild<QComboBox*>(QStringLiteral("date_range"))->setCurrentIndex(5);
     });
-    env_->ui->answers = {false};
+    env_->ui->choices = {2};
     window_->run_command(command::kFileNew);
-    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"データを保存せずに新規作成しますか？"});
-    QCOMPARE(app_->image().date_range, 5);  // No: the edit is kept
+    QCOMPARE(env_->ui->texts(),
+             std::vector<std::string>{"データが変更されています。新規作成の前に保存しますか？"});
+    QCOMPARE(app_->image().date_range, 5);  // キャンセル: the edit is kept
+}
+
+void MainWindowTest::new_resets_the_device_settings_and_keeps_the_link()
+{
+    tqz::ConfigImage& image = app_->image();
+    tqz::LinkState& link = app_->link();
+    image.port_number = "10001";
+    image.date_range = 5;
+    link.tcp_connected = 1;
+    link.select_number = 0;
+    const int interface_kind = link.interface_kind;
+    window_->run_command(command::kFileNew);
+    QCOMPARE(image.date_range, 0);
+    QCOMPARE(image.port_number, std::string("10001"));
+    QCOMPARE(link.tcp_connected, 1);
+    QCOMPARE(link.select_number, 0);
+    QCOMPARE(link.interface_kind, interface_kind);
+    link.tcp_connected = 0;
+}
+
+void MainWindowTest::save_that_fails_or_is_cancelled_keeps_new_from_discarding()
+{
+    RecordingUserInterface& ui = *env_->ui;
+    tqz::ConfigImage& image = app_->image();
+    image.date_range = 5;
+    image.data_present = 1;
+    // 保存 of untitled data: Save As, cancelled: New does not go on.
+    ui.choices = {0};
+    window_->run_command(command::kFileNew);
+    QCOMPARE(ui.file_dialogs.size(), std::size_t{1});
+    QCOMPARE(image.date_range, 5);
+    // A name in a folder that does not exist cannot be written: New does not go on either.
+    ui.clear();
+    ui.choices = {0};
+    ui.file_answers = {QString::fromStdString((env_->dir() / "missing" / "conf.dat").string())};
+    window_->run_command(command::kFileNew);
+    QVERIFY(ui.find("Can't file open"));
+    QCOMPARE(image.date_range, 5);
+    // Written: New goes on.
+    ui.clear();
+    ui.choices = {0};
+    const QString file = QString::fromStdString((env_->dir() / "kept.dat").string());
+    ui.file_answers = {file};
+    window_->run_command(command::kFileNew);
+    QCOMPARE(image.date_range, 0);
+    tqz::ConfigImage read;
+    QVERIFY(tqz::read_settings_file(read, file.toStdString()).ok);
+    QCOMPARE(read.date_range, 5);
 }
 
 void MainWindowTest::unsaved_glyphs_make_new_and_exit_ask_and_new_forgets_the_list_files()
@@ -394,7 +485,8 @@ void MainWindowTest::unsaved_glyphs_make_new_and_exit_ask_and_new_forgets_the_li
     env_->ui->boxes.clear();
     env_->ui->answers = {false};
     window_->run_command(command::kFileNew);
-    QCOMPARE(env_->ui->texts(), std::vector<std::string>{"データを保存せずに新規作成しますか？"});
+    QCOMPARE(env_->ui->texts(),
+             std::vector<std::string>{"外字が保存されていません。保存せずに新規作成しますか？"});
     QCOMPARE(app_->image().glyphs_small[0][0], 'F');
     QCOMPARE(glyphs.file(tqz::GlyphSize::medium).list_file_path, std::string("/tmp/site.tlm"));
     env_->ui->answers = {true};
@@ -477,13 +569,13 @@ void MainWindowTest::file_menu_saves_and_opens()
     QVERIFY(QFile::exists(base + QStringLiteral(".dat.bak")));
     QVERIFY(!QFile::exists(base + QStringLiteral(".dat.bak.dat")));
 
-    // New asks while data is present; No keeps everything.
+    // New asks while data is present; キャンセル keeps everything.
     image.data_present = 1;
-    ui.answers.push_back(false);
+    ui.choices.push_back(2);
     window_->run_command(command::kFileNew);
-    QCOMPARE(ui.texts().back(), std::string("データを保存せずに新規作成しますか？"));
+    QCOMPARE(ui.texts().back(), std::string("データが変更されています。新規作成の前に保存しますか？"));
     QCOMPARE(image.date_range, 5);
-    ui.answers.push_back(true);
+    ui.choices.push_back(1);  // 保存しない
     window_->run_command(command::kFileNew);
     QCOMPARE(image.date_range, 0);
     QVERIFY(image.page_title[3].empty());
@@ -491,10 +583,11 @@ void MainWindowTest::file_menu_saves_and_opens()
 
     // Open asks, then reads the file back.
     image.data_present = 1;
-    ui.answers.push_back(true);
+    ui.choices.push_back(1);
     ui.file_answers.push_back(base + QStringLiteral(".dat"));
     window_->run_command(command::kFileOpen);
-    QCOMPARE(ui.texts().back(), std::string("データを保存せずに別のファイルを開きますか？"));
+    QCOMPARE(ui.texts().back(),
+             std::string("データが変更されています。別のファイルを開く前に保存しますか？"));
     QCOMPARE(ui.boxes.back().caption, std::string("TQZ-470NRV"));
     QCOMPARE(ui.file_dialogs.back().title, QStringLiteral("ファイルのオープン"));
     QCOMPARE(image.date_range, 5);
@@ -557,10 +650,13 @@ void MainWindowTest::save_as_adds_the_suffix_by_the_file_name_and_asks_before_re
 void MainWindowTest::file_menu_refusals()
 {
     RecordingUserInterface& ui = *env_->ui;
+    // Save of untitled data chooses a name (Save As); cancelled, nothing is written.
     window_->run_command(command::kFileSave);
-    QCOMPARE(ui.texts(), std::vector<std::string>{"Don't file open"});
-    QCOMPARE(ui.boxes.back().icon, tqz::BoxIcon::warning);
-    QCOMPARE(ui.boxes.back().caption, std::string("Error"));
+    QVERIFY(ui.boxes.empty());
+    QCOMPARE(ui.file_dialogs.size(), std::size_t{1});
+    QVERIFY(ui.file_dialogs.back().save);
+    QCOMPARE(ui.file_dialogs.back().title, QStringLiteral("ファイルの保存"));
+    QVERIFY(app_->files().current_file().empty());
 
     // A file that cannot be read: the reason on a second line, nothing changed.
     ui.clear();
@@ -766,9 +862,10 @@ void MainWindowTest::recent_files_reopen_the_last_files()
     QCOMPARE(now.size(), 7);
     QCOMPARE(now.front(), QStringLiteral("&1 %1").arg(names[9]));
     QCOMPARE(now[1], QStringLiteral("&2 %1").arg(names[7]));
-    ui.answers.push_back(true);
+    ui.choices.push_back(1);
     window_->recent_menu()->actions()[1]->trigger();
-    QCOMPARE(ui.texts().back(), std::string("データを保存せずに別のファイルを開きますか？"));
+    QCOMPARE(ui.texts().back(),
+             std::string("データが変更されています。別のファイルを開く前に保存しますか？"));
     QCOMPARE(app_->image().date_range, 0);
     QCOMPARE(app_->files().current_file().string(), names[7].toStdString());
     QCOMPARE(shown().front(), QStringLiteral("&1 %1").arg(names[7]));

@@ -114,30 +114,41 @@ void StartupTest::preferences_are_read_after_the_defaults()
 
 void StartupTest::exit_data()
 {
+    // choice: the answer to the unsaved-data question (0 保存, 1 保存しない, 2 キャンセル);
+    // disconnect: the answer to the connected link's question (0 切断して終了, 1 キャンセル).
     QTest::addColumn<bool>("connected");
+    QTest::addColumn<int>("disconnect");
     QTest::addColumn<bool>("data_present");
     QTest::addColumn<bool>("have_file");
-    QTest::addColumn<bool>("answer_yes");
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<bool>("save_as_name");
     QTest::addColumn<bool>("exits");
-    QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("save_dialog");
     QTest::addColumn<bool>("file_written");
-    QTest::newRow("nothing to save") << false << false << false << true << true << false << false << false;
-    QTest::newRow("exit without saving") << false << true << false << true << true << true << false << false;
-    QTest::newRow("save as, cancelled") << false << true << false << false << true << true << true << false;
+    QTest::newRow("nothing to save") << false << 0 << false << false << 0 << false << true << false << false;
+    QTest::newRow("exit without saving")
+        << false << 0 << true << false << 1 << false << true << false << false;
+    QTest::newRow("save as, cancelled: stays")
+        << false << 0 << true << false << 0 << false << false << true << false;
+    QTest::newRow("save as, written") << false << 0 << true << false << 0 << true << true << true << true;
     QTest::newRow("save to the current file")
-        << false << true << true << false << true << true << false << true;
-    QTest::newRow("TCP/IP connected") << true << true << false << true << false << false << false << false;
+        << false << 0 << true << true << 0 << false << true << false << true;
+    QTest::newRow("cancel: stays") << false << 0 << true << true << 2 << false << false << false << false;
+    QTest::newRow("TCP/IP connected, cancel")
+        << true << 1 << true << false << 1 << false << false << false << false;
+    QTest::newRow("TCP/IP connected, disconnect")
+        << true << 0 << false << false << 0 << false << true << false << false;
 }
 
 void StartupTest::exit()
 {
     QFETCH(bool, connected);
+    QFETCH(int, disconnect);
     QFETCH(bool, data_present);
     QFETCH(bool, have_file);
-    QFETCH(bool, answer_yes);
+    QFETCH(int, choice);
+    QFETCH(bool, save_as_name);
     QFETCH(bool, exits);
-    QFETCH(bool, asked);
     QFETCH(bool, save_dialog);
     QFETCH(bool, file_written);
 
@@ -153,31 +164,38 @@ void StartupTest::exit()
         env.ui->clear();
         env.ui->file_dialogs.clear();
     }
+    if (save_as_name)
+        env.ui->file_answers.push_back(file);
     app->image().date_range = 6;
     app->image().data_present = data_present ? 1 : 0;
     app->link().tcp_connected = connected ? 1 : 0;
-    env.ui->answers.push_back(answer_yes);
+    if (connected)
+        env.ui->choices.push_back(disconnect);
+    env.ui->choices.push_back(choice);
 
     MainWindow* window = app->main_window();
     QSignalSpy exited(window, &MainWindow::exit_accepted);
     window->run_command(121);  // "ｱﾌﾟﾘｹｰｼｮﾝの終了"
     QCOMPARE(exited.count(), exits ? 1 : 0);
     QCOMPARE(app->running(), !exits);
-    if (connected) {
-        QCOMPARE(env.ui->texts(), std::vector<std::string>{"TCP/IPを切断してください。"});
-        QCOMPARE(env.ui->boxes.front().icon, tqz::BoxIcon::error);
-        QVERIFY(window->isVisible());
-        return;
-    }
-    if (asked) {
-        QVERIFY(!env.ui->boxes.empty());
-        const RecordedBox& question = env.ui->boxes.front();
+    std::vector<std::string> questions;
+    if (connected)
+        questions.push_back("TCP/IPが接続されています。切断して終了しますか？");
+    if (data_present && !(connected && disconnect != 0))
+        questions.push_back("データが変更されています。終了する前に保存しますか？");
+    QCOMPARE(env.ui->texts(), questions);
+    for (const RecordedBox& question : env.ui->boxes) {
         QVERIFY(question.question);
         QCOMPARE(question.caption, std::string("TQZ-470NRV"));
-        QCOMPARE(question.text, std::string("データを保存せずに終了しますか？"));
-    } else {
-        QVERIFY(env.ui->boxes.empty());
     }
+    if (connected) {
+        QCOMPARE(env.ui->boxes.front().buttons, (std::vector<std::string>{"切断して終了", "キャンセル"}));
+        QCOMPARE(app->link().tcp_connected, exits ? 0 : 1);
+        QCOMPARE(window->isVisible(), !exits);
+    }
+    if (data_present && !connected)
+        QCOMPARE(env.ui->boxes.back().buttons,
+                 (std::vector<std::string>{"保存", "保存しない", "キャンセル"}));
     QCOMPARE(env.ui->file_dialogs.size(), std::size_t{save_dialog ? 1u : 0u});
     if (save_dialog)
         QCOMPARE(env.ui->file_dialogs.front().title, QStringLiteral("ファイルの保存"));

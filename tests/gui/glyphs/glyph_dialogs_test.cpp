@@ -330,6 +330,23 @@ void GlyphDialogsTest::cell_bitmap_is_the_cells_picture()
     QCOMPARE(read_file(base + QStringLiteral(".bmp")), tqz::encode_bmp(picture));
     QVERIFY(f.ui.boxes.empty());
 
+    // "cell" again: the dialog saw no file "cell", the program asks about cell.bmp; No shows
+    // the dialog again (cancelled here) and leaves the file as it was.
+    {
+        QFile kept(base + QStringLiteral(".bmp"));
+        QVERIFY(kept.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        kept.write("keep");
+    }
+    f.ui.answers = {false};
+    f.ui.file_answers = {base, std::nullopt};
+    QTest::mouseDClick(list.cell(3), Qt::RightButton, {}, QPoint(30, 30));
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{"cell.bmp は既に存在します。\n上書きしますか？"});
+    QCOMPARE(f.ui.file_dialogs.size(), std::size_t{3});
+    QCOMPARE(read_file(base + QStringLiteral(".bmp")), std::string("keep"));
+    f.ui.clear();
+    f.ui.file_dialogs.clear();
+    f.ui.file_dialogs.resize(1);
+
     // Cancelled: nothing written. A read outstanding: no dialog at all.
     QTest::mouseDClick(list.cell(4), Qt::RightButton, {}, QPoint(30, 30));
     f.link.glyph_transfer_busy = 1;

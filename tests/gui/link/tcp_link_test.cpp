@@ -55,7 +55,7 @@ private slots:
     void client_replies_data();
     void client_replies();
     void client_connection_refused();
-    void client_disconnect_after_file_new_does_nothing();
+    void client_connection_survives_file_new();
     void client_dripping_reply();
     void server_accepts_selects_and_sends();
     void server_closes_the_97th_device();
@@ -202,13 +202,14 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
         QVERIFY(box.beep);
     }
 
-    // No exit while connected, from the menu or the close box.
+    // While connected, the exit (menu or close box) offers to disconnect; キャンセル stays.
     MainWindow* window = app->main_window();
+    env.ui->choices = {1, 1};
     window->run_command(121);
     QVERIFY(window->isVisible());
     QVERIFY(!window->close());
-    QCOMPARE(env.ui->count("TCP/IPを切断してください。"), 2);
-    QCOMPARE(env.ui->find("TCP/IPを切断してください。")->icon, tqz::BoxIcon::error);
+    QCOMPARE(env.ui->count("TCP/IPが接続されています。切断して終了しますか？"), 2);
+    QCOMPARE(app->link().tcp_connected, 1);
 
     {
         TcpClientDialog dialog(app->dialogs());
@@ -226,6 +227,7 @@ void TcpLinkTest::client_connects_sends_and_disconnects()
         dialog.done(2);
     }
     QSignalSpy exited(window, &MainWindow::exit_accepted);
+    env.ui->choices = {1};  // the edits are not saved
     QVERIFY(window->close());
     QCOMPARE(exited.count(), 1);
 }
@@ -286,29 +288,25 @@ void TcpLinkTest::client_replies()
     QCOMPARE(rig->env.ui->count("Socket ＯＫ"), 0);
 }
 
-void TcpLinkTest::client_disconnect_after_file_new_does_nothing()
+void TcpLinkTest::client_connection_survives_file_new()
 {
     auto rig = connected_client({});
     QVERIFY(rig);
     Application* app = rig->app.get();
-    // New resets the link flags with the image: the connection stays open, unmarked.
+    const std::string port = app->image().port_number;
+    const auto stored_port = tqz::read_preference(app->preferences_file(), tqz::kKeyPortNumber);
+    // New resets the device settings only: the connection stays open and marked, the port
+    // number stays, and the next command goes out on it.
     app->main_window()->run_command(command::kFileNew);
-    QCOMPARE(app->link().tcp_connected, 0);
+    QCOMPARE(app->link().tcp_connected, 1);
+    QCOMPARE(app->image().port_number, port);
     {
         TcpClientDialog dialog(app->dialogs());
         dialog.show();
-        auto* disconnect = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
-        QVERIFY(!disconnect->isEnabled());
-        QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("connect"))->isEnabled());
-        disconnect->setEnabled(true);  // pressed anyway: nothing happens
-        disconnect->click();
-        QCoreApplication::processEvents();
+        QVERIFY(dialog.findChild<QPushButton*>(QStringLiteral("disconnect"))->isEnabled());
         dialog.done(2);
     }
-    QVERIFY(rig->env.ui->boxes.empty());
-    QCOMPARE(app->link().tcp_connected, 0);
-    // The connection was not closed: marked again, it carries the next command.
-    app->link().tcp_connected = 1;
+    QCOMPARE(tqz::read_preference(app->preferences_file(), tqz::kKeyPortNumber), stored_port);
     DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
     dialog.findChild<QPushButton*>(QStringLiteral("set_correction"))->click();
     QVERIFY(rig->env.ui->wait_for("Socket ＯＫ"));

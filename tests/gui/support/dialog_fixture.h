@@ -59,8 +59,10 @@ class RecordingSerialLink : public SerialLink {
 public:
     void follow_link_settings() override { ++follows; }
     std::string device_of(int com_port) const override { return "/dev/ttyS" + std::to_string(com_port); }
+    bool is_open() const override { return open; }
 
     int follows = 0;
+    bool open = true;
 };
 
 // The core's fake transport, whose reply notifications go to the reply window.

@@ -9,7 +9,7 @@ void RecordingUserInterface::message(std::string_view caption, std::string_view 
 {
     ++depth;
     max_depth = std::max(max_depth, depth);
-    boxes.push_back({std::string(caption), std::string(text), icon, beep, false});
+    boxes.push_back({std::string(caption), std::string(text), icon, beep, false, {}});
     if (on_message) {
         const RecordedBox box = boxes.back();
         on_message(box);
@@ -19,11 +19,23 @@ void RecordingUserInterface::message(std::string_view caption, std::string_view 
 
 bool RecordingUserInterface::ask(std::string_view caption, std::string_view text)
 {
-    boxes.push_back({std::string(caption), std::string(text), tqz::BoxIcon::question, false, true});
+    boxes.push_back({std::string(caption), std::string(text), tqz::BoxIcon::question, false, true, {}});
     if (answers.empty())
         return true;
     const bool answer = answers.front();
     answers.pop_front();
+    return answer;
+}
+
+int RecordingUserInterface::choose(std::string_view caption, std::string_view text,
+                                   const std::vector<std::string>& buttons, int escape)
+{
+    (void)escape;
+    boxes.push_back({std::string(caption), std::string(text), tqz::BoxIcon::question, false, true, buttons});
+    if (choices.empty())
+        return 0;
+    const int answer = choices.front();
+    choices.pop_front();
     return answer;
 }
 

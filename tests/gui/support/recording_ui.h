@@ -19,6 +19,7 @@ struct RecordedBox {
     tqz::BoxIcon icon = tqz::BoxIcon::none;
     bool beep = false;
     bool question = false;
+    std::vector<std::string> buttons;  // a choice's own buttons
 };
 
 struct RecordedFileDialog {
@@ -32,6 +33,10 @@ class RecordingUserInterface : public UserInterface {
 public:
     void message(std::string_view caption, std::string_view text, tqz::BoxIcon icon, bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
+    // Recorded as a question with its buttons; answered from `choices` (the first button, the
+    // default, when none is queued).
+    int choose(std::string_view caption, std::string_view text, const std::vector<std::string>& buttons,
+               int escape) override;
     std::optional<QString> choose_open_file(const QString& title, const QString& filters) override;
     using UserInterface::choose_save_file;
     std::optional<QString> choose_save_file(const QString& title, const QString& filters,
@@ -48,6 +53,7 @@ public:
 
     std::vector<RecordedBox> boxes;
     std::deque<bool> answers;                         // Yes when empty
+    std::deque<int> choices;                          // the first button when empty
     std::deque<std::optional<QString>> file_answers;  // cancelled when empty
     std::vector<RecordedFileDialog> file_dialogs;
     // Runs inside message(), as if the box were open.

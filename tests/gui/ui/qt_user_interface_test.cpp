@@ -5,6 +5,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAbstractButton>
 #include <QTest>
 #include <QTimer>
 
@@ -18,6 +19,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void box_opens_over_its_dialog();
     void qt_texts_are_japanese_whatever_the_locale();
+    void a_choice_answers_its_buttons_and_esc_cancels();
 };
 
 void QtUserInterfaceTest::box_opens_over_its_dialog()
@@ -73,6 +75,36 @@ void QtUserInterfaceTest::qt_texts_are_japanese_whatever_the_locale()
     // The file dialog's overwrite question too.
     QCOMPARE(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
              QStringLiteral("%1 は既に存在します。\n置き換えますか?"));
+}
+
+void QtUserInterfaceTest::a_choice_answers_its_buttons_and_esc_cancels()
+{
+    QtUserInterface ui;
+    const std::vector<std::string> buttons{"保存", "保存しない", "キャンセル"};
+    // Each button gives its own index; Esc gives the escape answer, never "保存しない".
+    for (const int pressed : {0, 1, 2, -1}) {
+        QStringList shown;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            for (QAbstractButton* button : box->buttons())
+                shown << button->text();
+            if (pressed < 0) {
+                QTest::keyClick(box, Qt::Key_Escape);
+                return;
+            }
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text() == QString::fromStdString(buttons[static_cast<std::size_t>(pressed)]))
+                    button->click();
+            }
+        });
+        const int answer = ui.choose("TQZ-470NRV", "データが変更されています。終了する前に保存しますか？",
+                                     buttons, 2);
+        QCOMPARE(answer, pressed < 0 ? 2 : pressed);
+        QCOMPARE(shown.size(), 3);
+        QVERIFY(shown.contains(QStringLiteral("保存しない")));
+    }
 }
 
 QTEST_MAIN(QtUserInterfaceTest)

@@ -296,54 +296,71 @@ TEST_P(FileErrors, ExitTwoBeforeAnythingIsSent)
 
 INSTANTIATE_TEST_SUITE_P(
     Inputs, FileErrors,
-    ::testing::Values(FileCase{"missing_settings",
-                               [](const TempDir& dir) {
-                                   return QStringList{"send-all"} + dir.file("none.dat");
-                               },
-                               "cannot open"},
-                      FileCase{"malformed_settings",
-                               [](const TempDir& dir) {
-                                   std::string bytes = settings_file_bytes(rich_settings());
-                                   bytes.replace(0, bytes.find('\r'), "x");  // line 1 holds a number
-                                   write_bytes(dir.file("bad.dat"), bytes);
-                                   return QStringList{"send-all"} + dir.file("bad.dat");
-                               },
-                               "bad.dat: line 1 "},
-                      FileCase{"settings_named_pipe",
-                               [](const TempDir& dir) {
-                                   EXPECT_EQ(::mkfifo(dir.file("pipe.dat").c_str(), 0600), 0);
-                                   return QStringList{"send-all"} + dir.file("pipe.dat");
-                               },
-                               "not a regular file"},
-                      FileCase{"glyph_list_named_pipe",
-                               [](const TempDir& dir) {
-                                   EXPECT_EQ(::mkfifo(dir.file("pipe.tll").c_str(), 0600), 0);
-                                   return QStringList{"glyphs", "register", "large"} + dir.file("pipe.tll");
-                               },
-                               "not a regular file"},
-                      FileCase{"missing_glyph_list",
-                               [](const TempDir& dir) {
-                                   return QStringList{"glyphs", "register", "large"} + dir.file("none.tll");
-                               },
-                               "cannot open"},
-                      FileCase{"short_glyph_list",
-                               [](const TempDir& dir) {
-                                   std::string bytes;
-                                   for (int i = 0; i < 100; ++i)
-                                       bytes += "F\r\n";
-                                   write_bytes(dir.file("short.tll"), bytes);
-                                   return QStringList{"glyphs", "register", "large"} + dir.file("short.tll");
-                               },
-                               "holds 100 of the 40320 glyph digits"},
-                      FileCase{"glyph_list_with_a_stray_letter",
-                               [](const TempDir& dir) {
-                                   save_glyph_pattern(GlyphSize::small, dir.file("bad.tls"));
-                                   std::string bytes = read_bytes(dir.file("bad.tls"));
-                                   bytes[3 * 145] = 'G';  // registration 2, digit 2
-                                   write_bytes(dir.file("bad.tls"), bytes);
-                                   return QStringList{"glyphs", "register", "small"} + dir.file("bad.tls");
-                               },
-                               "registration 2, digit 2: \"G\" is not a hexadecimal digit"}),
+    ::testing::Values(
+        FileCase{"missing_settings",
+                 [](const TempDir& dir) { return QStringList{"send-all"} + dir.file("none.dat"); },
+                 "cannot open"},
+        FileCase{"malformed_settings",
+                 [](const TempDir& dir) {
+                     std::string bytes = settings_file_bytes(rich_settings());
+                     bytes.replace(0, bytes.find('\r'), "x");  // line 1 holds a number
+                     write_bytes(dir.file("bad.dat"), bytes);
+                     return QStringList{"send-all"} + dir.file("bad.dat");
+                 },
+                 "bad.dat: line 1 "},
+        FileCase{"settings_named_pipe",
+                 [](const TempDir& dir) {
+                     EXPECT_EQ(::mkfifo(dir.file("pipe.dat").c_str(), 0600), 0);
+                     return QStringList{"send-all"} + dir.file("pipe.dat");
+                 },
+                 "not a regular file"},
+        FileCase{"glyph_list_named_pipe",
+                 [](const TempDir& dir) {
+                     EXPECT_EQ(::mkfifo(dir.file("pipe.tll").c_str(), 0600), 0);
+                     return QStringList{"glyphs", "register", "large"} + dir.file("pipe.tll");
+                 },
+                 "not a regular file"},
+        FileCase{"missing_glyph_list",
+                 [](const TempDir& dir) {
+                     return QStringList{"glyphs", "register", "large"} + dir.file("none.tll");
+                 },
+                 "cannot open"},
+        FileCase{"short_glyph_list",
+                 [](const TempDir& dir) {
+                     std::string bytes;
+                     for (int i = 0; i < 100; ++i)
+                         bytes += "F\r\n";
+                     write_bytes(dir.file("short.tll"), bytes);
+                     return QStringList{"glyphs", "register", "large"} + dir.file("short.tll");
+                 },
+                 "holds 100 of the 40320 glyph digits"},
+        FileCase{"glyph_list_with_a_stray_letter",
+                 [](const TempDir& dir) {
+                     save_glyph_pattern(GlyphSize::small, dir.file("bad.tls"));
+                     std::string bytes = read_bytes(dir.file("bad.tls"));
+                     bytes[3 * 145] = 'G';  // registration 2, digit 2
+                     write_bytes(dir.file("bad.tls"), bytes);
+                     return QStringList{"glyphs", "register", "small"} + dir.file("bad.tls");
+                 },
+                 "registration 2, digit 2: \"G\" is not a hexadecimal digit"},
+        FileCase{"medium_list_for_the_large_size",
+                 [](const TempDir& dir) {
+                     save_glyph_pattern(GlyphSize::medium, dir.file("medium.tlm"));
+                     return QStringList{"glyphs", "register", "large"} + dir.file("medium.tlm");
+                 },
+                 "medium.tlm is a medium list file, not a large one (.tll)"},
+        FileCase{"medium_digits_in_a_large_name",
+                 [](const TempDir& dir) {
+                     save_glyph_pattern(GlyphSize::medium, dir.file("renamed.tll"));
+                     return QStringList{"glyphs", "register", "large"} + dir.file("renamed.tll");
+                 },
+                 "holds more than the 40320 glyph digits of the large size"},
+        FileCase{"settings_file_as_a_glyph_list",
+                 [](const TempDir& dir) {
+                     write_bytes(dir.file("conf.tls"), settings_file_bytes(rich_settings()));
+                     return QStringList{"glyphs", "register", "small"} + dir.file("conf.tls");
+                 },
+                 "is not a hexadecimal digit"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Help, ExplainsThatQuestionsAreAnsweredYes)

@@ -59,7 +59,7 @@ private slots:
     void send_all_runs_to_the_end_and_closes();
     void send_all_stops_at_a_refused_title_and_stays_open();
     void send_all_goes_on_after_the_hold_time_box();
-    void read_settings_runs_closes_and_marks_nothing();
+    void read_settings_runs_closes_and_marks_the_read_unsaved();
     void read_settings_is_refused_on_the_broadcast_address();
     void read_settings_decodes_each_reply_as_it_comes();
 };
@@ -200,7 +200,7 @@ void SettingsRunsTest::send_all_goes_on_after_the_hold_time_box()
              (std::vector<std::string>{std::string(kConfirm), std::string(tqz::kHoldTimeError)}));
 }
 
-void SettingsRunsTest::read_settings_runs_closes_and_marks_nothing()
+void SettingsRunsTest::read_settings_runs_closes_and_marks_the_read_unsaved()
 {
     DialogFixture f;
     f.use_serial(1, 7);
@@ -217,7 +217,8 @@ void SettingsRunsTest::read_settings_runs_closes_and_marks_nothing()
     QCOMPARE(f.io.serial_frames[286], std::string("07RSD31\r\n"));
     QCOMPARE(f.io.serial_frames[305], std::string("07RTSDS\r\n"));
     QCOMPARE(*percentages, every_percentage());
-    QCOMPARE(f.image.data_present, 0);
+    // What was read is in no file: New, Open and exit ask before it is lost.
+    QCOMPARE(f.image.data_present, 1);
     QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(kConfirm)});
 }
 

@@ -14,6 +14,7 @@
 #include "dialogs/pages/listing_area.h"
 #include "dialogs/pages/other_settings_dialog.h"
 #include "dialogs/pages/schedule_dialog.h"
+#include "link/commands.h"
 #include "model/field_encoding.h"
 
 namespace {
@@ -52,12 +53,13 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void display_page_dialog_data();
     void display_page_dialog();
-    void display_page_set_waits_for_a_page_of_the_mode();
+    void display_page_set_names_what_to_choose();
     void schedule_dialog_edits_and_sends_a_day();
     void schedule_off_is_257_in_either_mode_data();
     void schedule_off_is_257_in_either_mode();
     void schedule_listing_of_a_day_with_pas_and_off();
     void all_days_run_sends_31_days_and_closes();
+    void all_days_run_names_pages_the_device_cannot_hold();
     void other_settings_set_buttons_data();
     void other_settings_set_buttons();
     void other_settings_page_mode_change_data();
@@ -108,18 +110,21 @@ void PageDialogsTest::display_page_dialog()
     QCOMPARE(combo(&dialog, "display_on")->currentIndex(), 0);
 }
 
-void PageDialogsTest::display_page_set_waits_for_a_page_of_the_mode()
+void PageDialogsTest::display_page_set_names_what_to_choose()
 {
     DialogFixture f;
     f.image.page_mode = 1;
     for (const int stored : {150, 256}) {  // page 151, and page 129 as 2-line mode holds it
         f.image.display_page = stored;
+        f.ui.clear();
         DisplayPageDialog dialog(f.context);
         dialog.show();
         QCOMPARE(combo(&dialog, "display_page")->currentIndex(), -1);
         button(&dialog, "set_display_page")->click();
         QVERIFY(f.io.serial_frames.empty());
         QCOMPARE(f.image.display_page, stored);
+        // Not silence: one box names what to choose.
+        QCOMPARE(f.ui.texts(), std::vector<std::string>{"表示するページを選択してください。"});
     }
     DisplayPageDialog dialog(f.context);
     combo(&dialog, "display_page")->setCurrentIndex(127);
@@ -261,6 +266,31 @@ void PageDialogsTest::all_days_run_sends_31_days_and_closes()
     QCOMPARE(f.link.bulk_busy, 0);
 }
 
+void PageDialogsTest::all_days_run_names_pages_the_device_cannot_hold()
+{
+    DialogFixture f;
+    f.image.page_mode = 1;
+    f.image.schedule_page[2][12] = 200;  // page 201 of a 1-line file: sent as 000
+    ScheduleDialog dialog(f.context);
+    dialog.set_run_period_ms(1);
+    dialog.show();
+    f.ui.answers = {false};
+    button(&dialog, "set_all")->click();
+    QCOMPARE(f.ui.boxes.size(), std::size_t{1});
+    QVERIFY(f.ui.boxes[0].question);
+    QVERIFY(f.ui.boxes[0].text.find("スケジュール 日 03 パターン番号 13: ページ 201") != std::string::npos);
+    QVERIFY(!dialog.bulk_running());
+    QVERIFY(f.io.serial_frames.empty());
+    // Yes goes on to the run's own question and the run.
+    f.ui.clear();
+    button(&dialog, "set_all")->click();
+    QCOMPARE(f.ui.boxes.size(), std::size_t{2});
+    QCOMPARE(f.ui.boxes[1].text, "本機が自動切換えでない事を確認してください");
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 10000);
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{31});
+    QCOMPARE(f.io.serial_frames[2].substr(4 + 12 * 7, 7), "1200000");
+}
+
 void PageDialogsTest::other_settings_set_buttons_data()
 {
     QTest::addColumn<QString>("name");
@@ -343,7 +373,9 @@ void PageDialogsTest::other_settings_page_mode_change()
     combo(&dialog, "page_mode")->setCurrentIndex(1 - from_mode);
     QCOMPARE(f.image.page_mode, 1 - from_mode);
     QCOMPARE(f.image.power_on_page, power_on_after);
-    QCOMPARE(f.image.display_page, power_on_after);
+    // The display page, which the file does not keep, goes back to page 1 when the new mode
+    // lacks it; PAS stays PAS.
+    QCOMPARE(f.image.display_page, shown_after < 0 ? 0 : power_on_after);
     QCOMPARE(f.image.schedule_page[9][9], schedule_after);
     QComboBox* power_on_combo = combo(&dialog, "power_on_page");
     const int count = from_mode == 0 ? 128 : 256;
@@ -352,14 +384,9 @@ void PageDialogsTest::other_settings_page_mode_change()
     QCOMPARE(power_on_combo->currentIndex(), shown_after);
     QCOMPARE(f.page_choices.selected_page, from_mode == 0 ? 0 : 200);
     QCOMPARE(f.image.data_present, 1);
-    // A page the mode does not have is not sent until one is chosen.
+    // Set sends what the send-all run sends for the stored value, also a page the mode lacks.
     button(&dialog, "set_power_on_page")->click();
-    if (shown_after < 0) {
-        QVERIFY(f.io.serial_frames.empty());
-        power_on_combo->setCurrentIndex(count);
-        button(&dialog, "set_power_on_page")->click();
-    }
-    QCOMPARE(f.io.serial_frames.size(), std::size_t{1});
+    QCOMPARE(f.io.serial_frames, std::vector<std::string>{tqz::power_on_page_command(f.image)});
 }
 
 void PageDialogsTest::glyph_insertion_frames_data()
@@ -419,21 +446,21 @@ void PageDialogsTest::glyph_insertion_lists_follow_the_size()
     QCOMPARE(numbers->currentText(), QStringLiteral("100"));
     QCOMPARE(positions->currentText(), QStringLiteral("20"));
 
-    // To large: 70 numbers and 14 positions; 100 and 20 are not among them and stay stored.
+    // To large: 70 numbers and 14 positions; 100 and 20 are not among them, so both go back
+    // to the first entry, and Set sends what the combos show.
     size->setCurrentIndex(2);
     QCOMPARE(f.page_choices.insert_glyph_size, 2);
     QCOMPARE(numbers->count(), 70);
     QCOMPARE(numbers->itemText(69), QStringLiteral("070"));
     QCOMPARE(positions->count(), 14);
-    QCOMPARE(numbers->currentIndex(), -1);
-    QCOMPARE(positions->currentIndex(), -1);
-    QCOMPARE(f.image.glyph_index, 99);
-    QCOMPARE(f.image.insert_position, 19);
+    QCOMPARE(numbers->currentText(), QStringLiteral("001"));
+    QCOMPARE(positions->currentText(), QStringLiteral("01"));
+    QCOMPARE(f.image.glyph_index, 0);
+    QCOMPARE(f.image.insert_position, 0);
     button(&dialog, "set")->click();
-    QVERIFY(f.io.serial_frames.empty());
+    QCOMPARE(f.io.serial_frames, std::vector<std::string>{"G001P001I01\r\n"});
+    f.io.serial_frames.clear();
     numbers->setCurrentIndex(4);
-    button(&dialog, "set")->click();
-    QVERIFY(f.io.serial_frames.empty());  // the position still has no entry
     positions->setCurrentIndex(2);
     button(&dialog, "set")->click();
     QCOMPARE(f.io.serial_frames, std::vector<std::string>{"G005P001I03\r\n"});
@@ -454,8 +481,10 @@ void PageDialogsTest::glyph_insertion_lists_follow_the_size()
     GlyphInsertionDialog large(f.context);
     QCOMPARE(combo(&large, "size")->currentIndex(), 2);
     QCOMPARE(combo(&large, "registration")->currentIndex(), -1);
+    f.ui.clear();
     button(&large, "set")->click();
     QCOMPARE(f.io.serial_frames.size(), std::size_t{1});
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{"外字登録番号を選択してください。"});
     // Opened on medium, 21 positions.
     f.page_choices.insert_glyph_size = 1;
     GlyphInsertionDialog medium(f.context);

@@ -116,9 +116,10 @@ void TitleDialogsLinkTest::set_buttons_send_their_frames()
         dialog.show();
         QComboBox* pages = child<QComboBox>(&dialog, "page");
         if (page_mode == 1) {
-            // Line 200 is no page of 2-line mode: Set waits for a page.
+            // Line 200 is no page of 2-line mode: Set sends that line's page number.
             QCOMPARE(pages->currentIndex(), -1);
             child<QPushButton>(&dialog, "set")->click();
+            QCOMPARE(rig.frame(++frames), "PAST20003" + kEnd);
             pages->setCurrentIndex(99);
         }
         const int page = pages->currentIndex();

@@ -13,6 +13,7 @@
 #include "app/command_ids.h"
 #include "app/main_window.h"
 #include "dialog_fixture.h"
+#include "text/title_check.h"
 #include "dialogs/pages/auto_switch_dialog.h"
 #include "dialogs/pages/listing_area.h"
 #include "dialogs/pages/title_dialog.h"
@@ -95,11 +96,13 @@ private slots:
     void title_editor_set_sends_the_line_data();
     void title_editor_set_sends_the_line();
     void title_editor_refuses_what_the_device_cannot_show();
+    void full_width_forms_data();
+    void full_width_forms();
     void all_titles_run_sends_every_line_in_order();
     void all_titles_run_finishes_at_a_refused_title();
     void title_position_dialog();
     void auto_switch_dialog();
-    void auto_switch_set_waits_for_a_page_of_the_mode();
+    void auto_switch_set_of_a_line_beyond_the_mode();
     void choices_are_kept_between_openings_and_across_new();
 };
 
@@ -159,8 +162,8 @@ void TitleDialogsTest::title_editor_stores_only_edits_and_keeps_device_glyphs()
         QLineEdit* title = child<QLineEdit>(&dialog, "title");
         QCOMPARE(title->accessibleName(), QStringLiteral("タイトル"));
         QCOMPARE(title->text(), QStringLiteral("Ａ") + glyph(0x1020) + QStringLiteral("Ｂ") + glyph(0x1100));
-        // Opening marks the settings as changed, but stores nothing.
-        QCOMPARE(f.image.data_present, 1);
+        // Opening stores nothing and marks nothing.
+        QCOMPARE(f.image.data_present, 0);
         QCOMPARE(f.image.page_title[0], from_device);
         // The listing shows the first block's glyph as a full-width space.
         QCOMPARE(dialog.listing()->texts()[0],
@@ -172,6 +175,7 @@ void TitleDialogsTest::title_editor_stores_only_edits_and_keeps_device_glyphs()
         combo(&dialog, "page")->setCurrentIndex(0);
         button(&dialog, "close")->click();
     }
+    QCOMPARE(f.image.data_present, 0);  // choosing lines marks nothing either
     QCOMPARE(f.image.page_title[0], from_device);
     QCOMPARE(f.image.page_title[1], long58);
     QCOMPARE(f.image.page_title[2], not_text);
@@ -250,15 +254,74 @@ void TitleDialogsTest::title_editor_refuses_what_the_device_cannot_show()
     dialog.show();
     QLineEdit* title = child<QLineEdit>(&dialog, "title");
     title->setFocus();
-    // One half-width letter (odd length), two (pairs that are no characters), a character of
-    // code page 932's user-defined area (no JIS code).
-    for (const QString& typed : {QStringLiteral("a"), QStringLiteral("ab"), QString(QChar(0xE000))}) {
-        title->clear();
-        type_text(title, typed);
-        button(&dialog, "set")->click();
-    }
-    QVERIFY(f.io.serial_frames.empty());
-    QCOMPARE(f.ui.count("ＪＩＳ第１水準,第２水準以外の字が選択されてます"), 3);
+    // A half-width letter is refused as it is typed, naming it; No leaves the title as it was.
+    f.ui.answers = {false};
+    type_text(title, QStringLiteral("N"));
+    QCOMPARE(f.ui.boxes.size(), std::size_t{1});
+    QVERIFY(f.ui.boxes[0].question);
+    QVERIFY(f.ui.boxes[0].text.starts_with("「N」は半角文字のため"));
+    QCOMPARE(title->text(), QString());
+    QVERIFY(f.image.page_title[0].empty());
+    QCOMPARE(f.image.data_present, 0);
+
+    // Yes turns it into its full-width form, and the rest of the typing follows without asking.
+    f.ui.clear();
+    f.ui.answers = {true};
+    type_text(title, QStringLiteral("News 7"));
+    QCOMPARE(f.ui.boxes.size(), std::size_t{1});
+    QCOMPARE(title->text(), QStringLiteral("Ｎｅｗｓ　７"));
+    QCOMPARE(f.image.data_present, 1);
+    // Half-width katakana too, a voiced mark typed after its letter joining it.
+    type_text(title, QStringLiteral("ｶﾞﾊﾟｰ"));
+    QCOMPARE(title->text(), QStringLiteral("Ｎｅｗｓ　７ガパー"));
+    QCOMPARE(f.ui.boxes.size(), std::size_t{1});
+    button(&dialog, "set")->click();
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{1});
+    QVERIFY(f.io.serial_frames[0].starts_with("CA001"
+                                              "234E"
+                                              "2365"
+                                              "2377"
+                                              "2373"
+                                              "2121"
+                                              "2337"
+                                              "252C"
+                                              "2551"
+                                              "213C"));
+
+    // A character of code page 932's user-defined area has no JIS code: a warning names it.
+    f.ui.clear();
+    const QString before = title->text();
+    type_text(title, QString(QChar(0xE000)));
+    QCOMPARE(title->text(), before);
+    QCOMPARE(f.ui.boxes.size(), std::size_t{1});
+    QVERIFY(!f.ui.boxes[0].question);
+    QVERIFY(f.ui.boxes[0].text.find("JIS 第1水準・第2水準にない文字") != std::string::npos);
+
+    // A title from a file that holds half-width letters still fails at send, as before.
+    f.ui.clear();
+    f.image.page_title[1] = "ab";
+    combo(&dialog, "page")->setCurrentIndex(1);
+    button(&dialog, "set")->click();
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{1});
+    QCOMPARE(f.ui.count("ＪＩＳ第１水準,第２水準以外の字が選択されてます"), 1);
+}
+
+void TitleDialogsTest::full_width_forms_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("wide");
+    QTest::newRow("ASCII") << QStringLiteral("A-z 09~") << QStringLiteral("Ａ－ｚ　０９～");
+    QTest::newRow("katakana") << QStringLiteral("ｱｲｳｶﾞﾎﾟ｡｢｣･ｰ") << QStringLiteral("アイウガポ。「」・ー");
+    QTest::newRow("lone marks") << QStringLiteral("ﾞｱﾞ") << QStringLiteral("゛ア゛");
+    QTest::newRow("others kept") << QStringLiteral("日本Ａ") << QStringLiteral("日本Ａ");
+}
+
+void TitleDialogsTest::full_width_forms()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, wide);
+    QCOMPARE(to_full_width(text), wide);
+    QCOMPARE(refused_title_characters(wide), 0);
 }
 
 void TitleDialogsTest::all_titles_run_sends_every_line_in_order()
@@ -403,7 +466,7 @@ void TitleDialogsTest::auto_switch_dialog()
     QCOMPARE(f.io.serial_frames.back().size(), std::size_t{262});
 }
 
-void TitleDialogsTest::auto_switch_set_waits_for_a_page_of_the_mode()
+void TitleDialogsTest::auto_switch_set_of_a_line_beyond_the_mode()
 {
     DialogFixture f;
     f.image.page_mode = 1;
@@ -411,11 +474,13 @@ void TitleDialogsTest::auto_switch_set_waits_for_a_page_of_the_mode()
     AutoSwitchDialog dialog(f.context);
     dialog.show();
     QCOMPARE(combo(&dialog, "page")->currentIndex(), -1);
+    f.image.auto_switch_time[200] = 9;
+    // Set sends the time of the selected line's page number, as the device numbers it.
     button(&dialog, "set")->click();
-    QVERIFY(f.io.serial_frames.empty());
+    QCOMPARE(f.io.serial_frames, std::vector<std::string>{"PAST20109\r\n"});
     combo(&dialog, "page")->setCurrentIndex(127);
     button(&dialog, "set")->click();
-    QCOMPARE(f.io.serial_frames, std::vector<std::string>{"PAST12803\r\n"});
+    QCOMPARE(f.io.serial_frames.back(), "PAST12803\r\n");
 }
 
 void TitleDialogsTest::choices_are_kept_between_openings_and_across_new()
@@ -437,7 +502,7 @@ void TitleDialogsTest::choices_are_kept_between_openings_and_across_new()
         dialog->done(2);
     });
     window->run_command(command::kTitles);
-    env.ui->answers = {true};  // discard the changes the editor marked
+    env.ui->choices = {1};  // 保存しない, should anything be unsaved
     window->run_command(command::kFileNew);
     QCOMPARE(app->image().same_position_choice, 1);  // reset by New, as the defaults say
     QTimer::singleShot(0, [&] {
