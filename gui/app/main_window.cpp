@@ -77,7 +77,6 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     update_menu_enabling();
     update_clock();
     fix_size();
-    move(0, 0);
 
     timer_.setInterval(kTimerPeriodMs);
     connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);

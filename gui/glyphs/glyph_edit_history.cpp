@@ -18,7 +18,8 @@ GlyphEditSnapshot GlyphEditSnapshot::take(const tqz::ConfigImage& image)
 void GlyphEditSnapshot::restore(tqz::ConfigImage& image, tqz::GlyphState& state,
                                 const GlyphEditSnapshot& now) const
 {
-    std::copy(work.begin(), work.begin() + std::min(work.size(), image.glyph_work.size()), image.glyph_work.begin());
+    std::copy(work.begin(), work.begin() + std::min(work.size(), image.glyph_work.size()),
+              image.glyph_work.begin());
     for (std::size_t i = 0; i < tqz::kGlyphSizes.size(); ++i) {
         const std::span<char> slot = tqz::glyph_slot(image, tqz::kGlyphSizes[i], index);
         if (slot.size() != stored[i].size())
@@ -31,7 +32,8 @@ void GlyphEditSnapshot::restore(tqz::ConfigImage& image, tqz::GlyphState& state,
 }
 
 GlyphEditStep::GlyphEditStep(const QString& text, GlyphEditSnapshot before, GlyphEditSnapshot after,
-                             tqz::ConfigImage& image, tqz::GlyphState& state, std::function<void()> after_restore)
+                             tqz::ConfigImage& image, tqz::GlyphState& state,
+                             std::function<void()> after_restore)
     : QUndoCommand(text), before_(std::move(before)), after_(std::move(after)), image_(image), state_(state),
       after_restore_(std::move(after_restore))
 {

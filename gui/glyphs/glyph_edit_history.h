@@ -34,8 +34,8 @@ class GlyphEditStep : public QUndoCommand {
 public:
     // `after_restore` redraws the editor. The step has been done already when it is pushed:
     // the first redo() does nothing.
-    GlyphEditStep(const QString& text, GlyphEditSnapshot before, GlyphEditSnapshot after, tqz::ConfigImage& image,
-                  tqz::GlyphState& state, std::function<void()> after_restore);
+    GlyphEditStep(const QString& text, GlyphEditSnapshot before, GlyphEditSnapshot after,
+                  tqz::ConfigImage& image, tqz::GlyphState& state, std::function<void()> after_restore);
 
     void undo() override;
     void redo() override;

@@ -4,12 +4,19 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include <QString>
 
 #include "link/prompter.h"
 
 class QWidget;
+
+// The first start's answer: where the device is.
+struct FirstLinkChoice {
+    bool tcp = false;
+    std::string device;  // the serial device, when not TCP/IP
+};
 
 class UserInterface : public tqz::Prompter {
 public:
@@ -24,6 +31,10 @@ public:
     {
         return choose_save_file(title, filters, QString());
     }
+
+    // The first start (no preferences file yet): the serial ports of the system and TCP/IP
+    // to choose from; nullopt when the operator cancelled.
+    virtual std::optional<FirstLinkChoice> choose_first_link() { return std::nullopt; }
 
     // The main window: boxes and file dialogs open over it when no dialog is open.
     virtual void set_owner(QWidget* owner) { (void)owner; }

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -392,7 +393,26 @@ void MainWindowTest::commands_open_their_dialogs()
     QFETCH(QString, title);
     app_->link().client_server = client_server;
     app_->link().select_number = -1;  // the dialogs keep their template captions
-    QCOMPARE(title_of_dialog_opened_by(window_, command), title);
+    // Tab goes through the controls in the order of the layout; a read-only box takes no
+    // stop, and Close comes last.
+    QStringList stops;
+    QString last;
+    QCOMPARE(title_of_dialog_opened_by(
+                 window_, command,
+                 [&](QWidget* dialog) {
+                     QWidget* widget = dialog;
+                     while ((widget = widget->nextInFocusChain()) != dialog) {
+                         if (widget->window() != dialog || !widget->isVisibleTo(dialog) ||
+                             !(widget->focusPolicy() & Qt::TabFocus))
+                             continue;
+                         stops << widget->objectName();
+                         if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && edit->isReadOnly())
+                             QFAIL(qPrintable(QStringLiteral("read-only stop ") + widget->objectName()));
+                     }
+                 }),
+             title);
+    if (const int close = static_cast<int>(stops.indexOf(QStringLiteral("close"))); close >= 0)
+        QVERIFY2(close == stops.size() - 1, qPrintable(stops.join(QLatin1Char(' '))));
 }
 
 void MainWindowTest::every_toolbar_button_has_a_dialog()

@@ -2,6 +2,8 @@
 // them (and in the file dialogs) are Japanese whatever the system locale.
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -18,6 +20,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void box_opens_over_its_dialog();
     void qt_texts_are_japanese_whatever_the_locale();
+    void focus_comes_back_and_the_caption_fits();
 };
 
 void QtUserInterfaceTest::box_opens_over_its_dialog()
@@ -73,6 +76,43 @@ void QtUserInterfaceTest::qt_texts_are_japanese_whatever_the_locale()
     // The file dialog's overwrite question too.
     QCOMPARE(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
              QStringLiteral("%1 は既に存在します。\n置き換えますか?"));
+    // And the serial port's errors.
+    QVERIFY(QCoreApplication::translate("QSerialPort", "Permission error while locking the device") !=
+            QStringLiteral("Permission error while locking the device"));
+}
+
+// After a box the control that had the focus has it again; the box is as wide as its
+// caption needs.
+void QtUserInterfaceTest::focus_comes_back_and_the_caption_fits()
+{
+    QWidget main_window;
+    main_window.show();
+    QtUserInterface ui;
+    ui.set_owner(&main_window);
+    QDialog dialog(&main_window);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* first = new QLineEdit(&dialog);
+    auto* second = new QLineEdit(&dialog);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    second->setFocus();
+    QTRY_VERIFY(second->hasFocus());
+
+    int box_width = 0;
+    const QString caption = QStringLiteral("TQZ-470NRV");
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        box_width = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui.message("TQZ-470NRV", "Success", tqz::BoxIcon::none, false);
+    QVERIFY(box_width >= dialog.fontMetrics().horizontalAdvance(caption) + 100);
+    QTRY_VERIFY(second->hasFocus());
+    QCOMPARE(QApplication::activeWindow(), &dialog);
 }
 
 QTEST_MAIN(QtUserInterfaceTest)
