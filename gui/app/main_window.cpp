@@ -161,8 +161,10 @@ void MainWindow::build_menus()
     });
 
     // The enabling follows the interface whenever a menu opens.
-    for (QMenu* menu : {file, settings, glyph_lists, maintenance, interface, protocol, information})
+    for (QMenu* menu : {file, settings, glyph_lists, maintenance, interface, protocol, information}) {
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::update_menu_enabling);
+        menu->setToolTipsVisible(true);  // the reason of a greyed item
+    }
 }
 
 void MainWindow::build_toolbar()
@@ -175,10 +177,15 @@ void MainWindow::build_toolbar()
     toolbar_->setIconSize(QSize(kToolbarImageWidth, kToolbarImageHeight));
     toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const ToolButton& button : kToolButtons) {
-        QAction* item = toolbar_->addAction(QIcon(toolbar_image(button.image)), QString());
+        // The button shows its colour only; its text, which assistive technology reads as its
+        // name, is the tooltip.
+        const QString tooltip = QString::fromUtf8(button.tooltip);
+        QAction* item = toolbar_->addAction(QIcon(toolbar_image(button.image)), tooltip);
         item->setObjectName(QStringLiteral("tool_%1").arg(button.id));
         item->setData(button.id);
-        item->setToolTip(QString::fromUtf8(button.tooltip));
+        item->setToolTip(tooltip);
+        if (QWidget* widget = toolbar_->widgetForAction(item))
+            widget->setAccessibleName(tooltip);
         const int id = button.id;
         connect(item, &QAction::triggered, this, [this, id] { run_command(id); });
         actions_[id] = item;
@@ -235,10 +242,22 @@ void MainWindow::update_menu_enabling()
 {
     const tqz::LinkState& link = app_.link();
     const bool tcp = tqz::is_tcp(link);
-    action(command::kSerialPort)->setEnabled(!tcp);
-    action(command::kClientServer)->setEnabled(tcp);
-    action(command::kTcpIp)->setEnabled(tcp);
-    action(command::kSlaveAddress)->setEnabled(tqz::uses_slave_address(link));
+    // An item that cannot be used on this link is greyed, and its tooltip says why.
+    const auto enable = [this](int id, bool enabled, const char* reason) {
+        QAction* item = action(id);
+        item->setEnabled(enabled);
+        item->setToolTip(enabled ? QString() : QString::fromUtf8(reason));
+        item->setStatusTip(item->toolTip());
+    };
+    enable(command::kSerialPort, !tcp,
+           "インターフェイスがTCP/IPです（インターフェイスの設定でRS-232C/485を選ぶと使えます）");
+    enable(command::kClientServer, tcp,
+           "インターフェイスがRS-232C/485です（インターフェイスの設定でTCP/IPを選ぶと使えます）");
+    enable(command::kTcpIp, tcp,
+           "インターフェイスがRS-232C/485です（インターフェイスの設定でTCP/IPを選ぶと使えます）");
+    enable(command::kProtocol, !tcp, "インターフェースをRS-232Cにしてください。");
+    enable(command::kSlaveAddress, tqz::uses_slave_address(link),
+           "RS-485の機器だけに使えます（RS-232C/485の設定でRS-485を選ぶと使えます）");
 }
 
 QAction* MainWindow::action(int id) const
@@ -281,8 +300,12 @@ void MainWindow::update_status()
     if (link.tcp_connected == 1)
         status.target = tcp.device(link.select_number);
     const QString where = link_status_text(status);
-    if (link_->text() != where)
+    if (link_->text() != where) {
         link_->setText(where);
+        // A label with a name hides its text from assistive technology: the text is its
+        // description.
+        link_->setAccessibleDescription(where);
+    }
 
     const std::filesystem::path& current = app_.files().current_file();
     const bool unsaved = app_.image().data_present == 1;
@@ -290,6 +313,7 @@ void MainWindow::update_status()
     const QString shown = file_->fontMetrics().elidedText(full, Qt::ElideMiddle, file_->minimumWidth() - 8);
     if (file_->text() != shown) {
         file_->setText(shown);
+        file_->setAccessibleDescription(full);
         QString tip = current.empty() ? QStringLiteral("無題")
                                       : QFile::decodeName(QByteArray::fromStdString(current.string()));
         if (unsaved)

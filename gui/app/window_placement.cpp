@@ -84,8 +84,8 @@ std::optional<QPoint> WindowPlacement::parse_place(const QString& text)
 
 std::optional<QPoint> WindowPlacement::stored_place(const QWidget* window) const
 {
-    const std::optional<std::string> text =
-        tqz::read_preference(preferences_.file(), key_of(window).toStdString());
+    const std::optional<std::string> text = tqz::read_preference(preferences_.file(),
+                                                                 key_of(window).toStdString());
     if (!text)
         return std::nullopt;
     const std::optional<QPoint> place = parse_place(QString::fromStdString(*text));

@@ -253,10 +253,10 @@ void MainWindowTest::menu_enabling_follows_the_interface_data()
 {
     QTest::addColumn<int>("interface");
     QTest::addColumn<int>("rs_control");
-    QTest::addColumn<QList<bool>>("enabled");  // 32799, 32803, 32800, 32792
-    QTest::newRow("TCP/IP") << 1 << 1 << QList<bool>{false, true, true, false};
-    QTest::newRow("RS-485") << 0 << 1 << QList<bool>{true, false, false, true};
-    QTest::newRow("RS-232C") << 0 << 0 << QList<bool>{true, false, false, false};
+    QTest::addColumn<QList<bool>>("enabled");  // 32799, 32803, 32800, 32792, 32801
+    QTest::newRow("TCP/IP") << 1 << 1 << QList<bool>{false, true, true, false, false};
+    QTest::newRow("RS-485") << 0 << 1 << QList<bool>{true, false, false, true, true};
+    QTest::newRow("RS-232C") << 0 << 0 << QList<bool>{true, false, false, false, true};
 }
 
 void MainWindowTest::menu_enabling_follows_the_interface()
@@ -272,10 +272,19 @@ void MainWindowTest::menu_enabling_follows_the_interface()
     menu->popup(QPoint(0, 0));
     menu->hide();
     const QList<int> ids{command::kSerialPort, command::kClientServer, command::kTcpIp,
-                         command::kSlaveAddress};
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        QCOMPARE(window_->action(ids[i])->isEnabled(), enabled[i]);
-    for (const int id : {32775, 32776, 32777, 32778, 121, 32780, 32791, 32798, 32801, 32804, 120, 32808})
+                         command::kSlaveAddress, command::kProtocol};
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        QAction* item = window_->action(ids[i]);
+        QCOMPARE(item->isEnabled(), enabled[i]);
+        // A greyed item says why in its tooltip; an enabled one has none of its own.
+        const QString tip = item->toolTip();
+        QCOMPARE(tip.endsWith(QChar(u'）')) || tip.endsWith(QChar(u'。')), !enabled[i]);
+    }
+    QCOMPARE(window_->action(command::kProtocol)->isEnabled()
+                 ? QString()
+                 : window_->action(command::kProtocol)->toolTip(),
+             interface == 1 ? QStringLiteral("インターフェースをRS-232Cにしてください。") : QString());
+    for (const int id : {32775, 32776, 32777, 32778, 121, 32780, 32791, 32798, 32804, 120, 32808})
         QVERIFY(window_->action(id)->isEnabled());
 }
 
