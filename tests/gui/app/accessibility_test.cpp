@@ -57,7 +57,8 @@ void AccessibilityTest::toolbar_buttons_are_named_by_their_tooltips()
     const QList<QAction*> buttons = window_->toolbar()->actions();
     QCOMPARE(buttons.size(), 9);
     for (QAction* button : buttons) {
-        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(window_->toolbar()->widgetForAction(button));
+        QAccessibleInterface* shown = QAccessible::queryAccessibleInterface(
+            window_->toolbar()->widgetForAction(button));
         QVERIFY(shown);
         QCOMPARE(shown->role(), QAccessible::Button);
         QCOMPARE(shown->text(QAccessible::Name), button->toolTip());
