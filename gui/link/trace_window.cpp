@@ -1,11 +1,15 @@
 #include "link/trace_window.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "model/atomic_file.h"
@@ -18,6 +22,41 @@ QString shown(const std::string& line)
 {
     return QString::fromStdString(line).replace(QLatin1Char('\t'), QLatin1String("  "));
 }
+
+// A line is wrapped anywhere, not only at spaces: a title command is one long word, and its
+// title text, at the end, must show.
+class TraceLineDelegate : public QStyledItemDelegate {
+public:
+    explicit TraceLineDelegate(QListWidget* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int width = std::max(40, view_->viewport()->width() - 2 * kMargin);
+        const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), kFlags,
+                                                           index.data(Qt::DisplayRole).toString());
+        return QSize(width, text.height() + 2 * kMargin);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        QStyle* style = item.widget ? item.widget->style() : view_->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        painter->save();
+        painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                               : QPalette::Text));
+        painter->drawText(item.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin), kFlags, text);
+        painter->restore();
+    }
+
+private:
+    static constexpr int kMargin = 1;
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+    QListWidget* view_;
+};
 
 }  // namespace
 
@@ -33,7 +72,7 @@ TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* pare
     view_->setAccessibleName(QStringLiteral("通信ログ"));
     view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A title command is longer than a line of the window; wrapped, its title text shows.
-    view_->setWordWrap(true);
+    view_->setItemDelegate(new TraceLineDelegate(view_));
     view_->setResizeMode(QListView::Adjust);
     view_->setLayoutMode(QListView::Batched);
     view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
