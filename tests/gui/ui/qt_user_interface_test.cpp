@@ -10,7 +10,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QListWidget>
+#include <QSerialPortInfo>
+
 #include "app/qt_translation.h"
+#include "link/first_link_dialog.h"
 #include "ui/qt_user_interface.h"
 
 class QtUserInterfaceTest : public QObject {
@@ -21,6 +25,7 @@ private slots:
     void box_opens_over_its_dialog();
     void qt_texts_are_japanese_whatever_the_locale();
     void focus_comes_back_and_the_caption_fits();
+    void first_start_lists_the_serial_ports_and_tcp_ip();
 };
 
 void QtUserInterfaceTest::box_opens_over_its_dialog()
@@ -113,6 +118,36 @@ void QtUserInterfaceTest::focus_comes_back_and_the_caption_fits()
     QVERIFY(box_width >= dialog.fontMetrics().horizontalAdvance(caption) + 100);
     QTRY_VERIFY(second->hasFocus());
     QCOMPARE(QApplication::activeWindow(), &dialog);
+}
+
+// The first start's question on the screen: the system's serial ports, then TCP/IP; "設定"
+// takes the entry chosen, Cancel none.
+void QtUserInterfaceTest::first_start_lists_the_serial_ports_and_tcp_ip()
+{
+    QtUserInterface ui;
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<FirstLinkDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QListWidget* list = dialog->choices();
+        for (int row = 0; row < list->count(); ++row)
+            entries << list->item(row)->text();
+        list->setCurrentRow(list->count() - 1);
+        dialog->findChild<QPushButton*>(QStringLiteral("set"))->click();
+    });
+    const std::optional<FirstLinkChoice> tcp = ui.choose_first_link();
+    QVERIFY(tcp && tcp->tcp);
+    QCOMPARE(entries.size(), QSerialPortInfo::availablePorts().size() + 1);
+    QCOMPARE(entries.last(), QStringLiteral("TCP/IP"));
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+        QVERIFY(entries[i].contains(QSerialPortInfo::availablePorts()[i].systemLocation()));
+
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    QVERIFY(!ui.choose_first_link());
 }
 
 QTEST_MAIN(QtUserInterfaceTest)
