@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <utility>
+
 #include "model/preferences.h"
 
 namespace {
@@ -55,7 +57,19 @@ void order_tab_stops(QWidget* window)
 WindowPlacement::WindowPlacement(const PreferencesWriter& preferences, QObject* parent)
     : QObject(parent), preferences_(preferences)
 {
+    moved_timer_.setSingleShot(true);
+    moved_timer_.setInterval(kMovedWriteMs);
+    connect(&moved_timer_, &QTimer::timeout, this, &WindowPlacement::write_moved);
     qApp->installEventFilter(this);
+}
+
+void WindowPlacement::write_moved()
+{
+    const QList<QPointer<QWidget>> moved = std::exchange(moved_, {});
+    for (const QPointer<QWidget>& window : moved) {
+        if (window && window->isVisible())
+            remember(window);
+    }
 }
 
 QString WindowPlacement::key_of(const QWidget* window)
@@ -132,13 +146,20 @@ void WindowPlacement::shown(QWidget* window)
 bool WindowPlacement::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::Show || type == QEvent::Hide) && watched->isWidgetType()) {
+    if ((type == QEvent::Show || type == QEvent::Hide || type == QEvent::Move) && watched->isWidgetType()) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (is_placed(widget) && !event->spontaneous()) {
-            if (type == QEvent::Show)
+        if (type == QEvent::Move) {
+            if (widget->isWindow() && widget->isVisible() && is_placed(widget) && !moved_.contains(widget)) {
+                moved_.append(widget);
+                moved_timer_.start();
+            }
+        } else if (is_placed(widget) && !event->spontaneous()) {
+            if (type == QEvent::Show) {
                 shown(widget);
-            else
+            } else {
+                moved_.removeAll(widget);
                 remember(widget);
+            }
         }
     }
     return QObject::eventFilter(watched, event);

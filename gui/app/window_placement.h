@@ -3,14 +3,18 @@
 // communication log), kept in the preferences file under "pos_<kind>" as "x,y"; and Tab stops
 // at a read-only box no more and reaches a dialog's Close last. Message boxes and file dialogs
 // are left to Qt and the window manager. A window with no stored place, or with a place on no
-// screen any more, opens where the window manager puts it.
+// screen any more, opens where the window manager puts it. A place is stored when the window
+// closes, and a second after it was moved (so that a session that ends the program keeps it).
 #pragma once
 
+#include <optional>
+
+#include <QList>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
-
-#include <optional>
+#include <QTimer>
 
 #include "app/preferences_writer.h"
 
@@ -37,8 +41,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    static constexpr int kMovedWriteMs = 1000;
+
     static bool is_placed(const QWidget* widget);
     void shown(QWidget* window);
+    void write_moved();
 
     const PreferencesWriter& preferences_;
+    // Windows moved since their place was last stored.
+    QList<QPointer<QWidget>> moved_;
+    QTimer moved_timer_;
 };

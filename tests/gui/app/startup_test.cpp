@@ -236,6 +236,10 @@ void StartupTest::windows_open_where_they_were_left()
     window->run_command(command::kAlarm);
     QCOMPARE(reopened, QPoint(210, 160));
 
+    // Moved and left open: kept a moment later, as a session that ends the program finds it.
+    window->move(160, 135);
+    QTRY_COMPARE(tqz::read_preference(env.preferences_file(), "pos_MainWindow"),
+                 std::optional<std::string>("160,135"));
     window->move(150, 130);
     window->hide();
     QCOMPARE(tqz::read_preference(env.preferences_file(), "pos_MainWindow"),
