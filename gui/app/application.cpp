@@ -92,7 +92,7 @@ void Application::choose_first_link()
     }
     if (const tqz::PreferenceWriteResult result = tqz::write_preferences(preferences_.file(), entries);
         !result.ok)
-        tqz::show_warning(*ui_, "Can't file open\n" + result.error);
+        tqz::show_warning(*ui_, "環境設定を保存できません\n" + result.error);
     link_->interface_kind = choice->tcp ? 1 : 0;
     if (!choice->tcp)
         link_->com_port = 0;
