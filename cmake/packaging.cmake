@@ -3,11 +3,14 @@
 set(CPACK_PACKAGE_NAME tqz470nrv)
 set(CPACK_PACKAGE_VENDOR "TQZ-470NRV configuration program")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "configuration program for the TQZ-470NRV video character superimposer")
+# The extended description, wrapped below 80 columns as Debian policy asks (CPack puts the
+# leading space before each line).
 set(CPACK_PACKAGE_DESCRIPTION
-    "Edits every setting of a TQZ-470NRV video character superimposer, sends it over RS-232C, "
-    "RS-485 or TCP/IP, reads the whole configuration back, keeps configurations in settings "
-    "files and draws user-defined characters in three sizes. With a device simulator "
-    "(tqz470nrv-sim) and a command-line tool for scripted transfers (tqz470nrv-cli).")
+    "Edits every setting of a TQZ-470NRV video character superimposer, sends it\n"
+    "over RS-232C, RS-485 or TCP/IP, reads the whole configuration back, keeps\n"
+    "configurations in settings files and draws user-defined characters in three\n"
+    "sizes. With a device simulator (tqz470nrv-sim) and a command-line tool for\n"
+    "scripted transfers (tqz470nrv-cli).")
 string(JOIN "" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_CONTACT "TQZ-470NRV program maintainers <maintainers@tqz470nrv.invalid>")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
@@ -23,5 +26,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, fonts-ipafont-gothic, qt6-translations-l10n")
 # Native windows on a Wayland desktop; without it the program runs through XWayland.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-wayland")
+
+# /usr/share/doc/tqz470nrv: the copyright file and the changelog (compressed, as policy asks).
+set(tqz_changelog_gz ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
+add_custom_command(OUTPUT ${tqz_changelog_gz}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/packaging
+    COMMAND gzip -9 -n -c ${CMAKE_SOURCE_DIR}/packaging/changelog > ${tqz_changelog_gz}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/changelog
+    COMMENT "Compressing the changelog")
+add_custom_target(tqz_changelog ALL DEPENDS ${tqz_changelog_gz})
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${tqz_changelog_gz}
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/tqz470nrv)
 
 include(CPack)

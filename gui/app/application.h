@@ -12,6 +12,7 @@
 #include "app/file_commands.h"
 #include "app/preferences_writer.h"
 #include "app/single_instance.h"
+#include "app/window_placement.h"
 #include "dialogs/dialog_context.h"
 #include "dialogs/reply_windows.h"
 #include "glyphs/glyph_workspace.h"
@@ -36,8 +37,16 @@ public:
     // Start-up, in this order: refuse a second copy ("２重に起動はできません"), clear the
     // TCP/IP bookkeeping, reset the image to its defaults, read the preferences, create and
     // show the main window, and open the serial port when the stored interface is serial.
-    // False when the start was refused.
-    bool start();
+    // Without a preferences file (the first start) the operator picks the interface first
+    // (choose_first_link). Then `file`, when given, is opened as File → Open does. When
+    // another copy runs, `file` is handed to it (it raises its window) and the start ends
+    // without a word; a copy that does not answer gives the "２重に起動はできません" box.
+    // False when the start was refused or handed over.
+    bool start(const std::filesystem::path& file = {});
+
+    // A later start reached this copy: the main window comes to the front and opens `file`
+    // (empty: none) once no dialog and no link work is under way.
+    void started_again(const std::filesystem::path& file);
 
     // The exit path of the File menu and of the window's close box: while TCP/IP is connected
     // it offers "切断して終了"; then the unsaved-data question, then every socket is closed.
@@ -65,7 +74,13 @@ public:
     const std::filesystem::path& preferences_file() const { return preferences_.file(); }
     bool running() const { return running_; }
 
+    // The instance of this copy (its lock and the socket later starts reach it on).
+    SingleInstance& instance() { return instance_; }
+
 private:
+    // The first start's question (UserInterface::choose_first_link): where the device is.
+    void choose_first_link();
+
     std::unique_ptr<UserInterface> ui_;
     std::unique_ptr<tqz::ConfigImage> image_;
     std::unique_ptr<tqz::LinkState> link_;
@@ -82,6 +97,7 @@ private:
     GlyphWorkspace glyphs_;
     tqz::PageChoices page_choices_;
     DialogContext dialogs_;
+    std::unique_ptr<WindowPlacement> placement_;
     std::unique_ptr<MainWindow> window_;
     bool running_ = false;
 };

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -77,7 +78,6 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     update_menu_enabling();
     update_clock();
     fix_size();
-    move(0, 0);
 
     timer_.setInterval(kTimerPeriodMs);
     connect(&timer_, &QTimer::timeout, this, &MainWindow::tick);
@@ -99,67 +99,76 @@ QAction* MainWindow::add_item(QMenu* menu, int id, const QString& text)
 void MainWindow::build_menus()
 {
     QMenuBar* bar = menuBar();
-    QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ"));
+    QMenu* file = bar->addMenu(QStringLiteral("ﾌｧｲﾙ(&F)"));
     // The menu texts stay; the shortcuts are those of any desktop program.
-    add_item(file, command::kFileNew, QStringLiteral("新規作成"))
+    add_item(file, command::kFileNew, QStringLiteral("新規作成(&N)"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
-    add_item(file, command::kFileOpen, QStringLiteral("開く"))
+    add_item(file, command::kFileOpen, QStringLiteral("開く(&O)"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-    recent_ = file->addMenu(QStringLiteral("最近使ったファイル"));
+    recent_ = file->addMenu(QStringLiteral("最近使ったファイル(&R)"));
     recent_->setObjectName(QStringLiteral("recent_files"));
     connect(file, &QMenu::aboutToShow, this, &MainWindow::fill_recent_menu);
-    add_item(file, command::kFileSave, QStringLiteral("上書き保存"))
+    add_item(file, command::kFileSave, QStringLiteral("上書き保存(&S)"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-    add_item(file, command::kFileSaveAs, QStringLiteral("名前を付けて保存"))
+    add_item(file, command::kFileSaveAs, QStringLiteral("名前を付けて保存(&A)"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
     file->addSeparator();
-    add_item(file, command::kFileExport, QStringLiteral("エクスポート…"));
-    add_item(file, command::kFileImport, QStringLiteral("インポート…"));
+    add_item(file, command::kFileExport, QStringLiteral("エクスポート(&E)…"));
+    add_item(file, command::kFileImport, QStringLiteral("インポート(&I)…"));
     file->addSeparator();
-    add_item(file, command::kExit, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了"))
+    add_item(file, command::kExit, QStringLiteral("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)"))
         ->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     fill_recent_menu();
 
-    QMenu* settings = bar->addMenu(QStringLiteral("設定"));
-    add_item(settings, command::kDateTime, QStringLiteral("日付，時刻"));
-    add_item(settings, command::kTitles, QStringLiteral("タイトル"));
-    add_item(settings, command::kTitlePosition, QStringLiteral("タイトル表示位置"));
-    add_item(settings, command::kAutoSwitching, QStringLiteral("自動切換え"));
-    add_item(settings, command::kSchedule, QStringLiteral("スケジュール"));
-    add_item(settings, command::kAlarm, QStringLiteral("アラーム"));
-    add_item(settings, command::kRemote, QStringLiteral("リモート"));
-    add_item(settings, command::kOther, QStringLiteral("その他"));
-    add_item(settings, command::kDisplayPage, QStringLiteral("表示ページ"));
+    QMenu* settings = bar->addMenu(QStringLiteral("設定(&S)"));
+    add_item(settings, command::kDateTime, QStringLiteral("日付，時刻(&D)"));
+    add_item(settings, command::kTitles, QStringLiteral("タイトル(&T)"));
+    add_item(settings, command::kTitlePosition, QStringLiteral("タイトル表示位置(&P)"));
+    add_item(settings, command::kAutoSwitching, QStringLiteral("自動切換え(&A)"));
+    add_item(settings, command::kSchedule, QStringLiteral("スケジュール(&C)"));
+    add_item(settings, command::kAlarm, QStringLiteral("アラーム(&L)"));
+    add_item(settings, command::kRemote, QStringLiteral("リモート(&R)"));
+    add_item(settings, command::kOther, QStringLiteral("その他(&O)"));
+    add_item(settings, command::kDisplayPage, QStringLiteral("表示ページ(&G)"));
     settings->addSeparator();
-    add_item(settings, command::kGlyphInsertion, QStringLiteral("外字挿入"));
-    QMenu* glyph_lists = settings->addMenu(QStringLiteral("外字一覧"));
-    add_item(glyph_lists, command::kGlyphListSmall, QStringLiteral("外字小文字"));
-    add_item(glyph_lists, command::kGlyphListMedium, QStringLiteral("外字中文字"));
-    add_item(glyph_lists, command::kGlyphListLarge, QStringLiteral("外字大文字"));
+    add_item(settings, command::kGlyphInsertion, QStringLiteral("外字挿入(&I)"));
+    QMenu* glyph_lists = settings->addMenu(QStringLiteral("外字一覧(&U)"));
+    add_item(glyph_lists, command::kGlyphListSmall, QStringLiteral("外字小文字(&S)"));
+    add_item(glyph_lists, command::kGlyphListMedium, QStringLiteral("外字中文字(&M)"));
+    add_item(glyph_lists, command::kGlyphListLarge, QStringLiteral("外字大文字(&L)"));
     settings->addSeparator();
-    add_item(settings, command::kSendAll, QStringLiteral("全項目の設定"));
-    add_item(settings, command::kCompare, QStringLiteral("機器と比較"));
-    add_item(settings, command::kSlaveAddress, QStringLiteral("機器のスレーブアドレス"));
-    QMenu* maintenance = settings->addMenu(QStringLiteral("メンテナンス"));
-    add_item(maintenance, command::kReadSettings, QStringLiteral("設定項目の読み込み"));
+    add_item(settings, command::kSendAll, QStringLiteral("全項目の設定(&E)"));
+    add_item(settings, command::kCompare, QStringLiteral("機器と比較(&M)"));
+    add_item(settings, command::kSlaveAddress, QStringLiteral("機器のスレーブアドレス(&V)"));
+    QMenu* maintenance = settings->addMenu(QStringLiteral("メンテナンス(&N)"));
+    add_item(maintenance, command::kReadSettings, QStringLiteral("設定項目の読み込み(&R)"));
 
-    QMenu* interface = bar->addMenu(QStringLiteral("インターフェイス"));
-    add_item(interface, command::kInterface, QStringLiteral("インターフェイスの設定"));
-    add_item(interface, command::kSerialPort, QStringLiteral("RS-232C/485の設定"));
-    add_item(interface, command::kClientServer, QStringLiteral("クライアント/サーバー"));
-    add_item(interface, command::kTcpIp, QStringLiteral("TCP/IPの設定"));
+    QMenu* interface = bar->addMenu(QStringLiteral("インターフェイス(&I)"));
+    add_item(interface, command::kInterface, QStringLiteral("インターフェイスの設定(&I)"));
+    add_item(interface, command::kSerialPort, QStringLiteral("RS-232C/485の設定(&R)"));
+    add_item(interface, command::kClientServer, QStringLiteral("クライアント/サーバー(&C)"));
+    add_item(interface, command::kTcpIp, QStringLiteral("TCP/IPの設定(&T)"));
 
-    QMenu* protocol = bar->addMenu(QStringLiteral("プロトコル"));
-    add_item(protocol, command::kProtocol, QStringLiteral("プロトコルの設定"));
+    QMenu* protocol = bar->addMenu(QStringLiteral("プロトコル(&P)"));
+    add_item(protocol, command::kProtocol, QStringLiteral("プロトコルの設定(&P)"));
 
-    QMenu* information = bar->addMenu(QStringLiteral("情報"));
-    add_item(information, command::kVersion, QStringLiteral("TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報."));
-    add_item(information, command::kAboutGlyphs, QStringLiteral("外字について"));
-    add_item(information, command::kTrace, QStringLiteral("通信ログ"));
+    QMenu* information = bar->addMenu(QStringLiteral("情報(&H)"));
+    add_item(information, command::kVersion, QStringLiteral("TQZ470NRV のﾊﾞｰｼﾞｮﾝ情報.(&A)"));
+    add_item(information, command::kAboutGlyphs, QStringLiteral("外字について(&G)"));
+    add_item(information, command::kTrace, QStringLiteral("通信ログ(&L)"));
+
+    // F10 opens the menu bar at its first menu, as in the desktop's other programs.
+    auto* f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    connect(f10, &QShortcut::activated, this, [bar] {
+        if (!bar->actions().isEmpty())
+            bar->setActiveAction(bar->actions().constFirst());
+    });
 
     // The enabling follows the interface whenever a menu opens.
-    for (QMenu* menu : {file, settings, glyph_lists, maintenance, interface, protocol, information})
+    for (QMenu* menu : {file, settings, glyph_lists, maintenance, interface, protocol, information}) {
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::update_menu_enabling);
+        menu->setToolTipsVisible(true);  // the reason of a greyed item
+    }
 }
 
 void MainWindow::build_toolbar()
@@ -172,10 +181,15 @@ void MainWindow::build_toolbar()
     toolbar_->setIconSize(QSize(kToolbarImageWidth, kToolbarImageHeight));
     toolbar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (const ToolButton& button : kToolButtons) {
-        QAction* item = toolbar_->addAction(QIcon(toolbar_image(button.image)), QString());
+        // The button shows its colour only; its text, which assistive technology reads as its
+        // name, is the tooltip.
+        const QString tooltip = QString::fromUtf8(button.tooltip);
+        QAction* item = toolbar_->addAction(QIcon(toolbar_image(button.image)), tooltip);
         item->setObjectName(QStringLiteral("tool_%1").arg(button.id));
         item->setData(button.id);
-        item->setToolTip(QString::fromUtf8(button.tooltip));
+        item->setToolTip(tooltip);
+        if (QWidget* widget = toolbar_->widgetForAction(item))
+            widget->setAccessibleName(tooltip);
         const int id = button.id;
         connect(item, &QAction::triggered, this, [this, id] { run_command(id); });
         actions_[id] = item;
@@ -232,10 +246,22 @@ void MainWindow::update_menu_enabling()
 {
     const tqz::LinkState& link = app_.link();
     const bool tcp = tqz::is_tcp(link);
-    action(command::kSerialPort)->setEnabled(!tcp);
-    action(command::kClientServer)->setEnabled(tcp);
-    action(command::kTcpIp)->setEnabled(tcp);
-    action(command::kSlaveAddress)->setEnabled(tqz::uses_slave_address(link));
+    // An item that cannot be used on this link is greyed, and its tooltip says why.
+    const auto enable = [this](int id, bool enabled, const char* reason) {
+        QAction* item = action(id);
+        item->setEnabled(enabled);
+        item->setToolTip(enabled ? QString() : QString::fromUtf8(reason));
+        item->setStatusTip(item->toolTip());
+    };
+    enable(command::kSerialPort, !tcp,
+           "インターフェイスがTCP/IPです（インターフェイスの設定でRS-232C/485を選ぶと使えます）");
+    enable(command::kClientServer, tcp,
+           "インターフェイスがRS-232C/485です（インターフェイスの設定でTCP/IPを選ぶと使えます）");
+    enable(command::kTcpIp, tcp,
+           "インターフェイスがRS-232C/485です（インターフェイスの設定でTCP/IPを選ぶと使えます）");
+    enable(command::kProtocol, !tcp, "インターフェースをRS-232Cにしてください。");
+    enable(command::kSlaveAddress, tqz::uses_slave_address(link),
+           "RS-485の機器だけに使えます（RS-232C/485の設定でRS-485を選ぶと使えます）");
 }
 
 QAction* MainWindow::action(int id) const
@@ -278,8 +304,12 @@ void MainWindow::update_status()
     if (link.tcp_connected == 1)
         status.target = tcp.device(link.select_number);
     const QString where = link_status_text(status);
-    if (link_->text() != where)
+    if (link_->text() != where) {
         link_->setText(where);
+        // A label with a name hides its text from assistive technology: the text is its
+        // description.
+        link_->setAccessibleDescription(where);
+    }
 
     const std::filesystem::path& current = app_.files().current_file();
     const bool unsaved = app_.image().data_present == 1;
@@ -287,6 +317,7 @@ void MainWindow::update_status()
     const QString shown = file_->fontMetrics().elidedText(full, Qt::ElideMiddle, file_->minimumWidth() - 8);
     if (file_->text() != shown) {
         file_->setText(shown);
+        file_->setAccessibleDescription(full);
         QString tip = current.empty() ? QStringLiteral("無題")
                                       : QFile::decodeName(QByteArray::fromStdString(current.string()));
         if (unsaved)

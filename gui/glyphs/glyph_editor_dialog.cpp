@@ -1,11 +1,13 @@
 #include "glyphs/glyph_editor_dialog.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "glyphs/glyph_convert.h"
@@ -124,9 +126,30 @@ GlyphEditorDialog::GlyphEditorDialog(const DialogContext& context, tqz::GlyphSiz
     layout->addWidget(frame, 0, Qt::AlignTop);
     layout->addLayout(side);
 
+    history_ = new QUndoStack(this);
+    QAction* undo = history_->createUndoAction(this, QStringLiteral("元に戻す"));
+    undo->setObjectName(QStringLiteral("undo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    QAction* redo = history_->createRedoAction(this, QStringLiteral("やり直し"));
+    redo->setObjectName(QStringLiteral("redo"));
+    redo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    for (QAction* action : {undo, redo}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+    }
+
     reset_corner_clicks();
     apply_client_title(QString::fromUtf8(editor_texts(size_).title));
     redraw();
+}
+
+void GlyphEditorDialog::record_step(const QString& text, GlyphEditSnapshot before)
+{
+    GlyphEditSnapshot after = GlyphEditSnapshot::take(image());
+    if (after.same_glyphs(before))
+        return;
+    history_->push(new GlyphEditStep(text, std::move(before), std::move(after), image(),
+                                     context().glyphs.state, [this] { redraw(); }));
 }
 
 void GlyphEditorDialog::press(Qt::MouseButton button, QPoint position)
@@ -134,6 +157,8 @@ void GlyphEditorDialog::press(Qt::MouseButton button, QPoint position)
     if (button != Qt::LeftButton && button != Qt::RightButton)
         return;
     context().glyphs.state.glyph_modified = 1;  // also for a press outside the grid's cells
+    if (!painting_ && !erasing_)
+        stroke_start_ = GlyphEditSnapshot::take(image());
     if (button == Qt::LeftButton)
         painting_ = true;
     else
@@ -155,6 +180,10 @@ void GlyphEditorDialog::release(Qt::MouseButton button)
         painting_ = false;
     else if (button == Qt::RightButton)
         erasing_ = false;
+    if (!painting_ && !erasing_ && stroke_start_) {
+        record_step(QStringLiteral("描画"), std::move(*stroke_start_));
+        stroke_start_.reset();
+    }
 }
 
 void GlyphEditorDialog::edit(QPoint position, bool lit)
@@ -173,13 +202,18 @@ void GlyphEditorDialog::redraw()
 
 void GlyphEditorDialog::clear_buffer()
 {
-    if (tqz::clear_glyph_buffer(image(), size_, context().glyphs.state, link(), context().ui))
+    GlyphEditSnapshot before = GlyphEditSnapshot::take(image());
+    if (tqz::clear_glyph_buffer(image(), size_, context().glyphs.state, link(), context().ui)) {
         redraw();
+        record_step(QStringLiteral("バッファクリア"), std::move(before));
+    }
 }
 
 void GlyphEditorDialog::create_other_sizes()
 {
+    GlyphEditSnapshot before = GlyphEditSnapshot::take(image());
     tqz::create_other_sizes(image(), size_, context().ui);
+    record_step(QStringLiteral("他のサイズ作成"), std::move(before));
 }
 
 void GlyphEditorDialog::sample_changed(const QString& text)
@@ -190,8 +224,11 @@ void GlyphEditorDialog::sample_changed(const QString& text)
 
 void GlyphEditorDialog::reply_dispatched(const tqz::DispatchResult& result)
 {
-    if (result.kind == tqz::ReplyKind::glyph && result.glyph_size == size_)
+    if (result.kind == tqz::ReplyKind::glyph && result.glyph_size == size_) {
+        // The device's glyph replaced the picture: the steps before it no longer apply.
+        history_->clear();
         redraw();
+    }
 }
 
 void GlyphEditorDialog::done(int result)

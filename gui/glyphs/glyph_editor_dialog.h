@@ -3,15 +3,21 @@
 // clear, the other sizes derived from it, registering it and reading a registration or a
 // sample character's bitmap from the device. It works on glyph_work: loaded from the store on
 // opening, every edit stored at once in registration glyph_index. Opened by the size's list.
+// Strokes, buffer clear and the other sizes' derivation are undone with Ctrl+Z and redone
+// with Ctrl+Shift+Z (or Ctrl+Y); a glyph read from the device starts the history again.
 #pragma once
+
+#include <optional>
 
 #include <QPoint>
 
 #include "dialogs/settings_dialog.h"
+#include "glyphs/glyph_edit_history.h"
 #include "glyphs/glyph_model.h"
 
 class PixelView;
 class QLineEdit;
+class QUndoStack;
 
 class GlyphEditorDialog : public SettingsDialog {
     Q_OBJECT
@@ -24,6 +30,7 @@ public:
     void done(int result) override;
 
     PixelView* grid() const { return grid_; }
+    QUndoStack* history() const { return history_; }
 
 private:
     void press(Qt::MouseButton button, QPoint position);
@@ -34,10 +41,15 @@ private:
     void clear_buffer();
     void create_other_sizes();
     void sample_changed(const QString& text);
+    // Pushes the step from `before` to the glyphs as they are now, when they differ.
+    void record_step(const QString& text, GlyphEditSnapshot before);
 
     tqz::GlyphSize size_;
     PixelView* grid_ = nullptr;
     QLineEdit* sample_ = nullptr;
+    QUndoStack* history_ = nullptr;
+    // The glyphs when the stroke that is under way began.
+    std::optional<GlyphEditSnapshot> stroke_start_;
     bool painting_ = false;
     bool erasing_ = false;
 };

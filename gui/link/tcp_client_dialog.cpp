@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QTimer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -75,6 +76,10 @@ TcpClientDialog::TcpClientDialog(const DialogContext& context, QWidget* parent)
     show_port_number();
     connect_->setEnabled(state.tcp_connected == 0);
     disconnect_->setEnabled(state.tcp_connected == 1);
+    auto* follow = new QTimer(this);
+    follow->setInterval(kFollowMs);
+    connect(follow, &QTimer::timeout, this, &TcpClientDialog::follow_link_state);
+    follow->start();
 
     connect(add, &QPushButton::clicked, this, &TcpClientDialog::add_host);
     connect(address_, &IpAddressEdit::return_pressed, this, &TcpClientDialog::add_host);
@@ -189,6 +194,17 @@ void TcpClientDialog::connect_completed()
     connect_->setEnabled(false);
     disconnect_->setEnabled(true);
     link().tcp_connected = 1;
+    show_choice();
+}
+
+void TcpClientDialog::follow_link_state()
+{
+    // Up since the connection completed; the socket is gone when the device closed it.
+    if (link().tcp_connected != 1 || context().tcp.connected_client())
+        return;
+    link().tcp_connected = 0;
+    connect_->setEnabled(true);
+    disconnect_->setEnabled(false);
     show_choice();
 }
 

@@ -36,6 +36,10 @@ private:
     // The address fields show the chosen host (empty when none is chosen); the list marks
     // it and the connected host.
     void show_choice();
+    // The device closed the connection while the dialog is open: the link is down, and
+    // "接続" and "切断" say so (checked every kFollowMs).
+    void follow_link_state();
+    static constexpr int kFollowMs = 200;
 
     IpAddressEdit* address_ = nullptr;
     QListWidget* hosts_ = nullptr;

@@ -1,11 +1,15 @@
 #include "link/trace_window.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
+#include <QKeyEvent>
+#include <QListWidget>
 #include <QPushButton>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextOption>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "model/atomic_file.h"
@@ -19,6 +23,41 @@ QString shown(const std::string& line)
     return QString::fromStdString(line).replace(QLatin1Char('\t'), QLatin1String("  "));
 }
 
+// A line is wrapped anywhere, not only at spaces: a title command is one long word, and its
+// title text, at the end, must show.
+class TraceLineDelegate : public QStyledItemDelegate {
+public:
+    explicit TraceLineDelegate(QListWidget* view) : QStyledItemDelegate(view), view_(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int width = std::max(40, view_->viewport()->width() - 2 * kMargin);
+        const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width, 1 << 20), kFlags,
+                                                           index.data(Qt::DisplayRole).toString());
+        return QSize(width, text.height() + 2 * kMargin);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        const QString text = item.text;
+        item.text.clear();
+        QStyle* style = item.widget ? item.widget->style() : view_->style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        painter->save();
+        painter->setPen(item.palette.color(item.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                               : QPalette::Text));
+        painter->drawText(item.rect.adjusted(kMargin, kMargin, -kMargin, -kMargin), kFlags, text);
+        painter->restore();
+    }
+
+private:
+    static constexpr int kMargin = 1;
+    static constexpr int kFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+    QListWidget* view_;
+};
+
 }  // namespace
 
 TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* parent)
@@ -27,14 +66,16 @@ TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* pare
     setObjectName(QStringLiteral("trace_window"));
     setWindowTitle(QStringLiteral("通信ログ"));
     auto* layout = new QVBoxLayout(this);
-    view_ = new QPlainTextEdit(this);
+    // A list, one row per frame or reply, so that assistive technology reads it line by line.
+    view_ = new QListWidget(this);
     view_->setObjectName(QStringLiteral("trace"));
     view_->setAccessibleName(QStringLiteral("通信ログ"));
-    view_->setReadOnly(true);
+    view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A title command is longer than a line of the window; wrapped, its title text shows.
-    view_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    view_->setWordWrapMode(QTextOption::WrapAnywhere);
-    view_->setMaximumBlockCount(static_cast<int>(trace_.capacity()));
+    view_->setItemDelegate(new TraceLineDelegate(view_));
+    view_->setResizeMode(QListView::Adjust);
+    view_->setLayoutMode(QListView::Batched);
+    view_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(view_, 1);
 
@@ -58,7 +99,7 @@ TraceWindow::TraceWindow(tqz::LinkTrace& trace, UserInterface& ui, QWidget* pare
     QStringList lines;
     for (const std::string& line : trace_.lines())
         lines << shown(line);
-    view_->setPlainText(lines.join(QLatin1Char('\n')));
+    view_->addItems(lines);
     trace_.set_on_line([this](const std::string& line) { append(line); });
 }
 
@@ -71,9 +112,38 @@ void TraceWindow::append(const std::string& line)
 {
     QScrollBar* bar = view_->verticalScrollBar();
     const bool at_end = bar->value() == bar->maximum();
-    view_->appendPlainText(shown(line));
+    view_->addItem(shown(line));
+    // The window keeps as many lines as the trace does.
+    while (view_->count() > static_cast<int>(trace_.capacity()))
+        delete view_->takeItem(0);
     if (at_end)
-        bar->setValue(bar->maximum());
+        view_->scrollToBottom();
+}
+
+QString TraceWindow::shown_text() const
+{
+    QStringList lines;
+    for (int row = 0; row < view_->count(); ++row)
+        lines << view_->item(row)->text();
+    return lines.join(QLatin1Char('\n'));
+}
+
+void TraceWindow::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // It opens at the newest line.
+    view_->scrollToBottom();
+    if (view_->count() > 0)
+        view_->setCurrentRow(view_->count() - 1, QItemSelectionModel::NoUpdate);
+}
+
+void TraceWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void TraceWindow::save()

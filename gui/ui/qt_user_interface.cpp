@@ -2,9 +2,13 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSpacerItem>
+
+#include "link/first_link_dialog.h"
 
 namespace {
 
@@ -28,18 +32,51 @@ QMessageBox::Icon box_icon(tqz::BoxIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// Room the window manager takes beside a caption: the icon and the buttons of the title bar.
+constexpr int kTitleBarRoom = 160;
+
+// A box at least as wide as its caption needs, so that the window manager does not cut it
+// ("S…" for "Success"): a spacer row under the box's own layout, which QMessageBox's sizing
+// takes into account.
+void keep_caption_whole(QMessageBox* box)
+{
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    if (!grid)
+        return;
+    QFont title_font = box->font();
+    title_font.setBold(true);  // the title bars of the common desktops
+    const int width = QFontMetrics(title_font).horizontalAdvance(box->windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
+
 // Runs `box` application modal and returns the button pressed. It is shown over the window
 // it belongs to; should that window go while the box is open, the box goes with it.
 int run_box(QMessageBox* created)
 {
     const QPointer<QMessageBox> box(created);
     box->setWindowModality(Qt::ApplicationModal);
+    keep_caption_whole(box);
+    const FocusReturn focus_return;
     const int result = box->exec();
     delete box.data();
     return result;
 }
 
 }  // namespace
+
+FocusReturn::FocusReturn() : widget_(QApplication::focusWidget()), window_(QApplication::activeWindow()) {}
+
+FocusReturn::~FocusReturn()
+{
+    // The window and the control the operator was in, unless they went meanwhile.
+    if (window_ && window_->isVisible()) {
+        window_->activateWindow();
+        window_->raise();
+    }
+    if (widget_ && widget_->isVisible() && widget_->isEnabled())
+        widget_->setFocus(Qt::OtherFocusReason);
+}
 
 QWidget* QtUserInterface::box_owner() const
 {
@@ -86,6 +123,8 @@ int QtUserInterface::choose(std::string_view caption, std::string_view text,
         box->setEscapeButton(pressed[static_cast<std::size_t>(escape)]);
     const QPointer<QMessageBox> guard(box);
     box->setWindowModality(Qt::ApplicationModal);
+    keep_caption_whole(box);
+    const FocusReturn focus_return;
     box->exec();
     int answer = escape;
     if (guard) {
@@ -100,6 +139,7 @@ int QtUserInterface::choose(std::string_view caption, std::string_view text,
 
 std::optional<QString> QtUserInterface::choose_open_file(const QString& title, const QString& filters)
 {
+    const FocusReturn focus_return;
     const QString name = QFileDialog::getOpenFileName(box_owner(), title, QString(), filters);
     if (name.isEmpty())
         return std::nullopt;
@@ -109,8 +149,17 @@ std::optional<QString> QtUserInterface::choose_open_file(const QString& title, c
 std::optional<QString> QtUserInterface::choose_save_file(const QString& title, const QString& filters,
                                                          const QString& proposed_name)
 {
+    const FocusReturn focus_return;
     const QString name = QFileDialog::getSaveFileName(box_owner(), title, proposed_name, filters);
     if (name.isEmpty())
         return std::nullopt;
     return name;
+}
+
+std::optional<FirstLinkChoice> QtUserInterface::choose_first_link()
+{
+    FirstLinkDialog dialog(box_owner());
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.choice();
 }

@@ -1,12 +1,28 @@
 // Message boxes and file dialogs on the screen. Boxes are application modal (the Windows
 // version used task-modal boxes) and open over the window the operator works in, the dialog
-// a box belongs to; the three shared boxes are preceded by the system sound.
+// a box belongs to; the three shared boxes are preceded by the system sound. A box is wide
+// enough for its caption, and when it closes the focus goes back to the window and the
+// control that had it.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 
 #include "ui/user_interface.h"
+
+// While it lives, remembers the active window and the focused control; when it goes, gives
+// them the focus back (unless they went or were hidden meanwhile).
+class FocusReturn {
+public:
+    FocusReturn();
+    ~FocusReturn();
+    FocusReturn(const FocusReturn&) = delete;
+    FocusReturn& operator=(const FocusReturn&) = delete;
+
+private:
+    QPointer<QWidget> widget_;
+    QPointer<QWidget> window_;
+};
 
 class QtUserInterface : public UserInterface {
 public:
@@ -19,6 +35,8 @@ public:
     using UserInterface::choose_save_file;
     std::optional<QString> choose_save_file(const QString& title, const QString& filters,
                                             const QString& proposed_name) override;
+
+    std::optional<FirstLinkChoice> choose_first_link() override;
 
     void set_owner(QWidget* owner) override { owner_ = owner; }
 

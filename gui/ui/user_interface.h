@@ -14,6 +14,12 @@
 
 class QWidget;
 
+// The first start's answer: where the device is.
+struct FirstLinkChoice {
+    bool tcp = false;
+    std::string device;  // the serial device, when not TCP/IP
+};
+
 class UserInterface : public tqz::Prompter {
 public:
     // The name of an existing file to open, or nullopt when the operator cancelled.
@@ -37,6 +43,9 @@ public:
         (void)buttons;
         return ask(caption, text) ? 0 : escape;
     }
+    // The first start (no preferences file yet): the serial ports of the system and TCP/IP
+    // to choose from; nullopt when the operator cancelled.
+    virtual std::optional<FirstLinkChoice> choose_first_link() { return std::nullopt; }
 
     // The main window: boxes and file dialogs open over it when no dialog is open.
     virtual void set_owner(QWidget* owner) { (void)owner; }

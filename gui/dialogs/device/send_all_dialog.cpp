@@ -17,6 +17,7 @@
 #include "link/bulk_steps.h"
 #include "link/link_trace.h"
 #include "model/settings_compare.h"
+#include "ui/table_fit.h"
 
 namespace {
 
@@ -288,4 +289,5 @@ void SendAllDialog::show_results()
         results_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(r.address)));
         results_->setItem(row, 2, new QTableWidgetItem(result_text(r)));
     }
+    fit_table_to_contents(results_);
 }

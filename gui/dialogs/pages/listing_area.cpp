@@ -1,5 +1,9 @@
 #include "dialogs/pages/listing_area.h"
 
+#include <QAccessible>
+
+#include "dialogs/pages/listing_accessible.h"
+
 #include <algorithm>
 
 #include <QFontMetrics>
@@ -9,6 +13,7 @@ ListingArea::ListingArea(const QString& name, const QString& accessible_name, QS
                          std::int32_t& redraw_pending, QWidget* parent)
     : QWidget(parent), size_(size), rows_(std::move(rows)), redraw_pending_(redraw_pending)
 {
+    install_listing_accessible();
     setObjectName(name);
     setAccessibleName(accessible_name);
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -19,6 +24,17 @@ void ListingArea::redraw()
 {
     redraw_pending_ = 1;
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
+}
+
+QRect ListingArea::row_rect(const ListingRow& row) const
+{
+    const double factor = scale();
+    const QPoint at(static_cast<int>(row.at.x() * factor), static_cast<int>(row.at.y() * factor));
+    return QRect(at, QSize(fontMetrics().horizontalAdvance(row.text), fontMetrics().height()));
 }
 
 QStringList ListingArea::texts() const

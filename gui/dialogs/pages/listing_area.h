@@ -1,5 +1,7 @@
 // The white listing area of the title, title position, auto switching and schedule dialogs:
-// rows of text at fixed places, drawn from the image whenever the area is painted.
+// rows of text at fixed places, drawn from the image whenever the area is painted. Assistive
+// technology sees a list with one item per entry, its headings as the list's description
+// (ListingAccessible).
 //
 // The dialogs ask for a redraw after each change (redraw()); Qt gathers the requests and
 // paints once on the next pass of the event loop, so a redraw never runs inside a step of a
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -21,6 +24,7 @@
 struct ListingRow {
     QPoint at;  // top left of the row's text in the area, in the listing's units (pixels)
     QString text;
+    bool heading = false;  // a column heading, not an entry
 };
 
 class ListingArea : public QWidget {
@@ -37,6 +41,9 @@ public:
 
     // The texts of the rows as the area draws them now, top to bottom and column by column.
     QStringList texts() const;
+    std::vector<ListingRow> rows() const { return rows_(); }
+    // Where a row's text lies, in the area's pixels.
+    QRect row_rect(const ListingRow& row) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -38,9 +38,23 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
     listing_ = new ListingArea(
         QStringLiteral("schedule_listing"), QStringLiteral("スケジュール一覧"), QSize(500, 205),
         [this] {
-            std::vector<ListingRow> rows{
-                {QPoint(60, 1),
-                 QString::fromUtf8(tqz::kScheduleListingHeader.data(), tqz::kScheduleListingHeader.size())}};
+            // Each heading stands over its field of the rows ("01 = 07:30 P012"), wherever the
+            // proportional font puts the field.
+            const QFontMetrics metrics = listing_ ? listing_->fontMetrics() : fontMetrics();
+            const double unit = std::max(1.0, metrics.height() / 16.0);
+            const auto offset = [&](const char* before) {
+                return static_cast<int>(metrics.horizontalAdvance(QString::fromUtf8(before)) / unit);
+            };
+            const int hour = offset("01 = ");
+            const int minute = offset("01 = 07:");
+            const int page = offset("01 = 07:30 ");
+            std::vector<ListingRow> rows;
+            for (int column = 0; column < 3; ++column) {
+                const int x = 20 + 160 * column;
+                rows.push_back({QPoint(x + hour, 1), QStringLiteral("時"), true});
+                rows.push_back({QPoint(x + minute, 1), QStringLiteral("分"), true});
+                rows.push_back({QPoint(x + page, 1), QStringLiteral("ページ"), true});
+            }
             const int day = this->context().page_choices.schedule_day;
             for (int e = 0; e < tqz::kScheduleListingRows; ++e)
                 rows.push_back({QPoint(20 + 160 * (e / 8), 20 + 23 * (e % 8)),

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -31,11 +32,18 @@
 #include "test_environment.h"
 #include "app/version_dialog.h"
 #include "link/trace_window.h"
-#include <QPlainTextEdit>
+#include <QListWidget>
 
 Q_DECLARE_METATYPE(LinkStatus)
 
 namespace {
+
+// A menu text without its mnemonic: "ﾌｧｲﾙ(&F)" is "ﾌｧｲﾙ".
+QString plain(const QString& text)
+{
+    static const QRegularExpression mnemonic(QStringLiteral("\\(&.\\)"));
+    return QString(text).remove(mnemonic);
+}
 
 // "menu/item#id" for every item, submenus as "menu/submenu/item#id", separators as "-".
 QStringList menu_items(const QMenu* menu, const QString& path)
@@ -45,9 +53,9 @@ QStringList menu_items(const QMenu* menu, const QString& path)
         if (action->isSeparator())
             items << path + QStringLiteral("/-");
         else if (action->menu())
-            items << menu_items(action->menu(), path + QLatin1Char('/') + action->text());
+            items << menu_items(action->menu(), path + QLatin1Char('/') + plain(action->text()));
         else
-            items << QStringLiteral("%1/%2#%3").arg(path, action->text()).arg(action->data().toInt());
+            items << QStringLiteral("%1/%2#%3").arg(path, plain(action->text())).arg(action->data().toInt());
     }
     return items;
 }
@@ -55,7 +63,7 @@ QStringList menu_items(const QMenu* menu, const QString& path)
 QMenu* top_menu(MainWindow* window, const QString& title)
 {
     for (QAction* action : window->menuBar()->actions()) {
-        if (action->text() == title)
+        if (plain(action->text()) == title)
             return action->menu();
     }
     return nullptr;
@@ -91,6 +99,7 @@ private slots:
     void init();
     void cleanup();
     void menu_bar_holds_every_item();
+    void menus_have_mnemonics_and_f10_opens_the_bar();
     void toolbar_has_nine_colour_buttons();
     void menu_enabling_follows_the_interface_data();
     void menu_enabling_follows_the_interface();
@@ -145,7 +154,7 @@ void MainWindowTest::menu_bar_holds_every_item()
 {
     QStringList items;
     for (QAction* action : window_->menuBar()->actions())
-        items << menu_items(action->menu(), action->text());
+        items << menu_items(action->menu(), plain(action->text()));
     const QStringList expected{"ﾌｧｲﾙ/新規作成#32775",
                                "ﾌｧｲﾙ/開く#32776",
                                "ﾌｧｲﾙ/上書き保存#32777",
@@ -185,6 +194,39 @@ void MainWindowTest::menu_bar_holds_every_item()
     QCOMPARE(items, expected);
 }
 
+// "ﾌｧｲﾙ(&F)": every menu has a mnemonic of its own, and every item one that no other item of
+// its menu has; F10 opens the menu bar at its first menu.
+void MainWindowTest::menus_have_mnemonics_and_f10_opens_the_bar()
+{
+    static const QRegularExpression mnemonic(QStringLiteral("^[^&]+\\(&([A-Z])\\)(?:[.]|…)?$"));
+    const std::function<void(const QList<QAction*>&, const QString&)> check =
+        [&](const QList<QAction*>& items, const QString& where) {
+            QSet<QChar> keys;
+            for (QAction* item : items) {
+                if (item->isSeparator())
+                    continue;
+                const QRegularExpressionMatch match = mnemonic.match(item->text());
+                QVERIFY2(match.hasMatch(), qPrintable(where + QLatin1Char('/') + item->text()));
+                const QChar key = match.captured(1).at(0);
+                QVERIFY2(!keys.contains(key), qPrintable(where + QLatin1Char('/') + item->text()));
+                keys.insert(key);
+                if (item->menu() && item->menu() != window_->recent_menu())
+                    check(item->menu()->actions(), where + QLatin1Char('/') + item->text());
+            }
+        };
+    check(window_->menuBar()->actions(), QString());
+    QVERIFY(top_menu(window_, QStringLiteral("ﾌｧｲﾙ")));
+    QCOMPARE(window_->menuBar()->actions().first()->text(), QStringLiteral("ﾌｧｲﾙ(&F)"));
+
+    window_->show();
+    window_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window_));
+    QTest::keyClick(window_, Qt::Key_F10);
+    QTRY_COMPARE(QApplication::activePopupWidget(), top_menu(window_, QStringLiteral("ﾌｧｲﾙ")));
+    QCOMPARE(window_->menuBar()->activeAction(), window_->menuBar()->actions().first());
+    QApplication::activePopupWidget()->close();
+}
+
 void MainWindowTest::toolbar_has_nine_colour_buttons()
 {
     const QList<QAction*> buttons = window_->toolbar()->actions();
@@ -220,10 +262,10 @@ void MainWindowTest::menu_enabling_follows_the_interface_data()
 {
     QTest::addColumn<int>("interface");
     QTest::addColumn<int>("rs_control");
-    QTest::addColumn<QList<bool>>("enabled");  // 32799, 32803, 32800, 32792
-    QTest::newRow("TCP/IP") << 1 << 1 << QList<bool>{false, true, true, false};
-    QTest::newRow("RS-485") << 0 << 1 << QList<bool>{true, false, false, true};
-    QTest::newRow("RS-232C") << 0 << 0 << QList<bool>{true, false, false, false};
+    QTest::addColumn<QList<bool>>("enabled");  // 32799, 32803, 32800, 32792, 32801
+    QTest::newRow("TCP/IP") << 1 << 1 << QList<bool>{false, true, true, false, false};
+    QTest::newRow("RS-485") << 0 << 1 << QList<bool>{true, false, false, true, true};
+    QTest::newRow("RS-232C") << 0 << 0 << QList<bool>{true, false, false, false, true};
 }
 
 void MainWindowTest::menu_enabling_follows_the_interface()
@@ -239,10 +281,19 @@ void MainWindowTest::menu_enabling_follows_the_interface()
     menu->popup(QPoint(0, 0));
     menu->hide();
     const QList<int> ids{command::kSerialPort, command::kClientServer, command::kTcpIp,
-                         command::kSlaveAddress};
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        QCOMPARE(window_->action(ids[i])->isEnabled(), enabled[i]);
-    for (const int id : {32775, 32776, 32777, 32778, 121, 32780, 32791, 32798, 32801, 32804, 120, 32808})
+                         command::kSlaveAddress, command::kProtocol};
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        QAction* item = window_->action(ids[i]);
+        QCOMPARE(item->isEnabled(), enabled[i]);
+        // A greyed item says why in its tooltip; an enabled one has none of its own.
+        const QString tip = item->toolTip();
+        QCOMPARE(tip.endsWith(QChar(u'）')) || tip.endsWith(QChar(u'。')), !enabled[i]);
+    }
+    QCOMPARE(window_->action(command::kProtocol)->isEnabled()
+                 ? QString()
+                 : window_->action(command::kProtocol)->toolTip(),
+             interface == 1 ? QStringLiteral("インターフェースをRS-232Cにしてください。") : QString());
+    for (const int id : {32775, 32776, 32777, 32778, 121, 32780, 32791, 32798, 32804, 120, 32808})
         QVERIFY(window_->action(id)->isEnabled());
 }
 
@@ -360,7 +411,26 @@ void MainWindowTest::commands_open_their_dialogs()
     QFETCH(QString, title);
     app_->link().client_server = client_server;
     app_->link().select_number = -1;  // the dialogs keep their template captions
-    QCOMPARE(title_of_dialog_opened_by(window_, command), title);
+    // Tab goes through the controls in the order of the layout; a read-only box takes no
+    // stop, and Close comes last.
+    QStringList stops;
+    QString last;
+    QCOMPARE(title_of_dialog_opened_by(
+                 window_, command,
+                 [&](QWidget* dialog) {
+                     QWidget* widget = dialog;
+                     while ((widget = widget->nextInFocusChain()) != dialog) {
+                         if (widget->window() != dialog || !widget->isVisibleTo(dialog) ||
+                             !(widget->focusPolicy() & Qt::TabFocus))
+                             continue;
+                         stops << widget->objectName();
+                         if (auto* edit = qobject_cast<QLineEdit*>(widget); edit && edit->isReadOnly())
+                             QFAIL(qPrintable(QStringLiteral("read-only stop ") + widget->objectName()));
+                     }
+                 }),
+             title);
+    if (const int close = static_cast<int>(stops.indexOf(QStringLiteral("close"))); close >= 0)
+        QVERIFY2(close == stops.size() - 1, qPrintable(stops.join(QLatin1Char(' '))));
 }
 
 void MainWindowTest::every_toolbar_button_has_a_dialog()
@@ -715,7 +785,7 @@ void MainWindowTest::trace_window_shows_saves_and_clears_the_trace()
     QVERIFY(trace && trace->isVisible());
     QCOMPARE(trace->windowTitle(), QStringLiteral("通信ログ"));
     app_->trace().record(app_->link(), tqz::TraceDirection::received, "VN1.00\r\n");
-    const QStringList shown = trace->view()->toPlainText().split(QLatin1Char('\n'));
+    const QStringList shown = trace->shown_text().split(QLatin1Char('\n'));
     QCOMPARE(shown.size(), 2);
     QVERIFY(shown[0].endsWith(QStringLiteral("  >  tcp  RVN\\r\\n")));
     QVERIFY(shown[1].endsWith(QStringLiteral("  <  tcp  VN1.00\\r\\n")));
@@ -729,14 +799,14 @@ void MainWindowTest::trace_window_shows_saves_and_clears_the_trace()
 
     trace->findChild<QPushButton*>(QStringLiteral("clear"))->click();
     QVERIFY(app_->trace().lines().empty());
-    QCOMPARE(trace->view()->toPlainText(), QString());
+    QCOMPARE(trace->shown_text(), QString());
     // The window is made once: the menu item shows it again with the lines since.
     trace->close();
     app_->trace().record(app_->link(), tqz::TraceDirection::sent, "RVN\r\n");
     window_->run_command(command::kTrace);
     QCOMPARE(window_->trace_window(), trace);
-    QCOMPARE(trace->view()->toPlainText().count(QLatin1Char('\n')), 0);
-    QVERIFY(!trace->view()->toPlainText().isEmpty());
+    QCOMPARE(trace->shown_text().count(QLatin1Char('\n')), 0);
+    QVERIFY(!trace->shown_text().isEmpty());
 }
 
 void MainWindowTest::status_texts_data()
@@ -814,7 +884,7 @@ void MainWindowTest::file_items_have_the_usual_shortcuts()
     };
     for (const auto& [id, keys] : expected)
         QCOMPARE(window_->action(id)->shortcut(), keys);
-    QCOMPARE(window_->action(command::kFileOpen)->text(), QStringLiteral("開く"));  // the text stays
+    QCOMPARE(plain(window_->action(command::kFileOpen)->text()), QStringLiteral("開く"));  // the text stays
 
     // The keys run their items.
     QVERIFY(QTest::qWaitForWindowActive(window_));

@@ -31,6 +31,7 @@
 #include "app/command_ids.h"
 #include "dialogs/device/compare_dialog.h"
 #include "link/trace_window.h"
+#include <QListWidget>
 #include "model/settings_file.h"
 #include "sim_runner.h"
 

@@ -1,6 +1,7 @@
 // The glyph dialogs in process on a fake link: painting and erasing with the mouse, the
 // editor's transfers and the glyph that comes back, the list's pages, editor, runs and
 // bitmap export.
+#include <QAction>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QUndoStack>
 
 #include "dialog_fixture.h"
 #include "glyph_gui.h"
@@ -61,6 +63,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void editor_paints_and_erases_with_the_mouse_data();
     void editor_paints_and_erases_with_the_mouse();
+    void editor_undoes_and_redoes_strokes_clear_and_conversion();
     void editor_registers_and_shows_the_glyph_read();
     void editor_refuses_a_read_to_the_broadcast_address();
     void editor_close_forgets_the_outstanding_read();
@@ -118,6 +121,70 @@ void GlyphDialogsTest::editor_paints_and_erases_with_the_mouse()
     QCOMPARE(slot_text(f.image, size, 3), work_text(f.image, size));  // stored at once
     QCOMPARE(f.glyphs.state.glyph_modified, 1);
     QVERIFY(tqz::glyphs_unsaved(f.image, size));
+    QVERIFY(f.io.serial_frames.empty());
+}
+
+// Ctrl+Z takes back one stroke, one buffer clear or one derivation of the other sizes, in the
+// store too; Ctrl+Shift+Z does it again.
+void GlyphDialogsTest::editor_undoes_and_redoes_strokes_clear_and_conversion()
+{
+    DialogFixture f;
+    f.image.glyph_index = 2;
+    GlyphEditorDialog editor(f.context, GlyphSize::large);
+    editor.show();
+    QAction* undo = editor.findChild<QAction*>(QStringLiteral("undo"));
+    QAction* redo = editor.findChild<QAction*>(QStringLiteral("redo"));
+    QVERIFY(undo && redo);
+    QCOMPARE(undo->shortcut(), QKeySequence(QStringLiteral("Ctrl+Z")));
+    QVERIFY(redo->shortcuts().contains(QKeySequence(QStringLiteral("Ctrl+Shift+Z"))));
+    QVERIFY(!undo->isEnabled());
+
+    const std::string empty = work_text(f.image, GlyphSize::large);
+    stroke(editor.grid(), Qt::LeftButton, pixel_centre(GlyphSize::large, 3, 3),
+           {pixel_centre(GlyphSize::large, 3, 4), pixel_centre(GlyphSize::large, 3, 5)});
+    const std::string one = work_text(f.image, GlyphSize::large);
+    stroke(editor.grid(), Qt::LeftButton, pixel_centre(GlyphSize::large, 9, 9), {});
+    const std::string two = work_text(f.image, GlyphSize::large);
+    // A click on a lit pixel changes nothing and makes no step.
+    stroke(editor.grid(), Qt::LeftButton, pixel_centre(GlyphSize::large, 9, 9), {});
+    QCOMPARE(editor.history()->count(), 2);
+    QVERIFY(one != empty && two != one);
+
+    undo->trigger();
+    QCOMPARE(work_text(f.image, GlyphSize::large), one);
+    QCOMPARE(slot_text(f.image, GlyphSize::large, 2), one);
+    QVERIFY(editor.grid()->picture().at(pixel_centre(GlyphSize::large, 9, 9).x(),
+                                        pixel_centre(GlyphSize::large, 9, 9).y()) != tqz::kWhite);
+    undo->trigger();
+    QCOMPARE(slot_text(f.image, GlyphSize::large, 2), empty);
+    redo->trigger();
+    redo->trigger();
+    QCOMPARE(slot_text(f.image, GlyphSize::large, 2), two);
+
+    // The buffer clear (asked, Yes) and its undo.
+    f.ui.answers.push_back(true);
+    button(&editor, "clear")->click();
+    QCOMPARE(slot_text(f.image, GlyphSize::large, 2), empty);
+    undo->trigger();
+    QCOMPARE(slot_text(f.image, GlyphSize::large, 2), two);
+    QCOMPARE(f.glyphs.state.glyph_modified, 1);  // a later clear asks again
+
+    // The other sizes' derivation, undone in their stores (which held other glyphs).
+    for (GlyphSize other : {GlyphSize::small, GlyphSize::medium}) {
+        const std::span<char> slot = tqz::glyph_slot(f.image, other, 2);
+        std::fill(slot.begin(), slot.end(), 'F');
+    }
+    const std::string small_before = slot_text(f.image, GlyphSize::small, 2);
+    const std::string medium_before = slot_text(f.image, GlyphSize::medium, 2);
+    f.ui.answers.push_back(true);
+    button(&editor, "other_sizes")->click();
+    QVERIFY(slot_text(f.image, GlyphSize::small, 2) != small_before);
+    tqz::set_glyphs_unsaved(f.image, GlyphSize::small, false);  // as after a save of the list
+    undo->trigger();
+    QCOMPARE(slot_text(f.image, GlyphSize::small, 2), small_before);
+    QCOMPARE(slot_text(f.image, GlyphSize::medium, 2), medium_before);
+    QCOMPARE(slot_text(f.image, GlyphSize::large, 2), two);
+    QVERIFY(tqz::glyphs_unsaved(f.image, GlyphSize::small));  // the file no longer holds the store
     QVERIFY(f.io.serial_frames.empty());
 }
 

@@ -70,6 +70,7 @@ private slots:
     void address_fields_take_typed_and_pasted_addresses();
     void enter_in_the_address_fields_adds_the_host();
     void server_dialog_buttons_tell_whether_it_listens();
+    void client_dialog_buttons_follow_a_dropped_connection();
 
 private:
     std::unique_ptr<TestEnvironment> env_;
@@ -420,6 +421,29 @@ void LinkDialogsTest::server_dialog_buttons_tell_whether_it_listens()
     QCOMPARE(f.tcp.close_alls, 1);
     QVERIFY(reopened.findChild<QPushButton*>(QStringLiteral("connect"))->isEnabled());
     QVERIFY(!reopened.findChild<QPushButton*>(QStringLiteral("disconnect"))->isEnabled());
+    QVERIFY(f.ui.boxes.empty());
+}
+
+// The device closes the connection while the dialog is open: "接続" comes back, "切断" goes,
+// and the link counts as down (the program may end).
+void LinkDialogsTest::client_dialog_buttons_follow_a_dropped_connection()
+{
+    DialogFixture f;
+    f.use_tcp();
+    f.tcp.client = TcpPeer{{127, 0, 0, 1}, 9004};
+    f.link.tcp_connected = 1;
+    TcpClientDialog dialog(f.context);
+    dialog.show();
+    auto* connect_button = dialog.findChild<QPushButton*>(QStringLiteral("connect"));
+    auto* disconnect_button = dialog.findChild<QPushButton*>(QStringLiteral("disconnect"));
+    QVERIFY(!connect_button->isEnabled() && disconnect_button->isEnabled());
+    QTest::qWait(3 * 200);
+    QVERIFY(disconnect_button->isEnabled());  // still up
+
+    f.tcp.client.reset();  // the device went
+    QTRY_VERIFY(connect_button->isEnabled());
+    QVERIFY(!disconnect_button->isEnabled());
+    QCOMPARE(f.link.tcp_connected, 0);
     QVERIFY(f.ui.boxes.empty());
 }
 

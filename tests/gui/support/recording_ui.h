@@ -52,6 +52,20 @@ public:
     void clear() { boxes.clear(); }
 
     std::vector<RecordedBox> boxes;
+    // The first start's interface choice: counted, answered from the queue (cancelled when
+    // empty).
+    std::optional<FirstLinkChoice> choose_first_link() override
+    {
+        ++first_link_questions;
+        if (first_link_answers.empty())
+            return std::nullopt;
+        std::optional<FirstLinkChoice> answer = first_link_answers.front();
+        first_link_answers.pop_front();
+        return answer;
+    }
+    int first_link_questions = 0;
+    std::deque<std::optional<FirstLinkChoice>> first_link_answers;
+
     std::deque<bool> answers;                         // Yes when empty
     std::deque<int> choices;                          // the first button when empty
     std::deque<std::optional<QString>> file_answers;  // cancelled when empty

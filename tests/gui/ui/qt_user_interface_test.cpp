@@ -2,6 +2,8 @@
 // them (and in the file dialogs) are Japanese whatever the system locale.
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
@@ -9,7 +11,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QListWidget>
+#include <QSerialPortInfo>
+
 #include "app/qt_translation.h"
+#include "link/first_link_dialog.h"
 #include "ui/qt_user_interface.h"
 
 class QtUserInterfaceTest : public QObject {
@@ -20,6 +26,8 @@ private slots:
     void box_opens_over_its_dialog();
     void qt_texts_are_japanese_whatever_the_locale();
     void a_choice_answers_its_buttons_and_esc_cancels();
+    void focus_comes_back_and_the_caption_fits();
+    void first_start_lists_the_serial_ports_and_tcp_ip();
 };
 
 void QtUserInterfaceTest::box_opens_over_its_dialog()
@@ -75,6 +83,73 @@ void QtUserInterfaceTest::qt_texts_are_japanese_whatever_the_locale()
     // The file dialog's overwrite question too.
     QCOMPARE(QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?"),
              QStringLiteral("%1 は既に存在します。\n置き換えますか?"));
+    // And the serial port's errors.
+    QVERIFY(QCoreApplication::translate("QSerialPort", "Permission error while locking the device") !=
+            QStringLiteral("Permission error while locking the device"));
+}
+
+// After a box the control that had the focus has it again; the box is as wide as its
+// caption needs.
+void QtUserInterfaceTest::focus_comes_back_and_the_caption_fits()
+{
+    QWidget main_window;
+    main_window.show();
+    QtUserInterface ui;
+    ui.set_owner(&main_window);
+    QDialog dialog(&main_window);
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* first = new QLineEdit(&dialog);
+    auto* second = new QLineEdit(&dialog);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    second->setFocus();
+    QTRY_VERIFY(second->hasFocus());
+
+    int box_width = 0;
+    const QString caption = QStringLiteral("TQZ-470NRV");
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        box_width = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    ui.message("TQZ-470NRV", "Success", tqz::BoxIcon::none, false);
+    QVERIFY(box_width >= dialog.fontMetrics().horizontalAdvance(caption) + 100);
+    QTRY_VERIFY(second->hasFocus());
+    QCOMPARE(QApplication::activeWindow(), &dialog);
+}
+
+// The first start's question on the screen: the system's serial ports, then TCP/IP; "設定"
+// takes the entry chosen, Cancel none.
+void QtUserInterfaceTest::first_start_lists_the_serial_ports_and_tcp_ip()
+{
+    QtUserInterface ui;
+    QStringList entries;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<FirstLinkDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        QListWidget* list = dialog->choices();
+        for (int row = 0; row < list->count(); ++row)
+            entries << list->item(row)->text();
+        list->setCurrentRow(list->count() - 1);
+        dialog->findChild<QPushButton*>(QStringLiteral("set"))->click();
+    });
+    const std::optional<FirstLinkChoice> tcp = ui.choose_first_link();
+    QVERIFY(tcp && tcp->tcp);
+    QCOMPARE(entries.size(), QSerialPortInfo::availablePorts().size() + 1);
+    QCOMPARE(entries.last(), QStringLiteral("TCP/IP"));
+    for (qsizetype i = 0; i + 1 < entries.size(); ++i)
+        QVERIFY(entries[i].contains(QSerialPortInfo::availablePorts()[i].systemLocation()));
+
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    QVERIFY(!ui.choose_first_link());
 }
 
 void QtUserInterfaceTest::a_choice_answers_its_buttons_and_esc_cancels()

@@ -4,6 +4,8 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -122,6 +124,11 @@ void SendAllAdditionsTest::push_reports_every_ticked_device()
     QCOMPARE(results->item(1, 2)->text(), QStringLiteral("ステップ 3 で停止: E3"));
     QCOMPARE(results->item(2, 1)->text(), QStringLiteral("10.0.0.4"));
     QCOMPARE(results->item(2, 2)->text(), QStringLiteral("完了"));
+    // All rows and columns show without scrolling.
+    QTRY_VERIFY(results->viewport()->height() >= results->rowViewportPosition(2) + results->rowHeight(2));
+    QVERIFY(results->viewport()->width() >=
+            results->columnViewportPosition(2) + results->horizontalHeader()->sectionSizeHint(2));
+    QVERIFY(!results->verticalScrollBar()->isVisible());
     // Every command went to the device of its run; the selection is as before.
     std::vector<int> per_slot(5, 0);
     for (const int slot : f.io.tcp_slots)

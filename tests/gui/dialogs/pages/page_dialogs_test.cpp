@@ -227,15 +227,26 @@ void PageDialogsTest::schedule_listing_of_a_day_with_pas_and_off()
     f.image.schedule_page[30][8] = 127;
     ScheduleDialog dialog(f.context);
     const QStringList rows = dialog.listing()->texts();
-    QCOMPARE(rows.size(), 25);
-    QCOMPARE(rows[0], QStringLiteral("時 分 ページ　　 　　時 分 ページ　　　　時 分 ページ"));
-    QCOMPARE(rows[1], QStringLiteral("01 = 07:30 P012"));
-    QCOMPARE(rows[2], QStringLiteral("02 = 01:00 PAS "));
-    QCOMPARE(rows[3], QStringLiteral("03 = 02:00 --- "));
-    QCOMPARE(rows[9], QStringLiteral("09 = 08:00 P128"));
-    QCOMPARE(rows[24], QStringLiteral("24 = 23:00 --- "));
+    // The headings of the three columns, each over its field; then the 24 entries.
+    QCOMPARE(rows.size(), 33);
+    for (int column = 0; column < 3; ++column)
+        QCOMPARE(rows.mid(column * 3, 3), (QStringList{"時", "分", "ページ"}));
+    QCOMPARE(rows[9], QStringLiteral("01 = 07:30 P012"));
+    QCOMPARE(rows[10], QStringLiteral("02 = 01:00 PAS "));
+    QCOMPARE(rows[11], QStringLiteral("03 = 02:00 --- "));
+    QCOMPARE(rows[17], QStringLiteral("09 = 08:00 P128"));
+    QCOMPARE(rows[32], QStringLiteral("24 = 23:00 --- "));
+    const std::vector<ListingRow> placed = dialog.listing()->rows();
+    const QFontMetrics metrics = dialog.listing()->fontMetrics();
+    const double unit = std::max(1.0, metrics.height() / 16.0);
+    for (int column = 0; column < 3; ++column) {
+        const int entry_x = placed[static_cast<std::size_t>(9 + column * 8)].at.x();
+        const int heading_x = placed[static_cast<std::size_t>(column * 3 + 2)].at.x();  // "ページ"
+        QCOMPARE(heading_x,
+                 entry_x + static_cast<int>(metrics.horizontalAdvance(QStringLiteral("01 = 07:30 ")) / unit));
+    }
     combo(&dialog, "day")->setCurrentIndex(0);
-    QCOMPARE(dialog.listing()->texts()[1], QStringLiteral("01 = 00:00 --- "));
+    QCOMPARE(dialog.listing()->texts()[9], QStringLiteral("01 = 00:00 --- "));
 }
 
 void PageDialogsTest::all_days_run_sends_31_days_and_closes()
