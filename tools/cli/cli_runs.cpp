@@ -30,6 +30,7 @@
 #include "link/link_trace.h"
 #include "link/reply_dispatch.h"
 #include "link/serial_line.h"
+#include "model/escaped_text.h"
 #include "model/field_encoding.h"
 #include "model/settings_file.h"
 
@@ -82,27 +83,11 @@ std::string strip_line_end(std::string text)
     return text;
 }
 
-// A reply for a message line: printable ASCII as it is, other bytes as \xNN, cut short.
+// A reply for a message line, escaped as the trace escapes wire bytes, cut short.
 std::string shown_reply(std::string_view text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string shown = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == kShownReplyChars) {
-            shown += "...";
-            break;
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            shown += "\\x";
-            shown += kHex[c >> 4];
-            shown += kHex[c & 0xF];
-        }
-    }
-    shown += '"';
-    return shown;
+    const bool cut = text.size() > kShownReplyChars;
+    return "\"" + escape_bytes(text.substr(0, kShownReplyChars)) + (cut ? "..." : "") + "\"";
 }
 
 // Which of the replies run together in `line` took it past the assembly limit: the number of

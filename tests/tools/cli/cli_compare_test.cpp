@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -200,6 +201,35 @@ TEST(Trace, OfARunEqualsTheFramesTheDeviceLogged)
         EXPECT_EQ(replies, 306u);
         EXPECT_TRUE(title_as_text);
     }
+}
+
+// A device whose title holds code 9D4F (the pair 0A 0A): diff and the trace show it escaped,
+// one line per difference and per record, so the device can neither add nor forge lines.
+TEST(Diff, ControlBytesFromTheDeviceStayOnTheirLine)
+{
+    TempDir dir;
+    const fs::path file = dir.file("rich.dat");
+    const fs::path trace = dir.file("trace.txt");
+    save_settings(rich_settings(), file);
+    auto sim = SimProcess::listening({"--load", q(file)});
+    ASSERT_NE(sim->port(), 0) << sim->error_output();
+    std::string title = "CA006"
+                        "9D4F";
+    while (title.size() < 117)
+        title += "2121";
+    ASSERT_EQ(run_cli(tcp_link(*sim) << "send" << QString::fromStdString(title)).exit_code, 0);
+
+    const CliResult result = run_cli(tcp_link(*sim) << "--trace" << q(trace) << "diff" << q(file));
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(out_lines(result), std::vector<std::string>{"タイトルの設定 003B: \"\" -> \"\\n\\n\""});
+    const std::vector<std::string> lines = log_lines(trace);
+    EXPECT_EQ(lines.size(), 2u * 306u);
+    const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t[<>]\t[^\t]+\t[ -~]+(\t「.*」)?)");
+    for (const std::string& line : lines)
+        ASSERT_TRUE(std::regex_match(line, form)) << line;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.ends_with("\t「\\n\\n」"); }),
+              1);
 }
 
 // Three devices, one of which refuses its third command: that device alone is reported
