@@ -172,17 +172,36 @@ Placed put_in_place(Temporary& temp, const std::string& pattern, const std::file
     return Placed::done;
 }
 
+// The file a save through `target` writes: `target` itself, or, when it is a symbolic link,
+// what the last link of the chain names, whether that exists yet or not (a relative link
+// counts from the folder the link is in). nullopt for a chain that does not end.
+std::optional<std::filesystem::path> through_links(const std::filesystem::path& target)
+{
+    constexpr int kMaxLinks = 40;  // as the kernel follows them
+    std::filesystem::path current = target;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        char named[4096];
+        const ssize_t length = ::readlink(current.c_str(), named, sizeof named);
+        if (length < 0)
+            return current;  // no link (or nothing there): the file itself
+        if (static_cast<std::size_t>(length) == sizeof named)
+            return std::nullopt;
+        const std::filesystem::path next(std::string(named, static_cast<std::size_t>(length)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
 {
-    // Write through a symbolic link to the file it names, so the link survives.
-    std::error_code ec;
-    std::filesystem::path destination = target;
-    if (std::filesystem::is_symlink(target, ec))
-        destination = std::filesystem::weakly_canonical(target, ec);
-    if (ec)
-        destination = target;
+    // Write through a symbolic link to the file it names, so the link survives; a link to a
+    // file not made yet makes that file.
+    const std::optional<std::filesystem::path> resolved = through_links(target);
+    if (!resolved)
+        return std::string("cannot save through the symbolic link: its chain of links does not end");
+    const std::filesystem::path& destination = *resolved;
 
     // A protected file is the operator's decision; renaming over it would defeat it.
     struct stat target_stat {};

@@ -40,9 +40,9 @@ TQZ_FUZZ_TARGET(compare_format)
             image.port_number = std::string(in.bytes(in.byte() % 8));
             break;
         default: {
-            std::int32_t* const fields[] = {&image.date_display, &image.alarm_mode,  &image.font_size_top,
-                                            &image.page_mode,    &image.offset_top,  &image.power_on_page,
-                                            &image.schedule_hour[0][0], &image.char_colour[0]};
+            std::int32_t* const fields[] = {
+                &image.date_display, &image.alarm_mode,    &image.font_size_top,       &image.page_mode,
+                &image.offset_top,   &image.power_on_page, &image.schedule_hour[0][0], &image.char_colour[0]};
             std::int32_t* field = fields[in.byte() % std::size(fields)];
             const std::string_view value = in.bytes(4);
             std::uint32_t raw = 0;

@@ -66,7 +66,8 @@ TQZ_FUZZ_TARGET(trace_format)
         trace.set_title_text([](std::string_view sjis) { return std::string(sjis); });
         break;
     case 2:
-        trace.set_title_text([](std::string_view sjis) { return "\x1B[2J\xC2\x9B\n" + std::string(sjis) + "\xE2\x80\xA8"; });
+        trace.set_title_text(
+            [](std::string_view sjis) { return "\x1B[2J\xC2\x9B\n" + std::string(sjis) + "\xE2\x80\xA8"; });
         break;
     default:
         break;

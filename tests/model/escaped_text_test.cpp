@@ -25,7 +25,10 @@ TEST(EscapedText, WireBytesAndTextKeepOnlyWhatIsPrintable)
         // 朝 in UTF-8: a character of the text, three bytes of the wire.
         {"utf-8 kanji", "\xE6\x9C\x9D", "\\xE6\\x9C\\x9D", "\xE6\x9C\x9D"},
         // U+009B (CSI) and U+2028 (line separator) are controls of a terminal or a viewer.
-        {"c1 control", "\xC2\x9B" "2J", "\\xC2\\x9B2J", "\\xC2\\x9B2J"},
+        {"c1 control",
+         "\xC2\x9B"
+         "2J",
+         "\\xC2\\x9B2J", "\\xC2\\x9B2J"},
         {"line separator", "\xE2\x80\xA8", "\\xE2\\x80\\xA8", "\\xE2\\x80\\xA8"},
         // Shift-JIS bytes passed as text are no UTF-8: escaped byte by byte.
         {"shift-jis", "\x92\xA9", "\\x92\\xA9", "\\x92\\xA9"},
