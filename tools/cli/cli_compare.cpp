@@ -30,6 +30,8 @@ int run_diff_files(const Options& options, Console& console)
         const SettingsReadResult read = read_settings_file(image, file);
         if (!read.ok)
             console.line(read.error_line != 0 ? file + ": " + read.error : read.error);
+        else if (const std::string warning = out_of_range_warning(read, file); !warning.empty())
+            console.line(warning);
         return read.ok;
     };
     const auto a = std::make_unique<ConfigImage>();

@@ -119,6 +119,31 @@ TEST(DiffFiles, EverySettingOfTheFileCountsAndErrorsExitTwo)
     EXPECT_EQ(result.exit_code, 2);
 }
 
+// An hour of 150 goes out as 99: two files that send the same agree, and the file's line
+// outside the range is named once.
+TEST(DiffFiles, ValuesOutOfRangeCompareAsSentWithAWarning)
+{
+    TempDir dir;
+    const fs::path a = dir.file("a.dat");
+    const fs::path b = dir.file("b.dat");
+    ConfigImage image = rich_settings();
+    image.schedule_hour[0][0] = 99;
+    save_settings(image, b);
+    image.schedule_hour[0][0] = 150;
+    image.schedule_hour[0][1] = 150;
+    save_settings(image, a);
+
+    const CliResult result = run_cli({"diff", q(a), q(b)});
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(out_lines(result),
+              std::vector<std::string>{"スケジュール 日 01 パターン番号 02: 99:07 --- -> 01:07 ---"});
+    EXPECT_EQ(
+        result.err_lines(),
+        std::vector<std::string>{"tqz470nrv-cli: " + a.string() +
+                                 ": 2 values are outside the range of the setting and were changed to the "
+                                 "value a send gives the device (lines 1798, 1799)"});
+}
+
 TEST(Verify, FindsASettingTheDeviceAcknowledgedButDidNotTake)
 {
     TempDir dir;
