@@ -10,9 +10,9 @@ namespace tqz {
 namespace {
 
 enum class Sent {
-    clamped,     // the nearest of lowest..highest
-    zero_or_not, // a letter for 0, the other for every other value (taken as 1)
-    listed,      // lowest..highest as they are, every other value as `otherwise`
+    clamped,      // the nearest of lowest..highest
+    zero_or_not,  // a letter for 0, the other for every other value (taken as 1)
+    listed,       // lowest..highest as they are, every other value as `otherwise`
 };
 
 struct SentRange {
