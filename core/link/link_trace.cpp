@@ -119,7 +119,21 @@ std::string LinkTrace::format(std::int64_t unix_ms, const LinkState& link, Trace
 
 void LinkTrace::record(const LinkState& link, TraceDirection direction, std::string_view bytes)
 {
-    std::string line = format(now_ms_ ? now_ms_() : system_now_ms(), link, direction, bytes);
+    keep(format(now_ms_ ? now_ms_() : system_now_ms(), link, direction, bytes));
+}
+
+void LinkTrace::record_event(std::string_view where, std::string_view text)
+{
+    std::string line = trace_timestamp(now_ms_ ? now_ms_() : system_now_ms());
+    line += "\t!\t";
+    line += escape_text(where);
+    line += '\t';
+    line += escape_text(text);
+    keep(std::move(line));
+}
+
+void LinkTrace::keep(std::string line)
+{
     while (lines_.size() >= capacity_)
         lines_.pop_front();
     lines_.push_back(std::move(line));

@@ -7,7 +7,8 @@
 //     2026-12-18 20:10:01.123  >  serial /dev/ttyUSB0 RS-485 05  05RCA001\r\n
 //     TIME                     DIR LINK                          BYTES [TITLE]
 // DIR is ">" for a frame sent and "<" for bytes received (one receive over TCP/IP, one line
-// over the serial link). BYTES are escaped (escape_bytes: \r, \n, \t and \\ as such, every
+// over the serial link), "!" for an event of the link that carries no bytes (a peer the
+// server role refused), its text in place of BYTES. BYTES are escaped (escape_bytes: \r, \n, \t and \\ as such, every
 // other byte below 0x20 or above 0x7E as \xNN). A title command or reply ("CA" + line + 112
 // hexadecimal digits) is followed by its title as text in 「」, escaped the same way where
 // it is not printable (escape_text), so every record is one line.
@@ -61,6 +62,10 @@ public:
     // One frame or reply on the link the state describes.
     void record(const LinkState& link, TraceDirection direction, std::string_view bytes);
 
+    // An event of the link that is no frame, under the name `where` ("tcp server"): both
+    // texts escaped, so that a peer's name cannot break the line.
+    void record_event(std::string_view where, std::string_view text);
+
     // The line record() makes, without keeping it.
     std::string format(std::int64_t unix_ms, const LinkState& link, TraceDirection direction,
                        std::string_view bytes);
@@ -73,6 +78,7 @@ public:
     std::string text() const;
 
 private:
+    void keep(std::string line);
     std::string link_name(const LinkState& link) const;
     std::string title_of(std::string_view command);
 

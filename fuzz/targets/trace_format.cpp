@@ -5,7 +5,8 @@
 // slot), the direction (bit 2), the title conversion (bits 3..4: none, the bytes as they
 // are, a conversion that adds controls of its own) and whether the rest is the codes of a
 // title reply (bit 5: "CA" + a line from the next byte + the rest as hexadecimal codes);
-// otherwise the rest is the frame or reply itself.
+// otherwise the rest is the frame or reply itself. The same bytes are also recorded as an
+// event of the link (where and text).
 #include <cstdint>
 #include <string>
 
@@ -78,7 +79,7 @@ TQZ_FUZZ_TARGET(trace_format)
         check_one_shown_line(line, 3, 4);
     });
     trace.record(link, direction, bytes);
-    trace.record(link, direction, bytes);
+    trace.record_event(bytes.substr(0, 16), bytes);  // a peer's name and text, as bytes came
     TQZ_FUZZ_CHECK(seen == 2 && trace.lines().size() == 2);
     const std::string text = trace.text();
     std::size_t line_ends = 0;
