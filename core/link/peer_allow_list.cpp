@@ -19,8 +19,8 @@ std::string_view trimmed(std::string_view text)
 
 std::uint32_t as_number(const Ipv4& address)
 {
-    return std::uint32_t{address[0]} << 24 | std::uint32_t{address[1]} << 16 | std::uint32_t{address[2]} << 8 |
-           address[3];
+    return std::uint32_t{address[0]} << 24 | std::uint32_t{address[1]} << 16 |
+           std::uint32_t{address[2]} << 8 | address[3];
 }
 
 std::uint32_t mask_of(int prefix_bits)
@@ -50,15 +50,16 @@ std::optional<Ipv4Network> parse_network(std::string_view entry)
     if (!address)
         return std::nullopt;
     const std::uint32_t network = as_number(*address) & mask_of(bits);
-    return Ipv4Network{Ipv4{static_cast<std::uint8_t>(network >> 24), static_cast<std::uint8_t>(network >> 16),
-                            static_cast<std::uint8_t>(network >> 8), static_cast<std::uint8_t>(network)},
+    return Ipv4Network{Ipv4{static_cast<std::uint8_t>(network >> 24),
+                            static_cast<std::uint8_t>(network >> 16), static_cast<std::uint8_t>(network >> 8),
+                            static_cast<std::uint8_t>(network)},
                        bits};
 }
 
 std::string dotted(const Ipv4& address)
 {
-    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) + "." +
-           std::to_string(address[3]);
+    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
+           "." + std::to_string(address[3]);
 }
 
 }  // namespace

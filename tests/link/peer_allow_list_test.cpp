@@ -17,9 +17,9 @@ TEST(PeerAllowList, AddressesAndNetworksAllowExactlyTheirPeers)
         Ipv4 peer;
         bool allowed;
     } cases[] = {
-        {{192, 168, 1, 0}, true},  {{192, 168, 1, 255}, true}, {{192, 168, 2, 1}, false},
-        {{10, 0, 0, 5}, true},     {{10, 0, 0, 6}, false},     {{172, 31, 255, 1}, true},
-        {{172, 32, 0, 1}, false},  {{127, 0, 0, 1}, false},
+        {{192, 168, 1, 0}, true}, {{192, 168, 1, 255}, true}, {{192, 168, 2, 1}, false},
+        {{10, 0, 0, 5}, true},    {{10, 0, 0, 6}, false},     {{172, 31, 255, 1}, true},
+        {{172, 32, 0, 1}, false}, {{127, 0, 0, 1}, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(peer_allowed(*allowed, c.peer), c.allowed) << peer_allow_list_text({{c.peer, 32}});
@@ -31,8 +31,8 @@ TEST(PeerAllowList, AddressesAndNetworksAllowExactlyTheirPeers)
 
 TEST(PeerAllowList, AWrongEntryIsNamed)
 {
-    for (const char* text : {"10.0.0.256", "10.0.0.1/33", "10.0.0.1/", "10.0.0.1/x", "10.0.0.1,", "host.example",
-                             "10.0.0.1/24/8", ",10.0.0.1", "::1"}) {
+    for (const char* text : {"10.0.0.256", "10.0.0.1/33", "10.0.0.1/", "10.0.0.1/x", "10.0.0.1,",
+                             "host.example", "10.0.0.1/24/8", ",10.0.0.1", "::1"}) {
         std::string error;
         EXPECT_FALSE(parse_peer_allow_list(text, &error)) << text;
         EXPECT_NE(error.find("is no IPv4 address or network"), std::string::npos) << text << ": " << error;
