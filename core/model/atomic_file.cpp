@@ -255,6 +255,57 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
     return std::nullopt;
 }
 
+namespace {
+
+// Why a file of this kind is not written or read as a file; empty for a regular file.
+std::string not_a_file(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISFIFO(mode))
+        return "is a named pipe";
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    return "is not a regular file";
+}
+
+}  // namespace
+
+int open_regular_file_for_writing(const std::filesystem::path& file, std::string* error)
+{
+    const auto fail = [error](std::string reason) {
+        if (error)
+            *error = std::move(reason);
+        return -1;
+    };
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) {
+        if (std::string reason = not_a_file(info.st_mode); !reason.empty())
+            return fail(std::move(reason));
+    }
+    // Non-blocking and without truncation until the descriptor is known to be a regular
+    // file: something else may have taken the name since the check.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(errno == ENXIO ? "is a named pipe" : std::strerror(errno));
+    const auto close_and_fail = [&](std::string reason) {
+        ::close(fd);
+        return fail(std::move(reason));
+    };
+    if (::fstat(fd, &info) != 0)
+        return close_and_fail(std::strerror(errno));
+    if (std::string reason = not_a_file(info.st_mode); !reason.empty())
+        return close_and_fail(std::move(reason));
+    if (::ftruncate(fd, 0) != 0)
+        return close_and_fail(std::strerror(errno));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return close_and_fail(std::strerror(errno));
+    return fd;
+}
+
 std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::string* error)
 {
     const auto fail = [error](std::string reason) {
