@@ -126,6 +126,7 @@ void Driver::feed_serial(const std::string& bytes)
 // charged with it (often the command just sent).
 void Driver::handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered)
 {
+    ++replies_taken_;
     Owed owner = current();
     if (!owed_.empty()) {
         const auto index = static_cast<std::ptrdiff_t>(std::min(answered, owed_.size() - 1));
