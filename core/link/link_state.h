@@ -49,6 +49,10 @@ struct LinkState {
     std::int32_t select_number = 0;   // host index (client) or slot (server); -1 none
     std::int32_t list_count = 0;
     std::array<Ipv4, kMaxHosts> host_list{};
+    // The server role: the address it listens on (empty: every interface) and the devices
+    // that may connect (addresses and networks, empty: all); see link/peer_allow_list.h.
+    std::string listen_address;
+    std::string allow_devices;
 
     // Run-time state.
     std::int32_t target_address = 0;  // 0..31, 32 = broadcast

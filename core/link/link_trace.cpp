@@ -7,6 +7,7 @@
 
 #include "link/link_state.h"
 #include "model/config_image.h"
+#include "model/escaped_text.h"
 #include "model/field_encoding.h"
 
 namespace tqz {
@@ -22,39 +23,6 @@ std::int64_t system_now_ms()
 }
 
 }  // namespace
-
-std::string escape_trace_bytes(std::string_view bytes)
-{
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(bytes.size() + 8);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        switch (c) {
-        case '\r':
-            text += "\\r";
-            break;
-        case '\n':
-            text += "\\n";
-            break;
-        case '\t':
-            text += "\\t";
-            break;
-        case '\\':
-            text += "\\\\";
-            break;
-        default:
-            if (c < 0x20 || c > 0x7E) {
-                text += "\\x";
-                text += kHex[c >> 4];
-                text += kHex[c & 0xF];
-            } else {
-                text += ch;
-            }
-        }
-    }
-    return text;
-}
 
 std::string trace_timestamp(std::int64_t unix_ms)
 {
@@ -126,7 +94,9 @@ std::string LinkTrace::title_of(std::string_view command)
         return {};
     const auto line = static_cast<std::size_t>(*parse_decimal_field(command, 2, 3) - 1);
     const std::string& sjis = scratch_->page_title[line];
-    return "「" + (title_text_ ? title_text_(sjis) : escape_trace_bytes(sjis)) + "」";
+    // A title may hold codes that decode to control bytes: as text, only its printable
+    // characters stay, so that it cannot end the line or reach a terminal as a control.
+    return "「" + (title_text_ ? escape_text(title_text_(sjis)) : escape_bytes(sjis)) + "」";
 }
 
 std::string LinkTrace::format(std::int64_t unix_ms, const LinkState& link, TraceDirection direction,
@@ -136,7 +106,7 @@ std::string LinkTrace::format(std::int64_t unix_ms, const LinkState& link, Trace
     line += direction == TraceDirection::sent ? "\t>\t" : "\t<\t";
     line += link_name(link);
     line += '\t';
-    line += escape_trace_bytes(bytes);
+    line += escape_bytes(bytes);
     std::string_view command = bytes;
     if (uses_slave_address(link))
         command.remove_prefix(std::min<std::size_t>(2, command.size()));
@@ -149,7 +119,21 @@ std::string LinkTrace::format(std::int64_t unix_ms, const LinkState& link, Trace
 
 void LinkTrace::record(const LinkState& link, TraceDirection direction, std::string_view bytes)
 {
-    std::string line = format(now_ms_ ? now_ms_() : system_now_ms(), link, direction, bytes);
+    keep(format(now_ms_ ? now_ms_() : system_now_ms(), link, direction, bytes));
+}
+
+void LinkTrace::record_event(std::string_view where, std::string_view text)
+{
+    std::string line = trace_timestamp(now_ms_ ? now_ms_() : system_now_ms());
+    line += "\t!\t";
+    line += escape_text(where);
+    line += '\t';
+    line += escape_text(text);
+    keep(std::move(line));
+}
+
+void LinkTrace::keep(std::string line)
+{
     while (lines_.size() >= capacity_)
         lines_.pop_front();
     lines_.push_back(std::move(line));

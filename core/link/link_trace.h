@@ -7,9 +7,11 @@
 //     2026-12-18 20:10:01.123  >  serial /dev/ttyUSB0 RS-485 05  05RCA001\r\n
 //     TIME                     DIR LINK                          BYTES [TITLE]
 // DIR is ">" for a frame sent and "<" for bytes received (one receive over TCP/IP, one line
-// over the serial link). BYTES are escaped: \r, \n, \t and \\ as such, every other byte below
-// 0x20 or above 0x7E as \xNN. A title command or reply ("CA" + line + 112 hexadecimal digits)
-// is followed by its title as text in 「」.
+// over the serial link), "!" for an event of the link that carries no bytes (a peer the
+// server role refused), its text in place of BYTES. BYTES are escaped (escape_bytes: \r, \n, \t and \\ as such, every
+// other byte below 0x20 or above 0x7E as \xNN). A title command or reply ("CA" + line + 112
+// hexadecimal digits) is followed by its title as text in 「」, escaped the same way where
+// it is not printable (escape_text), so every record is one line.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +30,6 @@ struct LinkState;
 inline constexpr std::size_t kTraceLines = 10000;
 
 enum class TraceDirection { sent, received };
-
-// The bytes of a frame or reply as the trace shows them.
-std::string escape_trace_bytes(std::string_view bytes);
 
 // Milliseconds since the epoch as local "YYYY-MM-DD HH:MM:SS.mmm".
 std::string trace_timestamp(std::int64_t unix_ms);
@@ -63,6 +62,10 @@ public:
     // One frame or reply on the link the state describes.
     void record(const LinkState& link, TraceDirection direction, std::string_view bytes);
 
+    // An event of the link that is no frame, under the name `where` ("tcp server"): both
+    // texts escaped, so that a peer's name cannot break the line.
+    void record_event(std::string_view where, std::string_view text);
+
     // The line record() makes, without keeping it.
     std::string format(std::int64_t unix_ms, const LinkState& link, TraceDirection direction,
                        std::string_view bytes);
@@ -75,6 +78,7 @@ public:
     std::string text() const;
 
 private:
+    void keep(std::string line);
     std::string link_name(const LinkState& link) const;
     std::string title_of(std::string_view command);
 

@@ -172,17 +172,36 @@ Placed put_in_place(Temporary& temp, const std::string& pattern, const std::file
     return Placed::done;
 }
 
+// The file a save through `target` writes: `target` itself, or, when it is a symbolic link,
+// what the last link of the chain names, whether that exists yet or not (a relative link
+// counts from the folder the link is in). nullopt for a chain that does not end.
+std::optional<std::filesystem::path> through_links(const std::filesystem::path& target)
+{
+    constexpr int kMaxLinks = 40;  // as the kernel follows them
+    std::filesystem::path current = target;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        char named[4096];
+        const ssize_t length = ::readlink(current.c_str(), named, sizeof named);
+        if (length < 0)
+            return current;  // no link (or nothing there): the file itself
+        if (static_cast<std::size_t>(length) == sizeof named)
+            return std::nullopt;
+        const std::filesystem::path next(std::string(named, static_cast<std::size_t>(length)));
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes)
 {
-    // Write through a symbolic link to the file it names, so the link survives.
-    std::error_code ec;
-    std::filesystem::path destination = target;
-    if (std::filesystem::is_symlink(target, ec))
-        destination = std::filesystem::weakly_canonical(target, ec);
-    if (ec)
-        destination = target;
+    // Write through a symbolic link to the file it names, so the link survives; a link to a
+    // file not made yet makes that file.
+    const std::optional<std::filesystem::path> resolved = through_links(target);
+    if (!resolved)
+        return std::string("cannot save through the symbolic link: its chain of links does not end");
+    const std::filesystem::path& destination = *resolved;
 
     // A protected file is the operator's decision; renaming over it would defeat it.
     struct stat target_stat {};
@@ -234,6 +253,57 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
         ::close(dir_fd);
     }
     return std::nullopt;
+}
+
+namespace {
+
+// Why a file of this kind is not written or read as a file; empty for a regular file.
+std::string not_a_file(mode_t mode)
+{
+    if (S_ISREG(mode))
+        return {};
+    if (S_ISFIFO(mode))
+        return "is a named pipe";
+    if (S_ISDIR(mode))
+        return "is a folder";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "is a device";
+    return "is not a regular file";
+}
+
+}  // namespace
+
+int open_regular_file_for_writing(const std::filesystem::path& file, std::string* error)
+{
+    const auto fail = [error](std::string reason) {
+        if (error)
+            *error = std::move(reason);
+        return -1;
+    };
+    struct stat info {};
+    if (::stat(file.c_str(), &info) == 0) {
+        if (std::string reason = not_a_file(info.st_mode); !reason.empty())
+            return fail(std::move(reason));
+    }
+    // Non-blocking and without truncation until the descriptor is known to be a regular
+    // file: something else may have taken the name since the check.
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return fail(errno == ENXIO ? "is a named pipe" : std::strerror(errno));
+    const auto close_and_fail = [&](std::string reason) {
+        ::close(fd);
+        return fail(std::move(reason));
+    };
+    if (::fstat(fd, &info) != 0)
+        return close_and_fail(std::strerror(errno));
+    if (std::string reason = not_a_file(info.st_mode); !reason.empty())
+        return close_and_fail(std::move(reason));
+    if (::ftruncate(fd, 0) != 0)
+        return close_and_fail(std::strerror(errno));
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return close_and_fail(std::strerror(errno));
+    return fd;
 }
 
 std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::string* error)

@@ -23,6 +23,13 @@ inline constexpr std::size_t kMaxReadBytes = 64u * 1024 * 1024;
 // which counts for the administrator too) is refused and left alone.
 std::optional<std::string> write_file_atomically(const std::filesystem::path& target, std::string_view bytes);
 
+// A file opened for writing from its start, for a record written while a run goes on (the
+// tool's trace): created when missing, emptied otherwise. Only a regular file is opened: a
+// named pipe, a folder or a device is refused before anything is done to it, and the open
+// itself never blocks. A descriptor (close-on-exec, blocking writes), or -1 with `error` set
+// to the reason ("is a named pipe", ...).
+int open_regular_file_for_writing(const std::filesystem::path& file, std::string* error);
+
 // The whole file, or nullopt with `error` set when it cannot be read. Only regular files of at
 // most kMaxReadBytes are read (a FIFO or a device is refused without blocking).
 std::optional<std::string> read_whole_file(const std::filesystem::path& file, std::string* error);

@@ -351,6 +351,8 @@ void read_preferences(LinkState& link, ConfigImage& image, const std::filesystem
     link.select_number = values.integer(kKeySelectNumber);
     // The table holds kMaxHosts entries; a larger count is read as that many.
     link.list_count = std::clamp(values.integer(kKeyListCount), 0, kMaxHosts);
+    link.listen_address = std::string(values.text(kKeyListenAddress, "", std::string_view::npos));
+    link.allow_devices = std::string(values.text(kKeyAllowDevices, "", std::string_view::npos));
 
     for (int entry = 0; entry < kMaxHosts; ++entry) {
         Ipv4& host = link.host_list[static_cast<std::size_t>(entry)];

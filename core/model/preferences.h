@@ -27,6 +27,9 @@ inline constexpr std::string_view kKeyPortNumber = "p_port_number";
 inline constexpr std::string_view kKeyClientServer = "ClientServer";
 inline constexpr std::string_view kKeySelectNumber = "select_number";
 inline constexpr std::string_view kKeyListCount = "list_count";
+// Keys this program added; other programs reading the file pass them over.
+inline constexpr std::string_view kKeyListenAddress = "listen_address";
+inline constexpr std::string_view kKeyAllowDevices = "allow_devices";
 
 // The key of byte `byte_index` (0 = most significant, ..3) of host list entry `entry`
 // (0..255): "ip00_0" with its third and fourth characters '0' + entry / 10 and
@@ -39,8 +42,9 @@ std::string host_key(int entry, int byte_index);
 // and the digits that follow; 0 when there are none; saturates at the int32 limits.
 int preference_to_int(std::string_view text);
 
-// Fills interface_kind, rs_control, com_port, client_server, select_number, list_count and
-// host_list of `link` and port_number of `image` from `file`. Cannot fail: a missing or
+// Fills interface_kind, rs_control, com_port, client_server, select_number, list_count,
+// host_list, listen_address and allow_devices of `link` and port_number of `image` from
+// `file` (the texts as they stand: the server role checks them when it starts listening). Cannot fail: a missing or
 // unreadable file, section or key gives that key's default.
 void read_preferences(LinkState& link, ConfigImage& image, const std::filesystem::path& file);
 

@@ -51,14 +51,15 @@ std::string schedule_text(const ConfigImage& image, std::size_t day, std::size_t
 
 // The page fields compare by meaning: PAS with PAS, off with off and a page with the same
 // page, whatever the page count, so that the same settings in either page mode agree.
-int page_meaning(const ConfigImage& image, Int value, bool has_off)
+std::int64_t page_meaning(const ConfigImage& image, Int value, bool has_off)
 {
     if (value == page_count(image))
         return -1;  // PAS
     if (has_off && value == kScheduleOff)
         return -2;
     const int index = page_index_of(image, value);
-    return index >= 0 ? index : -3 - value;  // a value that is no page: only equal to itself
+    // A value that is no page: only equal to itself (in 64 bits: any 32-bit value fits).
+    return index >= 0 ? index : -3 - std::int64_t{value};
 }
 
 bool same_schedule_page(const ConfigImage& a, const ConfigImage& b, Int page_a, Int page_b)

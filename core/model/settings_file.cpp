@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "model/atomic_file.h"
+#include "model/sent_values.h"
 
 namespace tqz {
 
@@ -251,18 +252,27 @@ struct Checker {
 
 // Second pass, run only when the checker found nothing wrong.
 struct Loader {
-    explicit Loader(const std::vector<std::string_view>& file_lines) : lines(file_lines) {}
+    Loader(const std::vector<std::string_view>& file_lines, OutOfRange out_of_range)
+        : lines(file_lines), as_sent(out_of_range == OutOfRange::as_sent)
+    {
+    }
 
     const std::vector<std::string_view>& lines;
+    const bool as_sent;
     std::size_t index = 0;
+    std::vector<int> out_of_range_lines;
 
-    // Integers past the end of a short file keep their values. Values are stored as read,
-    // without a range test; the dialogs and send paths cope with any value.
-    void integer(std::int32_t& value, const char*)
+    // Integers past the end of a short file keep their values. A value outside its field's
+    // range has its line noted, and is stored as the send would carry it (`as_sent`).
+    void integer(std::int32_t& value, const char* name)
     {
         if (index < lines.size()) {
             std::string unused;
-            value = parse_integer_line(lines[index], unused).value_or(value);
+            const std::int32_t read = parse_integer_line(lines[index], unused).value_or(value);
+            const std::int32_t sent = value_as_sent(name, read);
+            if (sent != read)
+                out_of_range_lines.push_back(static_cast<int>(index) + 1);
+            value = as_sent ? sent : read;
         }
         ++index;
     }
@@ -318,7 +328,8 @@ SettingsWriteResult write_settings_file(ConfigImage& image, const std::filesyste
     return result;
 }
 
-SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem::path& file)
+SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem::path& file,
+                                      OutOfRange out_of_range)
 {
     SettingsReadResult result;
     std::string reason;
@@ -341,11 +352,30 @@ SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem:
         return result;
     }
 
-    Loader loader{split.lines};
+    Loader loader{split.lines, out_of_range};
     visit_rows(image, loader);
     image.data_present = 0;
     result.ok = true;
+    result.out_of_range_lines = std::move(loader.out_of_range_lines);
     return result;
+}
+
+std::string out_of_range_warning(const SettingsReadResult& result, const std::filesystem::path& file)
+{
+    const std::vector<int>& lines = result.out_of_range_lines;
+    if (lines.empty())
+        return {};
+    constexpr std::size_t kNamed = 10;
+    std::string text = file.string() + ": " + std::to_string(lines.size()) +
+                       (lines.size() == 1 ? " value is" : " values are") +
+                       " outside the range of the setting and " + (lines.size() == 1 ? "was" : "were") +
+                       " changed to the value a send gives the device (line" +
+                       (lines.size() == 1 ? " " : "s ");
+    for (std::size_t i = 0; i < lines.size() && i < kNamed; ++i)
+        text += (i == 0 ? "" : ", ") + std::to_string(lines[i]);
+    if (lines.size() > kNamed)
+        text += " and " + std::to_string(lines.size() - kNamed) + " more";
+    return text + ")";
 }
 
 }  // namespace tqz

@@ -30,6 +30,9 @@ struct SettingsReadResult {
     std::string error;   // why the file was rejected or could not be read; empty on success
     int error_line = 0;  // line number (from 1) of the rejected value, 0 when none
     int line_count = 0;  // lines the file holds (all of them, also those past the layout)
+    // Line numbers (from 1, ascending) of values outside their field's range, each stored as
+    // the send carries it (value_as_sent); empty when every value was in range.
+    std::vector<int> out_of_range_lines;
     // True after a successful read of a file with fewer lines than the layout.
     bool short_file() const { return ok && line_count < kSettingsFileLines; }
 };
@@ -44,9 +47,20 @@ std::string settings_file_bytes(const ConfigImage& image, TitleReplacements* rep
 // becomes 0 only when the file was written; on failure the old file stays as it was.
 SettingsWriteResult write_settings_file(ConfigImage& image, const std::filesystem::path& file);
 
+// The warning for a file read with values outside their range, naming the file and the
+// lines (at most the first ten, then how many more); empty when there were none.
+std::string out_of_range_warning(const SettingsReadResult& result, const std::filesystem::path& file);
+
+// What the reader does with a value outside its field's range: store it as the send carries
+// it (what the program shows is then what it sends and saves), or as it stands (a reader that
+// refuses such a file itself, or a check of the layout). Its line is counted either way.
+enum class OutOfRange { as_sent, as_read };
+
 // Loads `file` into `image`. A file that cannot be read or holds a malformed number leaves the
 // image completely unchanged. On success data_present becomes 0. A short file is accepted
-// (see SettingsReadResult::short_file).
-SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem::path& file);
+// (see SettingsReadResult::short_file). A value outside its field's range is stored as
+// `out_of_range` says, and its line counted in out_of_range_lines.
+SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem::path& file,
+                                      OutOfRange out_of_range = OutOfRange::as_sent);
 
 }  // namespace tqz

@@ -19,7 +19,7 @@ TQZ_FUZZ_TARGET(settings_file)
     copy_image(image, pristine());
     image.data_present = 1;
     image.page_title[7] = "\x82\x60";
-    image.offset_top = -12345;  // values a short file keeps
+    image.offset_top = 123;  // values a short file keeps (not the default, in range)
     ConfigImage& before = spare_image(1);
     copy_image(before, image);
 

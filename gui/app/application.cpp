@@ -24,6 +24,7 @@ Application::Application(std::unique_ptr<UserInterface> ui)
       files_(*image_, *link_, *ui_, preferences_.file(), glyphs_.files),
       dialogs_{session_, guard_, reply_windows_, preferences_, tcp_, serial_, *ui_, glyphs_, page_choices_}
 {
+    tcp_.set_trace(&trace_);
     trace_.set_title_text([](std::string_view sjis) { return title_to_text(sjis).toUtf8().toStdString(); });
     trace_.set_serial_name_source(
         [this] { return serial_.is_open() ? "serial " + serial_.device() : std::string(); });

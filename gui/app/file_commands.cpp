@@ -105,6 +105,8 @@ void FileCommands::read_from(const std::filesystem::path& file)
         tqz::show_warning(ui_, "Can't file open\n" + result.error);
         return;
     }
+    if (const std::string warning = tqz::out_of_range_warning(result, file); !warning.empty())
+        ui_.message(tqz::kAppCaption, warning, tqz::BoxIcon::warning, false);
     current_file_ = file;
     remember(file);
     if (result.short_file()) {

@@ -1,5 +1,6 @@
 #include "link/tcp_server_dialog.h"
 
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -17,6 +18,18 @@ TcpServerDialog::TcpServerDialog(const DialogContext& context, QWidget* parent)
     place_->setObjectName(QStringLiteral("transmission_place"));
     place_->setAccessibleName(QStringLiteral("Transmission place"));
     place_->setReadOnly(true);
+    listen_address_ = new QLineEdit(QString::fromStdString(link().listen_address), this);
+    listen_address_->setObjectName(QStringLiteral("listen_address"));
+    listen_address_->setAccessibleName(QStringLiteral("Listen Address"));
+    listen_address_->setPlaceholderText(QStringLiteral("every interface"));
+    allow_devices_ = new QLineEdit(QString::fromStdString(link().allow_devices), this);
+    allow_devices_->setObjectName(QStringLiteral("allow_devices"));
+    allow_devices_->setAccessibleName(QStringLiteral("Allowed Devices"));
+    allow_devices_->setPlaceholderText(QStringLiteral("every device (e.g. 192.168.1.0/24, 10.0.0.5)"));
+    connect(listen_address_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { link().listen_address = text.trimmed().toStdString(); });
+    connect(allow_devices_, &QLineEdit::textChanged, this,
+            [this](const QString& text) { link().allow_devices = text.trimmed().toStdString(); });
     clients_ = new QListWidget(this);
     clients_->setObjectName(QStringLiteral("client_list"));
     clients_->setAccessibleName(QStringLiteral("Client List"));
@@ -26,9 +39,14 @@ TcpServerDialog::TcpServerDialog(const DialogContext& context, QWidget* parent)
     (new QHBoxLayout(place_box))->addWidget(place_);
     auto* list_box = new QGroupBox(QStringLiteral("Client List"), this);
     (new QHBoxLayout(list_box))->addWidget(clients_);
+    auto* peers_box = new QGroupBox(QStringLiteral("Devices"), this);
+    auto* peers = new QFormLayout(peers_box);
+    peers->addRow(QStringLiteral("Listen Address"), listen_address_);
+    peers->addRow(QStringLiteral("Allowed Devices"), allow_devices_);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(place_box);
     layout->addWidget(list_box);
+    layout->addWidget(peers_box);
     layout->addWidget(make_port_group());
     layout->addWidget(close, 0, Qt::AlignRight);
 
@@ -68,7 +86,16 @@ void TcpServerDialog::refresh_client_list()
     connect_->setEnabled(!listening && used == 0);
     disconnect_->setEnabled(listening || used != 0);
     port_->setEnabled(!listening && used == 0);
+    listen_address_->setEnabled(!listening && used == 0);
+    allow_devices_->setEnabled(!listening && used == 0);
     show_port_number();
+}
+
+void TcpServerDialog::done(int result)
+{
+    write_preference(tqz::kKeyListenAddress, link().listen_address);
+    write_preference(tqz::kKeyAllowDevices, link().allow_devices);
+    TcpLinkDialog::done(result);
 }
 
 void TcpServerDialog::start_listening()

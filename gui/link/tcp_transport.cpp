@@ -228,9 +228,26 @@ bool TcpTransport::tcp_listen(SocketWindow* window)
     attach(window);
     if (server_)
         return true;
+    // The preferences' texts are checked here, where they are used: a wrong one refuses the
+    // listen with its reason rather than listen wider or take other devices than meant.
+    std::string wrong;
+    const std::optional<tqz::Ipv4> address = tqz::parse_listen_address(link_.listen_address, &wrong);
+    if (!address) {
+        box(QStringLiteral("待ち受けアドレスが正しくありません (listen_address)\n") +
+            QString::fromStdString(wrong));
+        return false;
+    }
+    std::optional<tqz::PeerAllowList> allowed = tqz::parse_peer_allow_list(link_.allow_devices, &wrong);
+    if (!allowed) {
+        box(QStringLiteral("接続を許可する機器が正しくありません (allow_devices)\n") +
+            QString::fromStdString(wrong));
+        return false;
+    }
+    const quint32 host = quint32{(*address)[0]} << 24 | quint32{(*address)[1]} << 16 |
+                         quint32{(*address)[2]} << 8 | (*address)[3];
     auto* server = new QTcpServer(this);
     server->setListenBacklogSize(kListenBacklog);
-    if (!server->listen(QHostAddress::AnyIPv4, port())) {
+    if (!server->listen(host == 0 ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(host), port())) {
         const QAbstractSocket::SocketError error = server->serverError();
         if (error == QAbstractSocket::AddressInUseError || error == QAbstractSocket::SocketAccessError ||
             error == QAbstractSocket::SocketAddressNotAvailableError)
@@ -242,6 +259,7 @@ bool TcpTransport::tcp_listen(SocketWindow* window)
         return false;
     }
     server_ = server;
+    allowed_ = std::move(*allowed);
     // Devices are accepted while a server dialog is open; the ones that connect meanwhile
     // wait in the server's queue until one opens.
     connect(
@@ -272,6 +290,8 @@ void TcpTransport::accept_pending()
         if (!socket)
             break;
         socket->setParent(this);
+        if (!peer_allowed_here(socket))
+            continue;
         const int slot = tqz::first_free_client_slot(link_);
         if (slot == 0 || socket->state() != QAbstractSocket::ConnectedState) {
             // All 96 device slots are taken, or the device left while it waited.
@@ -290,6 +310,25 @@ void TcpTransport::accept_pending()
         if (SocketWindow* open = window())
             open->refresh_client_list();
     }
+}
+
+bool TcpTransport::peer_allowed_here(QTcpSocket* socket)
+{
+    bool ipv4 = false;
+    const quint32 peer = socket->peerAddress().toIPv4Address(&ipv4);
+    const tqz::Ipv4 address{static_cast<std::uint8_t>(peer >> 24), static_cast<std::uint8_t>(peer >> 16),
+                            static_cast<std::uint8_t>(peer >> 8), static_cast<std::uint8_t>(peer)};
+    if (ipv4 && tqz::peer_allowed(allowed_, address))
+        return true;
+    // Closed before it is sent anything or given a slot, and named in the trace.
+    if (trace_ != nullptr)
+        trace_->record_event("tcp server", "refused " + peer_text(socket).toStdString() + ":" +
+                                               std::to_string(socket->peerPort()) +
+                                               ": not in allow_devices (" +
+                                               tqz::peer_allow_list_text(allowed_) + ")");
+    socket->abort();
+    socket->deleteLater();
+    return false;
 }
 
 void TcpTransport::on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketError error)

@@ -25,6 +25,8 @@
 #include <QTcpSocket>
 
 #include "link/link_state.h"
+#include "link/link_trace.h"
+#include "link/peer_allow_list.h"
 #include "link/prompter.h"
 #include "link/socket_window.h"
 #include "link/tcp_link.h"
@@ -35,7 +37,9 @@ class ReentrancyGuard;
 class TcpTransport : public QObject, public TcpLink {
     Q_OBJECT
 public:
-    static constexpr int kListenBacklog = 5;
+    // Connections the system queues before they are accepted: a burst of connect-and-reset
+    // (a port scan) is refused by the system instead of filling the queue.
+    static constexpr int kListenBacklog = 128;
 
     TcpTransport(tqz::LinkState& link, tqz::ConfigImage& image, tqz::Prompter& prompter,
                  ReentrancyGuard& guard, QObject* parent = nullptr);
@@ -57,6 +61,9 @@ public:
     // The device of slot 1..96, if a device holds it.
     std::optional<TcpPeer> device(int slot) const;
 
+    // Where the server role records the peers it refuses (the communication trace).
+    void set_trace(tqz::LinkTrace* trace) { trace_ = trace; }
+
     // For the link: the socket chosen by the link state (client socket or slot select_number).
     bool write(const tqz::LinkState& link, std::string_view command);
     long receive(const tqz::LinkState& link, char* buffer, std::size_t capacity,
@@ -68,6 +75,8 @@ private:
     quint16 port() const;
     void watch_socket(QTcpSocket* socket);
     void accept_pending();
+    // Whether the peer of an accepted `socket` may take a slot; one that may not is closed.
+    bool peer_allowed_here(QTcpSocket* socket);
     void complete_connection();
     void on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketError error);
     void close_socket(QTcpSocket* socket);
@@ -87,4 +96,6 @@ private:
     bool completion_waits_ = false;  // the client connected while no dialog was open
     std::array<QPointer<QTcpSocket>, tqz::kClientSlots> slots_{};
     QTcpSocket* awaited_ = nullptr;  // the socket a reply is awaited on
+    tqz::LinkTrace* trace_ = nullptr;
+    tqz::PeerAllowList allowed_;  // of the server that listens
 };

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,35 @@ std::string without_time(const std::string& line)
 
 TEST(LinkTrace, EscapesControlBytesAndKeepsTheRest)
 {
-    EXPECT_EQ(escape_trace_bytes(std::string("GO\r\n\t\\\x01\x7F\x83", 9)), "GO\\r\\n\\t\\\\\\x01\\x7F\\x83");
+    LinkTrace trace;
+    const LinkState link;
+    EXPECT_TRUE(trace.format(0, link, TraceDirection::received, std::string("GO\r\n\t\\\x01\x7F\x83", 9))
+                    .ends_with("\tGO\\r\\n\\t\\\\\\x01\\x7F\\x83"));
+}
+
+// Device code 9D4F stands for the pair 0A 0A: a title of line feeds, an escape sequence or a
+// terminal's C1 control is shown escaped, and the record stays one line.
+TEST(LinkTrace, ATitleOfControlBytesStaysOneLine)
+{
+    std::string reply = "CA001"
+                        "9D4F"
+                        "A060";  // LF LF, CR ESC
+    while (reply.size() < 117)
+        reply += "2121";
+    reply += "\r\n";
+    const LinkState link;
+    LinkTrace raw;  // the title's bytes as they are
+    EXPECT_TRUE(raw.format(0, link, TraceDirection::received, reply).ends_with("\t「\\n\\n\\r\\x1B」"));
+    LinkTrace as_text;
+    as_text.set_title_text([](std::string_view sjis) {
+        return std::string(sjis) + "\xC2\x9B"
+                                   "2J";
+    });
+    as_text.record(link, TraceDirection::received, reply);
+    ASSERT_EQ(as_text.lines().size(), 1u);
+    EXPECT_TRUE(as_text.lines()[0].ends_with("\t「\\n\\n\\r\\x1B\\xC2\\x9B2J」")) << as_text.lines()[0];
+    const std::string text = as_text.text();
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
 }
 
 TEST(LinkTrace, TimestampHasMilliseconds)
@@ -81,7 +110,7 @@ TEST(LinkTrace, RecordsFramesAndRepliesOfEveryLink)
         lines.push_back(without_time(line));
     const std::string title_codes = encode_title_command(f.image, 3)->substr(0, 117);
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         ">\tserial /dev/ttyS0 RS-485 05\t05" + title_codes + "\\r\\n\t「<\x83\x65>」",
+                         ">\tserial /dev/ttyS0 RS-485 05\t05" + title_codes + "\\r\\n\t「<\\x83e>」",
                          "<\tserial /dev/ttyS0 RS-485 05\t05GO\\r\\n",
                          ">\tserial /dev/ttyS0 RS-485 FF\tFFRVN\\r\\n",
                          ">\ttcp 10.0.0.5:9004\tRVN\\r\\n",

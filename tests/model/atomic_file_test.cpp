@@ -202,5 +202,38 @@ TEST(WriteFileAtomically, NewAndReplacedFilesHaveTheirBytesAndModes)
     EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"list.tll"});
 }
 
+// A save through a symbolic link writes the file the link names, made when it is not there
+// yet, through a chain of links and relative to the link's folder; the links stay links.
+TEST(WriteFileAtomically, WritesThroughSymbolicLinksEvenToAFileNotMadeYet)
+{
+    TempDir dir;
+    fs::create_directory(dir.file("sub"));
+    fs::create_symlink("sub/real.dat", dir.file("dangling.dat"));  // nothing there yet
+    fs::create_symlink("dangling.dat", dir.file("chain.dat"));
+    fs::create_symlink(dir.file("sub/old.dat"), dir.file("absolute.dat"));
+    write_bytes(dir.file("sub/old.dat"), "old");
+
+    ASSERT_FALSE(write_file_atomically(dir.file("chain.dat"), "new"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("chain.dat")));
+    EXPECT_TRUE(fs::is_symlink(dir.file("dangling.dat")));
+    EXPECT_EQ(read_bytes(dir.file("sub/real.dat")), "new");
+    ASSERT_FALSE(write_file_atomically(dir.file("dangling.dat"), "again"));
+    EXPECT_EQ(read_bytes(dir.file("sub/real.dat")), "again");
+    ASSERT_FALSE(write_file_atomically(dir.file("absolute.dat"), "replaced"));
+    EXPECT_TRUE(fs::is_symlink(dir.file("absolute.dat")));
+    EXPECT_EQ(read_bytes(dir.file("sub/old.dat")), "replaced");
+
+    // Links that lead round in a circle: refused, and they stay as they were.
+    fs::create_symlink("loop_b", dir.file("loop_a"));
+    fs::create_symlink("loop_a", dir.file("loop_b"));
+    const auto failure = write_file_atomically(dir.file("loop_a"), "x");
+    ASSERT_TRUE(failure);
+    EXPECT_NE(failure->find("symbolic link"), std::string::npos) << *failure;
+    EXPECT_TRUE(fs::is_symlink(dir.file("loop_a")));
+    EXPECT_EQ(fs::read_symlink(dir.file("loop_a")), "loop_b");
+    EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"absolute.dat", "chain.dat", "dangling.dat",
+                                                              "loop_a", "loop_b", "sub"}));
+}
+
 }  // namespace
 }  // namespace tqz

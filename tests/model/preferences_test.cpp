@@ -379,6 +379,9 @@ TEST_F(PreferencesTest, WhatTheDialogsWriteIsReadAtStartUp)
                 write_preference(path, host_key(entry, byte), hosts[entry][static_cast<std::size_t>(byte)])
                     .ok);
     }
+    const std::string allow = "192.168.1.0/24, 10.0.0.5, " + std::string(3000, ' ') + "10.9.9.9";
+    ASSERT_TRUE(write_preference(path, kKeyListenAddress, "192.168.1.2").ok);
+    ASSERT_TRUE(write_preference(path, kKeyAllowDevices, allow).ok);
     // Re-writing an existing key changes it in place.
     ASSERT_TRUE(write_preference(path, kKeyComPort, 2).ok);
 
@@ -394,6 +397,8 @@ TEST_F(PreferencesTest, WhatTheDialogsWriteIsReadAtStartUp)
     EXPECT_EQ(link.list_count, 2);
     EXPECT_EQ(link.host_list[0], hosts[0]);
     EXPECT_EQ(link.host_list[1], hosts[1]);
+    EXPECT_EQ(link.listen_address, "192.168.1.2");
+    EXPECT_EQ(link.allow_devices, allow);  // whole, however long: a cut list would name other peers
 }
 
 TEST_F(PreferencesTest, FailedOrRefusedWritesAreReportedAndChangeNothing)

@@ -223,7 +223,7 @@ TEST_F(SettingsFileTest, RichImageRoundTripsExactly)
     loaded.port_number = "12345";
     loaded.eth_ip_address = {192, 168, 1, 2};
     loaded.glyphs_small[3][4] = 'F';
-    const SettingsReadResult read = read_settings_file(loaded, path);
+    const SettingsReadResult read = read_settings_file(loaded, path, OutOfRange::as_read);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.line_count, 4053);
     EXPECT_FALSE(read.short_file());
@@ -258,7 +258,7 @@ TEST_P(SettingsLineEnds, ReadTheSameAsCrLf)
     const ConfigImage saved = rich_image();
     write_bytes(path, GetParam().make(crlf_lines(settings_file_bytes(saved))));
     ConfigImage loaded = default_image();
-    const SettingsReadResult read = read_settings_file(loaded, path);
+    const SettingsReadResult read = read_settings_file(loaded, path, OutOfRange::as_read);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_FALSE(read.short_file());
     ConfigImage expected = saved;
@@ -309,7 +309,7 @@ TEST_P(SettingsShortFile, KeepsIntegersAndEmptiesTitlesPastTheEnd)
     ConfigImage loaded = rich_image();
     loaded.data_present = 1;
     const std::vector<std::string> before = crlf_lines(settings_file_bytes(loaded));
-    const SettingsReadResult read = read_settings_file(loaded, path);
+    const SettingsReadResult read = read_settings_file(loaded, path, OutOfRange::as_read);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_TRUE(read.short_file());
     EXPECT_EQ(read.line_count, kept);
@@ -343,7 +343,7 @@ TEST_P(SettingsTitleLine, IsTheLinesBytesCutToTheSlot)
     constexpr int kTitle = 10;
     write_bytes(path, file_with_line(saved, kFirstTitleLine + kTitle, GetParam().line));
     ConfigImage loaded = default_image();
-    const SettingsReadResult read = read_settings_file(loaded, path);
+    const SettingsReadResult read = read_settings_file(loaded, path, OutOfRange::as_read);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(loaded.page_title[kTitle], GetParam().title);
     // Nothing after the title moved.
@@ -381,7 +381,7 @@ TEST_P(SettingsIntegerLine, IsOneSignedDecimalOrTheFileIsRejected)
     ConfigImage loaded = rich_image();
     loaded.data_present = 1;
     const std::string before = settings_file_bytes(loaded);
-    const SettingsReadResult read = read_settings_file(loaded, path);
+    const SettingsReadResult read = read_settings_file(loaded, path, OutOfRange::as_read);
 
     if (c.value) {
         ASSERT_TRUE(read.ok) << read.error;
@@ -422,6 +422,61 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The hold time's text ends at a byte that cannot stand in a line (as the writer ends it), so
 // that what was loaded is saved and loaded again unchanged (a case the fuzzer found).
+// A value outside its field's range is taken as the send carries it (two digits, three
+// digits, the letters of the field), its line named once in the file's warning; a value in
+// range, or a page the device is left to refuse, is kept.
+TEST_F(SettingsFileTest, OutOfRangeValuesAreTakenAsSentAndTheirLinesNamed)
+{
+    const std::vector<std::pair<int, std::string>> changed{
+        {1, "3"},    {513, "5000"}, {514, "104"}, {515, "-7"},   {1795, "1"},
+        {1796, "9"}, {1798, "150"}, {2542, "60"}, {3286, "999"}, {4035, "700"},
+        {4046, "2"}, {4047, "7"},   {4048, "2"},  {4049, "-1"},  {4053, "6"},
+    };
+    std::vector<std::string> lines = crlf_lines(settings_file_bytes(default_image()));
+    for (const auto& [line, text] : changed)
+        lines.at(static_cast<std::size_t>(line - 1)) = text;
+    write_bytes(path, join_lines(lines, "\r\n"));
+
+    ConfigImage loaded = default_image();
+    const SettingsReadResult read = read_settings_file(loaded, path);
+    ASSERT_TRUE(read.ok) << read.error;
+    EXPECT_EQ(read.out_of_range_lines,
+              (std::vector<int>{1, 513, 515, 1796, 1798, 3286, 4046, 4047, 4049, 4053}));
+    EXPECT_EQ(loaded.title_position[0], 1);
+    EXPECT_EQ(loaded.offset_top, 999);
+    EXPECT_EQ(loaded.offset_bottom, 104);
+    EXPECT_EQ(loaded.auto_switch_time[0], 0);
+    EXPECT_EQ(loaded.date_display, 1);
+    EXPECT_EQ(loaded.date_range, 7);
+    EXPECT_EQ(loaded.schedule_hour[0][0], 99);
+    EXPECT_EQ(loaded.schedule_minute[0][0], 60);  // two digits hold it
+    EXPECT_EQ(loaded.schedule_page[0][0], kScheduleOff);
+    EXPECT_EQ(loaded.connector_page[0], 700);  // no page: the device refuses it
+    EXPECT_EQ(loaded.page_mode, 0);
+    EXPECT_EQ(loaded.font_size_top, 0);
+    EXPECT_EQ(loaded.font_size_bottom, 2);
+    EXPECT_EQ(loaded.video_loss_background, 1);
+    EXPECT_EQ(loaded.eth_time_register, 5);
+    EXPECT_EQ(out_of_range_warning(read, path),
+              path.string() +
+                  ": 10 values are outside the range of the setting and were changed to the value a send "
+                  "gives the device (lines 1, 513, 515, 1796, 1798, 3286, 4046, 4047, 4049, 4053)");
+
+    // Saved and read again, the file holds what was sent: nothing is out of range any more.
+    write_bytes(path, settings_file_bytes(loaded));
+    ConfigImage again = default_image();
+    const SettingsReadResult clean = read_settings_file(again, path);
+    EXPECT_TRUE(clean.out_of_range_lines.empty());
+    EXPECT_EQ(out_of_range_warning(clean, path), "");
+    EXPECT_EQ(settings_file_bytes(again), settings_file_bytes(loaded));
+
+    // As read, the values stay as they stand, and the lines are named all the same.
+    ConfigImage raw = default_image();
+    write_bytes(path, join_lines(lines, "\r\n"));
+    EXPECT_EQ(read_settings_file(raw, path, OutOfRange::as_read).out_of_range_lines.size(), 10u);
+    EXPECT_EQ(raw.offset_top, 5000);
+}
+
 TEST_F(SettingsFileTest, HoldTimeIsTextOfAtMostThreeCharacters)
 {
     for (const auto& [line, stored] :
@@ -437,11 +492,11 @@ TEST_F(SettingsFileTest, HoldTimeIsTextOfAtMostThreeCharacters)
                                                           {"01\r2", "01"}}) {
         write_bytes(path, file_with_line(default_image(), 4034, line));
         ConfigImage loaded = default_image();
-        ASSERT_TRUE(read_settings_file(loaded, path).ok) << line;
+        ASSERT_TRUE(read_settings_file(loaded, path, OutOfRange::as_read).ok) << line;
         EXPECT_EQ(loaded.alarm_hold_time, stored) << "line \"" << line << "\"";
         write_bytes(path, settings_file_bytes(loaded));
         ConfigImage again = default_image();
-        ASSERT_TRUE(read_settings_file(again, path).ok) << line;
+        ASSERT_TRUE(read_settings_file(again, path, OutOfRange::as_read).ok) << line;
         EXPECT_EQ(again.alarm_hold_time, stored) << "line \"" << line << "\"";
     }
 }
@@ -452,7 +507,7 @@ TEST_F(SettingsFileTest, UnreadableFileIsReportedAndChangesNothing)
     for (const std::filesystem::path& file : {dir.file("missing.dat"), dir.file("folder.dat")}) {
         ConfigImage loaded = rich_image();
         loaded.data_present = 1;
-        const SettingsReadResult read = read_settings_file(loaded, file);
+        const SettingsReadResult read = read_settings_file(loaded, file, OutOfRange::as_read);
         EXPECT_FALSE(read.ok) << file;
         EXPECT_FALSE(read.error.empty()) << file;
         EXPECT_EQ(settings_file_bytes(loaded), settings_file_bytes(rich_image())) << file;
@@ -488,7 +543,7 @@ TEST_P(SettingsTitleReplacement, KeepsTheFileWholeAndIsReported)
 
     EXPECT_EQ(crlf_lines(read_bytes(path)).size(), 4053u);
     ConfigImage loaded = default_image();
-    const SettingsReadResult read = read_settings_file(loaded, path);
+    const SettingsReadResult read = read_settings_file(loaded, path, OutOfRange::as_read);
     ASSERT_TRUE(read.ok) << read.error;
     EXPECT_EQ(read.line_count, 4053);
     EXPECT_EQ(loaded.page_title[kTitle], c.read_back);

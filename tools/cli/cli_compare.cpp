@@ -6,6 +6,7 @@
 #include "cli_text_files.h"
 #include "cp932_text.h"
 #include "link/link_state.h"
+#include "model/difference_text.h"
 #include "model/settings_file.h"
 
 namespace tqz::cli {
@@ -13,12 +14,9 @@ namespace tqz::cli {
 bool print_differences(const std::vector<SettingDifference>& differences, std::FILE* out,
                        const std::string& prefix)
 {
-    for (SettingDifference shown : differences) {
-        if (shown.is_title) {
-            shown.program_value = tools::cp932_to_utf8(shown.program_value);
-            shown.device_value = tools::cp932_to_utf8(shown.device_value);
-        }
-        const std::string line = prefix + difference_line(shown) + "\n";
+    const TitleToText title_text = [](std::string_view sjis) { return tools::cp932_to_utf8(sjis); };
+    for (const SettingDifference& difference : differences) {
+        const std::string line = prefix + shown_difference_line(difference, title_text) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), out) != line.size())
             return false;
     }
@@ -35,6 +33,8 @@ int run_diff_files(const Options& options, Console& console)
         const SettingsReadResult read = read_settings_file(image, file);
         if (!read.ok)
             console.line(read.error_line != 0 ? file + ": " + read.error : read.error);
+        else if (const std::string warning = out_of_range_warning(read, file); !warning.empty())
+            console.line(warning);
         return read.ok;
     };
     const auto a = std::make_unique<ConfigImage>();

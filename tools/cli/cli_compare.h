@@ -14,7 +14,7 @@
 namespace tqz::cli {
 
 // One line per difference on `out`, "NAME: A -> B", each after `prefix`; titles converted
-// from Shift-JIS to UTF-8. False when `out` could not be written.
+// from Shift-JIS to UTF-8, every value escaped where it is not printable. False when `out` could not be written.
 bool print_differences(const std::vector<SettingDifference>& differences, std::FILE* out,
                        const std::string& prefix = {});
 

@@ -84,7 +84,8 @@ int Driver::open_link()
         opened = open_tcp_client(options_.host, options_.port, timeout_ms_);
         break;
     case LinkKind::tcp_server:
-        opened = open_tcp_server(options_.host, options_.port, kAcceptWaitMs, timeout_ms_, console_);
+        opened = open_tcp_server(options_.host, options_.port, options_.allowed, kAcceptWaitMs, timeout_ms_,
+                                 console_);
         break;
     case LinkKind::serial:
         opened = open_serial(options_.serial_device, timeout_ms_);

@@ -77,6 +77,9 @@ public:
 
     // The first failure reported ("step 5 (CA005): Socket Command"), empty when none.
     const std::string& first_failure() const { return first_failure_; }
+    // Reply lines the device sent (dispatched, refused or overlong alike): 0 for a peer
+    // that never answered.
+    std::size_t replies_taken() const { return replies_taken_; }
     // Settings the verification found different on the device.
     std::size_t differences() const { return differences_; }
     // Where the differences go, each line after this (a push names the device).
@@ -141,6 +144,7 @@ private:
     std::string run_label_;                 // in front of a step in reports ("verify ")
     std::string first_failure_;
     std::size_t differences_ = 0;
+    std::size_t replies_taken_ = 0;
     std::string difference_prefix_;
 
     SerialLineAssembler assembler_;

@@ -59,6 +59,8 @@ int Driver::load_input()
                 std::to_string(kSettingsFileLines) +
                 " lines; the settings past its end keep their defaults, the titles there are empty");
         }
+        if (const std::string warning = out_of_range_warning(read, options_.file); !warning.empty())
+            console_.line(warning);
         return kExitOk;
     }
     case CommandKind::glyphs_register:

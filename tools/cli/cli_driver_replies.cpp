@@ -11,6 +11,7 @@
 
 #include "link/bulk_run.h"
 #include "link/command_link.h"
+#include "model/escaped_text.h"
 
 namespace tqz::cli {
 
@@ -25,27 +26,11 @@ std::string strip_line_end(std::string text)
     return text;
 }
 
-// A reply for a message line: printable ASCII as it is, other bytes as \xNN, cut short.
+// A reply for a message line, escaped as the trace escapes wire bytes, cut short.
 std::string shown_reply(std::string_view text)
 {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string shown = "\"";
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i == kShownReplyChars) {
-            shown += "...";
-            break;
-        }
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            shown += "\\x";
-            shown += kHex[c >> 4];
-            shown += kHex[c & 0xF];
-        }
-    }
-    shown += '"';
-    return shown;
+    const bool cut = text.size() > kShownReplyChars;
+    return "\"" + escape_bytes(text.substr(0, kShownReplyChars)) + (cut ? "..." : "") + "\"";
 }
 
 // Which of the replies run together in `line` took it past the assembly limit: the number of
@@ -141,6 +126,7 @@ void Driver::feed_serial(const std::string& bytes)
 // charged with it (often the command just sent).
 void Driver::handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered)
 {
+    ++replies_taken_;
     Owed owner = current();
     if (!owed_.empty()) {
         const auto index = static_cast<std::ptrdiff_t>(std::min(answered, owed_.size() - 1));

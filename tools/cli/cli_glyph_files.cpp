@@ -10,6 +10,7 @@
 #include "glyphs/glyph_list_file.h"
 #include "glyphs/glyph_picture.h"
 #include "link/link_state.h"
+#include "model/escaped_text.h"
 
 namespace tqz::cli {
 
@@ -17,11 +18,7 @@ namespace {
 
 std::string shown_char(char c)
 {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7F)
-        return std::string("\"") + c + "\"";
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    return std::string("\"\\x") + kHex[byte >> 4] + kHex[byte & 0xF] + "\"";
+    return "\"" + escape_bytes(std::string_view(&c, 1)) + "\"";
 }
 
 // The image is large (the three glyph stores); keep it off the stack.

@@ -281,74 +281,88 @@ OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms)
     return result;
 }
 
-OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms, Console& console)
+std::unique_ptr<DeviceListener> DeviceListener::open(const std::string& host, int port, PeerAllowList allowed,
+                                                     Console& console, std::string& error)
 {
-    auto server = std::make_unique<QTcpServer>();
-    const QHostAddress address = host.empty() ? QHostAddress(QHostAddress::Any)
-                                              : QHostAddress(QString::fromStdString(host));
-    if (address.isNull())
-        return failed("--listen: \"" + host + "\" is not an IP address", 2);
-    server->setMaxPendingConnections(1);
-    if (!server->listen(address, static_cast<quint16>(port)))
-        return failed("cannot listen on port " + std::to_string(port) + ": " + text_of(server->errorString()),
-                      2);
-    if (port == 0)
-        console.line("listening on port " + std::to_string(server->serverPort()));
-    bool timed_out = false;
-    if (!server->waitForNewConnection(accept_ms, &timed_out) || !server->hasPendingConnections()) {
-        return failed(timed_out ? "no device connected within " + std::to_string(accept_ms / 1000) + " s"
-                                : "waiting for a device: " + text_of(server->errorString()),
-                      1);
-    }
-    QTcpSocket* socket = server->nextPendingConnection();
-    server->close();  // the first device is the one; later ones are refused
-    OpenResult result;
-    result.link = std::make_unique<TcpLink>(std::move(server), socket, timeout_ms);
-    return result;
-}
-
-ServerDevices open_tcp_server_devices(const std::string& host, int port, int count, int accept_ms,
-                                      int timeout_ms, Console& console)
-{
-    ServerDevices devices;
-    QTcpServer server;
     const QHostAddress address = host.empty() ? QHostAddress(QHostAddress::Any)
                                               : QHostAddress(QString::fromStdString(host));
     if (address.isNull()) {
-        devices.error = "--listen: \"" + host + "\" is not an IP address";
-        devices.exit_status = 2;
-        return devices;
+        error = "--listen: \"" + host + "\" is not an IP address";
+        return nullptr;
     }
-    server.setMaxPendingConnections(count);
-    if (!server.listen(address, static_cast<quint16>(port))) {
-        devices.error = "cannot listen on port " + std::to_string(port) + ": " +
-                        text_of(server.errorString());
-        devices.exit_status = 2;
-        return devices;
+    std::unique_ptr<DeviceListener> listener(new DeviceListener(std::move(allowed), console));
+    // A burst of connect-and-reset is refused by the system, not queued for the wait.
+    listener->server_->setListenBacklogSize(128);
+    listener->server_->setMaxPendingConnections(kMaxServerDevices);
+    if (!listener->server_->listen(address, static_cast<quint16>(port))) {
+        error = "cannot listen on port " + std::to_string(port) + ": " +
+                text_of(listener->server_->errorString());
+        return nullptr;
     }
     if (port == 0)
-        console.line("listening on port " + std::to_string(server.serverPort()));
+        console.line("listening on port " + std::to_string(listener->server_->serverPort()));
+    return listener;
+}
+
+DeviceListener::DeviceListener(PeerAllowList allowed, Console& console)
+    : server_(std::make_unique<QTcpServer>()), allowed_(std::move(allowed)), console_(console)
+{
+}
+
+DeviceListener::~DeviceListener() = default;
+
+std::optional<DeviceListener::Device> DeviceListener::next(int wait_ms, int timeout_ms)
+{
     QElapsedTimer clock;
     clock.start();
-    while (static_cast<int>(devices.links.size()) < count) {
-        const qint64 left = accept_ms - clock.elapsed();
-        if (!server.hasPendingConnections() &&
-            (left <= 0 || !server.waitForNewConnection(static_cast<int>(left)))) {
-            devices.error = std::to_string(devices.links.size()) + " of " + std::to_string(count) +
-                            " devices connected within " + std::to_string(accept_ms / 1000) + " s";
-            devices.exit_status = 1;
-            break;
+    for (;;) {
+        if (!server_->hasPendingConnections()) {
+            const qint64 left = wait_ms - clock.elapsed();
+            if (left <= 0 || !server_->waitForNewConnection(static_cast<int>(left)) ||
+                !server_->hasPendingConnections())
+                return std::nullopt;
         }
-        while (static_cast<int>(devices.links.size()) < count && server.hasPendingConnections()) {
-            QTcpSocket* socket = server.nextPendingConnection();
-            socket->setParent(nullptr);  // the link owns it; the server goes before it
-            devices.peers.push_back(text_of(socket->peerAddress().toString()) + ":" +
-                                    std::to_string(socket->peerPort()));
-            devices.links.push_back(std::make_unique<TcpLink>(nullptr, socket, timeout_ms));
+        std::unique_ptr<QTcpSocket> socket(server_->nextPendingConnection());
+        if (!socket)
+            continue;
+        socket->setParent(nullptr);  // the link owns it
+        const std::string peer = text_of(socket->peerAddress().toString()) + ":" +
+                                 std::to_string(socket->peerPort());
+        bool ipv4 = false;
+        const quint32 number = socket->peerAddress().toIPv4Address(&ipv4);
+        const Ipv4 address{static_cast<std::uint8_t>(number >> 24), static_cast<std::uint8_t>(number >> 16),
+                           static_cast<std::uint8_t>(number >> 8), static_cast<std::uint8_t>(number)};
+        if (!allowed_.empty() && (!ipv4 || !peer_allowed(allowed_, address))) {
+            console_.line("refused " + peer + ": not in --allow " + peer_allow_list_text(allowed_));
+            socket->abort();
+            continue;
         }
+        // A close or reset that came while it waited is taken in here: such a connection
+        // (a port scan's) is no device.
+        socket->waitForReadyRead(0);
+        if (socket->state() != QAbstractSocket::ConnectedState) {
+            console_.line("passed over " + peer + ": it closed before its first command");
+            continue;
+        }
+        socket->readAll();  // bytes from before the first command answer nothing
+        return Device{std::make_unique<TcpLink>(nullptr, socket.release(), timeout_ms), peer};
     }
-    server.close();  // later devices are refused
-    return devices;
+}
+
+OpenResult open_tcp_server(const std::string& host, int port, const PeerAllowList& allowed, int accept_ms,
+                           int timeout_ms, Console& console)
+{
+    std::string error;
+    const std::unique_ptr<DeviceListener> listener = DeviceListener::open(host, port, allowed, console,
+                                                                          error);
+    if (!listener)
+        return failed(error, 2);
+    std::optional<DeviceListener::Device> device = listener->next(accept_ms, timeout_ms);
+    if (!device)  // the first device is the one; later ones are refused
+        return failed("no device connected within " + std::to_string(accept_ms / 1000) + " s", 1);
+    OpenResult result;
+    result.link = std::move(device->link);
+    return result;
 }
 
 std::string serial_device_path(const std::string& device)

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "link/link_io.h"
+#include "link/peer_allow_list.h"
+
+class QTcpServer;
 
 namespace tqz::cli {
 
@@ -74,20 +77,41 @@ struct OpenResult {
 
 // Connects within `timeout_ms`.
 OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms);
-// Listens on `host` (empty: any address) and `port` and takes the first device that connects
-// within `accept_ms`; then stops listening. With port 0 the port taken goes to the console.
-OpenResult open_tcp_server(const std::string& host, int port, int accept_ms, int timeout_ms,
-                           Console& console);
-// The devices of a push: every connection taken within `accept_ms`, up to `count`, in the
-// order they came, each with the peer's address ("ADDRESS:PORT").
-struct ServerDevices {
-    std::vector<std::unique_ptr<CliLink>> links;
-    std::vector<std::string> peers;
-    std::string error;  // when fewer than `count` came (the links that came are kept)
-    int exit_status = 0;
+// The server role's listening socket. It hands out the connections that are still open and
+// whose peer the allow-list admits (empty: every peer), in the order they came: a peer outside
+// the list is closed at once and named on the console, a connection that closed while it
+// waited is passed over (and named). Devices that connect while one is served wait in the
+// system's queue.
+class DeviceListener {
+public:
+    struct Device {
+        std::unique_ptr<CliLink> link;
+        std::string peer;  // "ADDRESS:PORT"
+    };
+
+    // Listens on `host` (empty: every interface) and `port`; with port 0 the port taken goes
+    // to the console. Null, with `error` and `exit_status` (2) set, when it cannot listen.
+    static std::unique_ptr<DeviceListener> open(const std::string& host, int port, PeerAllowList allowed,
+                                                Console& console, std::string& error);
+    ~DeviceListener();
+    DeviceListener(const DeviceListener&) = delete;
+    DeviceListener& operator=(const DeviceListener&) = delete;
+
+    // The next live device the list admits, waiting up to `wait_ms`; nullopt when none came.
+    std::optional<Device> next(int wait_ms, int timeout_ms);
+
+private:
+    DeviceListener(PeerAllowList allowed, Console& console);
+
+    std::unique_ptr<QTcpServer> server_;
+    PeerAllowList allowed_;
+    Console& console_;
 };
-ServerDevices open_tcp_server_devices(const std::string& host, int port, int count, int accept_ms,
-                                      int timeout_ms, Console& console);
+
+// Listens on `host` (empty: every interface) and `port` and takes the first live device the
+// list admits that connects within `accept_ms`; then stops listening.
+OpenResult open_tcp_server(const std::string& host, int port, const PeerAllowList& allowed, int accept_ms,
+                           int timeout_ms, Console& console);
 // The device file that --serial DEVICE opens: DEVICE itself when it is a path (it begins with
 // "/", "./" or "../"), otherwise DEVICE in /dev, as serial ports are named ("ttyUSB0").
 std::string serial_device_path(const std::string& device);

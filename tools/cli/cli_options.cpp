@@ -91,7 +91,8 @@ QList<QCommandLineOption> option_table()
             QCommandLineOption(QStringLiteral("verify")),
             with_value("trace", "FILE"),
             with_value("devices", "N"),
-            with_value("into", "BASE.dat")};
+            with_value("into", "BASE.dat"),
+            with_value("allow", "CIDR[,CIDR...]")};
 }
 
 // One option, taken in the order they were typed; "" when it is right, else what is wrong.
@@ -158,6 +159,17 @@ std::string read_option(const tools::FoundOption& found, Options& options, int& 
             return "--devices wants a count 1.." + std::to_string(kMaxServerDevices) + ", not \"" + value +
                    "\"";
         options.devices = *count;
+    } else if (found.name == "allow") {
+        if (options.allow_given)
+            return "--allow given twice";
+        std::string wrong;
+        std::optional<PeerAllowList> allowed = parse_peer_allow_list(value, &wrong);
+        if (!allowed)
+            return "--allow: " + wrong;
+        if (allowed->empty())
+            return "--allow wants addresses or networks (ADDRESS or ADDRESS/BITS, separated by commas)";
+        options.allowed = std::move(*allowed);
+        options.allow_given = true;
     } else if (found.name == "timeout") {
         if (options.timeout_ms)
             return "--timeout given twice";
@@ -277,6 +289,8 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
         return fail("--verify goes with send-all");
     if (push && (options.link != LinkKind::tcp_server || options.command != CommandKind::send_all))
         return fail("--devices goes with --listen and send-all");
+    if (options.allow_given && options.link != LinkKind::tcp_server)
+        return fail("--allow goes with --listen");
     if (!needs_link(options.command)) {
         const std::string what = options.command == CommandKind::diff_files ? "diff A.dat B.dat"
                                  : words[0] == "glyphs"                     ? words[0] + " " + words[1]
@@ -355,11 +369,22 @@ Transfers settings and user-defined characters to and from a TQZ-470NRV.
 
 LINK, exactly one of:
   --tcp HOST:PORT        connect to the device (client role)
-  --listen [ADDR:]PORT   wait up to 60 s for a device to connect and use the first one
-                         (server role; with port 0 the port taken is printed on stderr)
+  --listen [ADDR:]PORT   wait up to 60 s for a device to connect and use the first live
+                         one (server role; with port 0 the port taken is printed on
+                         stderr). ADDR: the local address to listen on; without it,
+                         every interface
   --devices N            with --listen and send-all: wait up to 60 s for N devices (1..96)
                          and send the settings to each in turn; one line of result per
-                         device on standard output ("done" or where it stopped)
+                         device on standard output ("done" or where it stopped). Only
+                         live devices count: a connection that closes or gives no answer
+                         before its first reply is passed over (named on standard error)
+                         and the tool waits on for another; time spent on devices does
+                         not count against the 60 s
+  --allow CIDR[,CIDR...] with --listen: take only devices of these addresses or networks
+                         (ADDRESS or ADDRESS/BITS, e.g. 192.168.1.0/24,10.0.0.5); a peer
+                         outside is closed at once and named on standard error. Without
+                         it every device that connects is taken. --listen binds every
+                         interface unless ADDR names one
   --serial DEVICE        serial line: 38400 baud, 8 data bits, even parity, 1 stop bit,
                          hardware and XON/XOFF flow control (a pseudo-terminal is used
                          as it is: it has no parity and no modem lines). A DEVICE that

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "glyphs/glyph_model.h"
+#include "link/peer_allow_list.h"
 
 namespace tqz::cli {
 
@@ -40,6 +41,9 @@ struct Options {
     bool verify = false;     // send-all: read everything back afterwards and compare
     std::string trace_file;  // --trace: every frame and reply, one line each
     int devices = 0;         // --listen with --devices N: push send-all to N devices
+    // --allow: the devices --listen takes (addresses and networks), empty: every device.
+    PeerAllowList allowed;
+    bool allow_given = false;
 
     CommandKind command = CommandKind::none;
     std::string file;  // send-all FILE, read-all OUT, glyphs ... FILE/OUT

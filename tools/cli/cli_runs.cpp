@@ -1,5 +1,7 @@
 #include "cli_runs.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "cli_push.h"
 #include "cp932_text.h"
 #include "link/link_trace.h"
+#include "model/atomic_file.h"
 
 namespace tqz::cli {
 
@@ -18,9 +21,16 @@ int run_tool(const Options& options, Console& console)
     std::unique_ptr<LinkTrace> trace;
     std::FILE* trace_file = nullptr;
     if (!options.trace_file.empty()) {
-        trace_file = std::fopen(options.trace_file.c_str(), "wb");
+        // Opened before anything is sent, with the checks of every file the tool writes: a
+        // named pipe nobody reads, a folder or a device is refused by name.
+        std::string reason;
+        const int fd = open_regular_file_for_writing(options.trace_file, &reason);
+        if (fd >= 0 && (trace_file = ::fdopen(fd, "wb")) == nullptr) {
+            reason = std::strerror(errno);
+            ::close(fd);
+        }
         if (trace_file == nullptr) {
-            console.line("cannot write " + options.trace_file + ": " + std::strerror(errno));
+            console.line("cannot write the trace " + options.trace_file + ": " + reason);
             return kExitUsage;
         }
         trace = std::make_unique<LinkTrace>(1);  // every line goes to the file at once

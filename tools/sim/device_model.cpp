@@ -757,7 +757,7 @@ SettingsReadResult DeviceModel::load_settings_file(const std::filesystem::path& 
     // hand-edited file are refused here with the setting named, instead of surfacing later
     // as a reply the program cannot read.
     ConfigImage loaded = state_.image;
-    SettingsReadResult result = read_settings_file(loaded, file);
+    SettingsReadResult result = read_settings_file(loaded, file, OutOfRange::as_read);
     if (!result.ok)
         return result;
     if (const std::optional<std::string> refused = first_refused_setting(loaded)) {

@@ -8,29 +8,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace tqz::sim {
+#include "model/escaped_text.h"
 
-std::string escape_frame(std::string_view frame)
-{
-    std::string text;
-    text.reserve(frame.size() + 4);
-    for (const char c : frame) {
-        switch (c) {
-        case '\r':
-            text += "\\r";
-            break;
-        case '\n':
-            text += "\\n";
-            break;
-        case '\\':
-            text += "\\\\";
-            break;
-        default:
-            text += c;
-        }
-    }
-    return text;
-}
+namespace tqz::sim {
 
 FrameLog::~FrameLog()
 {
@@ -66,7 +46,7 @@ bool FrameLog::open(const std::filesystem::path& file, std::string* error)
 
 void FrameLog::frame(std::string_view bytes)
 {
-    write_line(escape_frame(bytes));
+    write_line(escape_bytes(bytes));
 }
 
 void FrameLog::overlong()

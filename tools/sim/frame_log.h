@@ -8,10 +8,6 @@
 
 namespace tqz::sim {
 
-// The frame as one line of text: CR, LF and the backslash itself are written as the escapes
-// \r, \n and \\; every other byte as it is.
-std::string escape_frame(std::string_view frame);
-
 // What stands in the log for a line that was dropped as overlong.
 inline constexpr std::string_view kOverlongLogLine = "(overlong line dropped)";
 
@@ -27,7 +23,8 @@ public:
     bool open(const std::filesystem::path& file, std::string* error);
     bool is_open() const { return fd_ >= 0; }
 
-    // One received frame (its CR LF included), escaped, as one line.
+    // One received frame (its CR LF included), escaped as the trace escapes wire bytes
+    // (escape_bytes), as one line.
     void frame(std::string_view bytes);
     // A line dropped as overlong.
     void overlong();

@@ -111,7 +111,7 @@ int main(int argc, char** argv)
 
     switch (options.transport) {
     case Transport::tcp_listen: {
-        TcpListenDevice device(prototype, log, timing);
+        TcpListenDevice device(prototype, log, timing, options.idle_timeout_s * 1000);
         QString error;
         if (!device.listen(QString::fromStdString(options.bind_address),
                            static_cast<quint16>(options.listen_port), &error))

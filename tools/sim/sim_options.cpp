@@ -42,8 +42,8 @@ QList<QCommandLineOption> option_table()
         QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}),
         QCommandLineOption(QStringLiteral("silent")), QCommandLineOption(QStringLiteral("split"))};
     for (const char* name :
-         {"tcp-listen", "bind", "tcp-connect", "count", "reconnect", "pty", "address", "load", "log", "mac",
-          "firmware", "delay", "split-pause", "fail-at", "fail-with", "ignore-set"})
+         {"tcp-listen", "bind", "idle-timeout", "tcp-connect", "count", "reconnect", "pty", "address", "load",
+          "log", "mac", "firmware", "delay", "split-pause", "fail-at", "fail-with", "ignore-set"})
         table.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE")));
     return table;
 }
@@ -68,6 +68,10 @@ public:
         if (n == "bind") {
             bind_given = true;
             return text(o_.bind_address);
+        }
+        if (n == "idle-timeout") {
+            idle_timeout_given = true;
+            return integer(0, 86'400, o_.idle_timeout_s);
         }
         if (n == "tcp-connect") {
             std::string target;
@@ -130,6 +134,7 @@ public:
     bool count_given = false;
     bool fail_with_given = false;
     bool bind_given = false;
+    bool idle_timeout_given = false;
     bool reconnect_given = false;
 
 private:
@@ -227,6 +232,8 @@ ParsedOptions parse_sim_options(const std::vector<std::string>& arguments)
         return {std::nullopt, "--reconnect goes with --tcp-connect"};
     if (reader.bind_given && o.transport != Transport::tcp_listen)
         return {std::nullopt, "--bind goes with --tcp-listen"};
+    if (reader.idle_timeout_given && o.transport != Transport::tcp_listen)
+        return {std::nullopt, "--idle-timeout goes with --tcp-listen"};
     if (reader.fail_with_given && o.fail_at == 0)
         return {std::nullopt, "--fail-with goes with --fail-at"};
     return {o, {}};
@@ -257,6 +264,9 @@ Transport (exactly one):
            std::to_string(kMaxListenConnections) +
            R"usage( are served at a time, a further one is closed at once.
   --bind ADDRESS         Address to listen on (default 127.0.0.1).
+  --idle-timeout S       A connection that sends nothing for S seconds is closed, so
+                         that silent peers cannot hold every place (0..86400, default
+                         60; 0: never).
   --tcp-connect HOST:PORT
                          The devices connect to the program's server role. The first
                          line on standard output is "connecting N devices to HOST:PORT",
@@ -281,8 +291,9 @@ Device:
   --mac XX-XX-XX-XX-XX-XX
                          The MAC address the device reports (default 02-00-00-00-00-01).
   --firmware X.XX        The firmware version it reports (4 characters, default 1.00).
-  --log FILE             Appends every received line to FILE, one line each, with CR, LF
-                         and backslash written as \r, \n and \\. A line dropped as too
+  --log FILE             Appends every received line to FILE, one line each, escaped as
+                         the tool's trace escapes bytes: \r, \n, \t and \\, and \xNN for
+                         every other byte that is not printable ASCII. A line dropped as too
                          long is logged as "(overlong line dropped)". A named pipe
                          needs a reader when the simulator starts; lines it does not
                          take in time are left out and counted, never waited for.

@@ -16,6 +16,9 @@ struct SimOptions {
     // --tcp-listen PORT [--bind ADDRESS]
     int listen_port = 0;
     std::string bind_address = "127.0.0.1";
+    // --idle-timeout S: a connection of --tcp-listen that sends nothing for S seconds is
+    // closed, so that silent peers cannot hold every slot; 0: never.
+    int idle_timeout_s = 60;
     // --tcp-connect HOST:PORT [--count N] [--reconnect MS]
     std::string connect_host;
     int connect_port = 0;
@@ -50,6 +53,9 @@ struct ParsedOptions {
 inline constexpr int kMaxDevices = 256;
 // Connections --tcp-listen serves at the same time; a further one is closed at once.
 inline constexpr int kMaxListenConnections = 16;
+// Connections the system queues for --tcp-listen before they are taken: a burst of
+// connect-and-reset (a port scan) is refused by the system, not left to time out.
+inline constexpr int kListenBacklog = 128;
 
 // The arguments after the program name. "--name value" and "--name=value" are both taken.
 ParsedOptions parse_sim_options(const std::vector<std::string>& arguments);

@@ -40,9 +40,10 @@ void say(const std::string& line)
 
 }  // namespace
 
-TcpListenDevice::TcpListenDevice(DeviceModel& model, FrameLog& log, ReplyTiming timing)
-    : model_(model), log_(log), timing_(timing)
+TcpListenDevice::TcpListenDevice(DeviceModel& model, FrameLog& log, ReplyTiming timing, int idle_timeout_ms)
+    : model_(model), log_(log), timing_(timing), idle_timeout_ms_(idle_timeout_ms)
 {
+    server_.setListenBacklogSize(kListenBacklog);
     QObject::connect(&server_, &QTcpServer::newConnection, this, [this] { accept_pending(); });
 }
 
@@ -81,6 +82,23 @@ void TcpListenDevice::accept_pending()
             --open_connections_;
             socket->deleteLater();
         });
+        if (idle_timeout_ms_ > 0) {
+            // Restarted by every receive and by every reply that goes out (a late answer of
+            // --delay is no idleness of the peer).
+            auto* idle = new QTimer(socket);
+            idle->setSingleShot(true);
+            idle->setInterval(idle_timeout_ms_);
+            const auto restart = [idle] { idle->start(); };
+            QObject::connect(socket, &QTcpSocket::readyRead, idle, restart);
+            QObject::connect(socket, &QTcpSocket::bytesWritten, idle, restart);
+            const std::string seconds = std::to_string(idle_timeout_ms_ / 1000);
+            QObject::connect(idle, &QTimer::timeout, socket, [socket, seconds] {
+                say("closed " + socket->peerAddress().toString().toStdString() + ":" +
+                    std::to_string(socket->peerPort()) + ": nothing received for " + seconds + " s");
+                socket->abort();
+            });
+            idle->start();
+        }
     }
 }
 

@@ -19,10 +19,11 @@ class QTcpSocket;
 namespace tqz::sim {
 
 // One device on a listening socket. Every connection talks to the same device; each has
-// its own line assembly and reply queue. At most kMaxListenConnections are served at once.
+// its own line assembly and reply queue. At most kMaxListenConnections are served at once;
+// a connection that sends nothing for `idle_timeout_ms` (0: never) is closed.
 class TcpListenDevice : public QObject {
 public:
-    TcpListenDevice(DeviceModel& model, FrameLog& log, ReplyTiming timing);
+    TcpListenDevice(DeviceModel& model, FrameLog& log, ReplyTiming timing, int idle_timeout_ms = 0);
     ~TcpListenDevice() override;
 
     // False, with the reason, when the address cannot be listened on.
@@ -36,6 +37,7 @@ private:
     DeviceModel& model_;
     FrameLog& log_;
     ReplyTiming timing_;
+    int idle_timeout_ms_;
     QTcpServer server_;
     int open_connections_ = 0;
 };

@@ -2,13 +2,16 @@
 
 #include <QHeaderView>
 
+#include "model/escaped_text.h"
 #include "text/title_text.h"
 
 namespace {
 
 QString text_of(const tqz::SettingDifference& difference, const std::string& value)
 {
-    return difference.is_title ? title_to_text(value) : QString::fromStdString(value);
+    // A title from a device may hold control bytes: shown escaped, one line per difference.
+    return difference.is_title ? QString::fromStdString(tqz::escape_text(title_to_text(value).toStdString()))
+                               : QString::fromStdString(value);
 }
 
 }  // namespace

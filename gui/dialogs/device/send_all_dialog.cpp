@@ -15,7 +15,7 @@
 
 #include "link/unheld_values.h"
 #include "link/bulk_steps.h"
-#include "link/link_trace.h"
+#include "model/escaped_text.h"
 #include "model/settings_compare.h"
 #include "ui/table_fit.h"
 
@@ -29,7 +29,7 @@ std::string shown_reply(std::string reply)
         reply.pop_back();
     if (reply.empty() || reply.starts_with("GO"))
         return {};
-    return tqz::escape_trace_bytes(reply.substr(0, 40));
+    return tqz::escape_bytes(reply.substr(0, 40));
 }
 
 QString result_text(const tqz::DevicePushResult& result)

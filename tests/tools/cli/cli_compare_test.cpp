@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -118,6 +119,31 @@ TEST(DiffFiles, EverySettingOfTheFileCountsAndErrorsExitTwo)
     EXPECT_EQ(result.exit_code, 2);
 }
 
+// An hour of 150 goes out as 99: two files that send the same agree, and the file's line
+// outside the range is named once.
+TEST(DiffFiles, ValuesOutOfRangeCompareAsSentWithAWarning)
+{
+    TempDir dir;
+    const fs::path a = dir.file("a.dat");
+    const fs::path b = dir.file("b.dat");
+    ConfigImage image = rich_settings();
+    image.schedule_hour[0][0] = 99;
+    save_settings(image, b);
+    image.schedule_hour[0][0] = 150;
+    image.schedule_hour[0][1] = 150;
+    save_settings(image, a);
+
+    const CliResult result = run_cli({"diff", q(a), q(b)});
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(out_lines(result),
+              std::vector<std::string>{"スケジュール 日 01 パターン番号 02: 99:07 --- -> 01:07 ---"});
+    EXPECT_EQ(
+        result.err_lines(),
+        std::vector<std::string>{"tqz470nrv-cli: " + a.string() +
+                                 ": 2 values are outside the range of the setting and were changed to the "
+                                 "value a send gives the device (lines 1798, 1799)"});
+}
+
 TEST(Verify, FindsASettingTheDeviceAcknowledgedButDidNotTake)
 {
     TempDir dir;
@@ -200,6 +226,35 @@ TEST(Trace, OfARunEqualsTheFramesTheDeviceLogged)
         EXPECT_EQ(replies, 306u);
         EXPECT_TRUE(title_as_text);
     }
+}
+
+// A device whose title holds code 9D4F (the pair 0A 0A): diff and the trace show it escaped,
+// one line per difference and per record, so the device can neither add nor forge lines.
+TEST(Diff, ControlBytesFromTheDeviceStayOnTheirLine)
+{
+    TempDir dir;
+    const fs::path file = dir.file("rich.dat");
+    const fs::path trace = dir.file("trace.txt");
+    save_settings(rich_settings(), file);
+    auto sim = SimProcess::listening({"--load", q(file)});
+    ASSERT_NE(sim->port(), 0) << sim->error_output();
+    std::string title = "CA006"
+                        "9D4F";
+    while (title.size() < 117)
+        title += "2121";
+    ASSERT_EQ(run_cli(tcp_link(*sim) << "send" << QString::fromStdString(title)).exit_code, 0);
+
+    const CliResult result = run_cli(tcp_link(*sim) << "--trace" << q(trace) << "diff" << q(file));
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    EXPECT_EQ(out_lines(result), std::vector<std::string>{"タイトルの設定 003B: \"\" -> \"\\n\\n\""});
+    const std::vector<std::string> lines = log_lines(trace);
+    EXPECT_EQ(lines.size(), 2u * 306u);
+    const std::regex form(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}\t[<>]\t[^\t]+\t[ -~]+(\t「.*」)?)");
+    for (const std::string& line : lines)
+        ASSERT_TRUE(std::regex_match(line, form)) << line;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.ends_with("\t「\\n\\n」"); }),
+              1);
 }
 
 // Three devices, one of which refuses its third command: that device alone is reported

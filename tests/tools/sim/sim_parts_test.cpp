@@ -91,13 +91,14 @@ TEST(FrameLog, WritesEachFrameAsOneEscapedLine)
         log.frame("RAD\r\n");
         log.frame("05ADOF\r\n");
         log.frame("a\\b\rc\n");
+        log.frame("\x1B[2J\t\x85\x7F");  // a peer's escape sequence, a tab, no ASCII
         log.overlong();
     }
     FrameLog again;  // appends
     ASSERT_TRUE(again.open(dir.file("log.txt"), nullptr));
     again.frame("RVN\r\n");
-    EXPECT_EQ(test::read_bytes(dir.file("log.txt")),
-              "RAD\\r\\n\n05ADOF\\r\\n\na\\\\b\\rc\\n\n(overlong line dropped)\nRVN\\r\\n\n");
+    EXPECT_EQ(test::read_bytes(dir.file("log.txt")), "RAD\\r\\n\n05ADOF\\r\\n\na\\\\b\\rc\\n\n\\x1B["
+                                                     "2J\\t\\x85\\x7F\n(overlong line dropped)\nRVN\\r\\n\n");
 
     FrameLog nowhere;
     std::string error;

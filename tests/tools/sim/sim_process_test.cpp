@@ -105,6 +105,37 @@ TEST(SimOverTcp, ServesAtMostTheStatedNumberOfConnectionsAtATime)
     EXPECT_EQ(served.back().exchange("RAD\r\n"), "ADON\r\n");
 }
 
+// Silent peers that hold every place are closed once they have sent nothing for the idle
+// time; one that keeps talking stays. Then a device that connects is served again.
+TEST(SimOverTcp, SilentPeersLoseTheirPlacesAfterTheIdleTime)
+{
+    auto sim = listening_sim({"--idle-timeout", "2"});
+    LineSocket talking;
+    ASSERT_TRUE(talking.connect_to(sim->port()));
+    ASSERT_EQ(talking.exchange("RAD\r\n"), "ADON\r\n");
+    std::vector<LineSocket> silent(sim::kMaxListenConnections - 1);
+    for (LineSocket& peer : silent)
+        ASSERT_TRUE(peer.connect_to(sim->port()));
+    // The talking peer sends a command between every look at the device's output.
+    const std::string talking_port = ":" + std::to_string(talking.socket().localPort()) + ":";
+    std::size_t closed = 0;
+    for (int look = 0; look < 150 && closed < silent.size(); ++look) {
+        ASSERT_EQ(talking.exchange("RAD\r\n"), "ADON\r\n") << "after " << closed << " closed";
+        if (const std::optional<std::string> line = sim->wait_for_line("closed 127.0.0.1:", 200)) {
+            EXPECT_TRUE(line->ends_with(": nothing received for 2 s")) << *line;
+            EXPECT_EQ(line->find(talking_port), std::string::npos) << *line;
+            ++closed;
+        }
+    }
+    ASSERT_EQ(closed, silent.size());
+    for (LineSocket& peer : silent)
+        EXPECT_EQ(peer.read_line(), std::nullopt);  // closed by the device
+    LineSocket next;
+    ASSERT_TRUE(next.connect_to(sim->port()));
+    EXPECT_EQ(next.exchange("RAD\r\n"), "ADON\r\n");
+    EXPECT_EQ(talking.exchange("RAD\r\n"), "ADON\r\n");
+}
+
 TEST(SimOverTcp, SplitRepliesComeInTwoPiecesInOrder)
 {
     // A long pause, so that the first piece is surely read before the second is written.
@@ -197,6 +228,8 @@ TEST(SimCommandLine, WrongStartsEndWithAReasonAndTheirExitCode)
         {{"--tcp-listen", "0", "--log", q(dir.file("no/folder/x.log"))}, 1, "no/folder"},
         {{"--tcp-listen", "0", "--log", q(dir.file("log.fifo"))}, 1, "named pipe that no process reads"},
         {{"--tcp-listen", "0", "--bind", "not-an-address"}, 1, "not-an-address"},
+        {{"--tcp-listen", "0", "--idle-timeout", "-1"}, 2, "--idle-timeout"},
+        {{"--pty", "x", "--idle-timeout", "5"}, 2, "--idle-timeout goes with --tcp-listen"},
         {{"--pty", q(dir.path())}, 1, "not a symbolic link"},
     };
     for (const Case& c : cases) {
@@ -233,8 +266,9 @@ TEST(SimCommandLine, HelpDocumentsTheTransportsAndTheFaults)
     std::string text;
     for (const std::string& line : sim.output_lines())
         text += line + "\n";
-    for (const char* option : {"--tcp-listen", "--tcp-connect", "--count", "--pty", "--address", "--load",
-                               "--log", "--silent", "--delay", "--split", "--fail-at", "--fail-with", "MENU"})
+    for (const char* option :
+         {"--tcp-listen", "--tcp-connect", "--count", "--pty", "--address", "--load", "--log", "--silent",
+          "--delay", "--split", "--fail-at", "--fail-with", "MENU", "--idle-timeout"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("at most " + std::to_string(sim::kMaxListenConnections) + " are served at a time"),
               std::string::npos);
