@@ -3,11 +3,12 @@
 # Usage: scripts/setup.sh [build-folder] [extra cmake arguments...]
 set -euo pipefail
 
-# Building: the compiler, Qt and librsvg2-bin (renders the icon). Testing: GoogleTest, Google
-# Benchmark, Xvfb and xwininfo (x11-utils), groff-base (manual pages), desktop-file-utils,
-# dpkg-dev and file (CPack's Debian package), clang and its runtime (the fuzz build). Running:
-# the Japanese font and Qt's Japanese translation (qtbase_ja).
-packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev librsvg2-bin
+# Building: the compiler, Qt, librsvg2-bin (renders the icon) and nlohmann-json3-dev (the
+# tool's --json). Testing: GoogleTest, Google Benchmark, Xvfb and xwininfo (x11-utils),
+# groff-base (manual pages), desktop-file-utils, dpkg-dev and file (CPack's Debian package),
+# clang and its runtime (the fuzz build). Running: the Japanese font and Qt's Japanese
+# translation (qtbase_ja).
+packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev librsvg2-bin nlohmann-json3-dev
           libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base desktop-file-utils dpkg-dev file
           clang libclang-rt-14-dev clang-format fonts-ipafont-gothic qt6-translations-l10n)
 

@@ -18,12 +18,15 @@ enum class CommandKind {
     glyphs_read,
     glyphs_register,
     diff_device,  // diff FILE.dat: the device against a settings file
+    scan,         // scan CIDR: the devices on a network
     glyphs_convert,
     glyphs_bmp,
     diff_files,  // these three need no link
 };
 
-// Commands that work on files alone.
+inline constexpr int kDefaultDevicePort = 9004;
+
+// Commands that work on files alone (and scan, which makes links of its own).
 bool needs_link(CommandKind command);
 
 struct Options {
@@ -35,12 +38,16 @@ struct Options {
     std::optional<int> rs485_address;  // 0..31, or kBroadcastAddress
     std::optional<int> period_ms;
     std::optional<int> timeout_ms;
-    bool verify = false;     // send-all: read everything back afterwards and compare
-    std::string trace_file;  // --trace: every frame and reply, one line each
-    int devices = 0;         // --listen with --devices N: push send-all to N devices
+    bool verify = false;                 // send-all: read everything back afterwards and compare
+    std::string trace_file;              // --trace: every frame and reply, one line each
+    int devices = 0;                     // --listen with --devices N: push send-all to N devices
+    bool json = false;                   // --json: one JSON document on standard output
+    std::string backup_dir;              // send-all --backup DIR: read the device into DIR first
+    int scan_port = kDefaultDevicePort;  // scan --port P
 
     CommandKind command = CommandKind::none;
-    std::string file;  // send-all FILE, read-all OUT, glyphs ... FILE/OUT
+    std::string file;  // send-all FILE, read-all OUT (a folder when it ends in "/"), glyphs ... FILE/OUT,
+                       // scan CIDR
     std::string line;  // send LINE, without CR LF
     GlyphSize glyph_size = GlyphSize::large;
     std::string output;    // glyphs convert IN OUT, glyphs bmp FILE NUMBER OUT, diff A B: B
@@ -49,6 +56,9 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// read-all into a folder: one file per device, named by its MAC address.
+bool reads_into_folder(const Options& options);
 
 struct ParseResult {
     std::optional<Options> options;  // nullopt: `error` says what is wrong

@@ -265,6 +265,7 @@ int Driver::run()
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
     case CommandKind::diff_files:
+    case CommandKind::scan:
     case CommandKind::none:
         return kExitUsage;
     }
@@ -371,6 +372,7 @@ int Driver::load_input()
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
     case CommandKind::diff_files:
+    case CommandKind::scan:
     case CommandKind::none:
         break;
     }
