@@ -136,7 +136,8 @@ DeviceProbe::State DeviceProbe::take(std::string_view bytes)
 {
     while (asking() && !bytes.empty()) {
         const std::size_t end = bytes.find('\n');
-        const std::string_view piece = bytes.substr(0, end == std::string_view::npos ? bytes.size() : end + 1);
+        const std::string_view piece = bytes.substr(0,
+                                                    end == std::string_view::npos ? bytes.size() : end + 1);
         bytes.remove_prefix(piece.size());
         if (pending_.size() + piece.size() > kMaxReplyLine) {
             state_ = State::not_a_device;

@@ -12,8 +12,8 @@
 
 namespace tqz {
 
-inline constexpr int kScanParallel = 64;      // connections open at the same time
-inline constexpr int kScanDeadlineMs = 400;   // for one address: connect and both answers
+inline constexpr int kScanParallel = 64;        // connections open at the same time
+inline constexpr int kScanDeadlineMs = 400;     // for one address: connect and both answers
 inline constexpr int kScanSmallestPrefix = 16;  // a /16 at most: 65534 addresses
 
 struct ScanNetwork {

@@ -15,12 +15,12 @@ TEST(ScanNetwork, TakesANetworkOrOneAddressAndListsItsHosts)
         const char* last;
         std::size_t count;
     };
-    for (const Case& c : {Case{"192.168.1.0/24", "192.168.1.1", "192.168.1.254", 254},
-                          Case{"192.168.1.77/24", "192.168.1.1", "192.168.1.254", 254},
-                          Case{"10.0.0.4/30", "10.0.0.5", "10.0.0.6", 2},
-                          Case{"10.0.0.4/31", "10.0.0.4", "10.0.0.5", 2},
-                          Case{"127.0.0.3", "127.0.0.3", "127.0.0.3", 1},
-                          Case{"172.16.0.0/16", "172.16.0.1", "172.16.255.254", 65534}}) {
+    for (const Case& c :
+         {Case{"192.168.1.0/24", "192.168.1.1", "192.168.1.254", 254},
+          Case{"192.168.1.77/24", "192.168.1.1", "192.168.1.254", 254},
+          Case{"10.0.0.4/30", "10.0.0.5", "10.0.0.6", 2}, Case{"10.0.0.4/31", "10.0.0.4", "10.0.0.5", 2},
+          Case{"127.0.0.3", "127.0.0.3", "127.0.0.3", 1},
+          Case{"172.16.0.0/16", "172.16.0.1", "172.16.255.254", 65534}}) {
         std::string error;
         const auto network = parse_scan_network(c.text, &error);
         ASSERT_TRUE(network) << c.text << ": " << error;
@@ -33,9 +33,9 @@ TEST(ScanNetwork, TakesANetworkOrOneAddressAndListsItsHosts)
 
 TEST(ScanNetwork, RefusesWhatIsNoNetworkOrTooLarge)
 {
-    for (const char* text : {"", "192.168.1", "192.168.1.256/24", "192.168.1.0/", "192.168.1.0/33",
-                             "192.168.1.0/24x", "192.168.1.0/-1", "a.b.c.d/24", "192.168.1.0/8", "::1/128",
-                             "192.168.01.0/024"}) {
+    for (const char* text :
+         {"", "192.168.1", "192.168.1.256/24", "192.168.1.0/", "192.168.1.0/33", "192.168.1.0/24x",
+          "192.168.1.0/-1", "a.b.c.d/24", "192.168.1.0/8", "::1/128", "192.168.01.0/024"}) {
         std::string error;
         EXPECT_FALSE(parse_scan_network(text, &error)) << text;
         EXPECT_FALSE(error.empty()) << text;
@@ -70,13 +70,13 @@ TEST(DeviceProbe, APeerThatDoesNotAnswerAsADeviceIsNone)
         const char* mac_reply;
         const char* version_reply;
     };
-    for (const Case& c : {Case{"HTTP/1.1 400 Bad Request\r\n", ""}, Case{"SSH-2.0-OpenSSH_9.2\r\n", ""},
-                          Case{"E3\r\n", ""}, Case{"GN\r\n", ""}, Case{"EMA02-00-00\r\n", ""},
-                          Case{"EMA../../etc/passwd\r\n", ""}, Case{"EMA02-00-00-00-0G-01\r\n", ""},
-                          Case{"EMA02-00-00-00-0B-01\r\n", "GO\r\n"},
-                          Case{"EMA02-00-00-00-0B-01\r\n", "VN1\r\n"},
-                          Case{"EMA02-00-00-00-0B-01\r\n", "VN\x01\x02\x03\x04\r\n"},
-                          Case{"EMA02-00-00-00-0B-01\r\n", "EMA02-00-00-00-0B-01\r\n"}}) {
+    for (const Case& c :
+         {Case{"HTTP/1.1 400 Bad Request\r\n", ""}, Case{"SSH-2.0-OpenSSH_9.2\r\n", ""}, Case{"E3\r\n", ""},
+          Case{"GN\r\n", ""}, Case{"EMA02-00-00\r\n", ""}, Case{"EMA../../etc/passwd\r\n", ""},
+          Case{"EMA02-00-00-00-0G-01\r\n", ""}, Case{"EMA02-00-00-00-0B-01\r\n", "GO\r\n"},
+          Case{"EMA02-00-00-00-0B-01\r\n", "VN1\r\n"},
+          Case{"EMA02-00-00-00-0B-01\r\n", "VN\x01\x02\x03\x04\r\n"},
+          Case{"EMA02-00-00-00-0B-01\r\n", "EMA02-00-00-00-0B-01\r\n"}}) {
         DeviceProbe probe;
         probe.take(c.mac_reply);
         if (probe.asking())

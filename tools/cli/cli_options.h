@@ -38,9 +38,10 @@ struct Options {
     std::optional<int> rs485_address;  // 0..31, or kBroadcastAddress
     std::optional<int> period_ms;
     std::optional<int> timeout_ms;
-    bool verify = false;                 // send-all: read everything back afterwards and compare
-    std::string trace_file;              // --trace: every frame and reply, one line each
-    int devices = 0;                     // --listen with --devices N: push send-all to N devices
+    bool verify = false;     // send-all: read everything back afterwards and compare
+    std::string trace_file;  // --trace: every frame and reply, one line each
+    int devices = 0;         // --listen with --devices N: push send-all to N devices
+
     bool json = false;                   // --json: one JSON document on standard output
     std::string backup_dir;              // send-all --backup DIR: read the device into DIR first
     int scan_port = kDefaultDevicePort;  // scan --port P

@@ -78,8 +78,8 @@ void DeviceScanner::start_next()
         connect(a->socket, &QTcpSocket::readyRead, this, [this, a] {
             const QByteArray bytes = a->socket->readAll();
             const DeviceProbe::State before = a->probe.state();
-            const DeviceProbe::State after = a->probe.take(std::string_view(bytes.constData(),
-                                                                            static_cast<std::size_t>(bytes.size())));
+            const DeviceProbe::State after = a->probe.take(
+                std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
             if (a->probe.asking()) {
                 if (after != before)
                     a->socket->write(QByteArray::fromStdString(a->probe.command()));

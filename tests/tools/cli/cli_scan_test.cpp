@@ -51,7 +51,8 @@ TEST_F(ScanNetwork, ListsEveryDeviceInAddressOrderAndNoOtherPeer)
     EXPECT_EQ(result.exit_code, 0) << result.err;
     const std::string p = std::to_string(port_);
     EXPECT_EQ(result.out, "127.0.0.2:" + p + "  2.02  02-00-00-00-0B-02\n" + "127.0.0.3:" + p +
-                              "  2.03  02-00-00-00-0B-03\n" + "127.0.0.4:" + p + "  2.04  02-00-00-00-0B-04\n");
+                              "  2.03  02-00-00-00-0B-03\n" + "127.0.0.4:" + p +
+                              "  2.04  02-00-00-00-0B-04\n");
 }
 
 TEST_F(ScanNetwork, JsonIsOneDocumentOnStandardOutput)
@@ -61,10 +62,10 @@ TEST_F(ScanNetwork, JsonIsOneDocumentOnStandardOutput)
     const nlohmann::json document = nlohmann::json::parse(result.out);
     ASSERT_TRUE(document.is_array());
     ASSERT_EQ(document.size(), 3u) << result.out;
-    EXPECT_EQ(document[0], nlohmann::json({{"address", "127.0.0.2"},
-                                           {"port", port_},
-                                           {"version", "2.02"},
-                                           {"mac", "02-00-00-00-0B-02"}}));
+    EXPECT_EQ(
+        document[0],
+        nlohmann::json(
+            {{"address", "127.0.0.2"}, {"port", port_}, {"version", "2.02"}, {"mac", "02-00-00-00-0B-02"}}));
     EXPECT_EQ(document[2]["mac"], "02-00-00-00-0B-04");
     // The lines a person reads went to standard error.
     EXPECT_NE(result.err.find("127.0.0.3:" + std::to_string(port_) + "  2.03  02-00-00-00-0B-03"),
