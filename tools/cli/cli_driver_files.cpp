@@ -1,0 +1,112 @@
+// The driver's files: the input read before the link opens, the output written after a run.
+#include "cli_driver.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli_glyph_files.h"
+#include "cli_runs.h"
+#include "glyphs/glyph_list_file.h"
+#include "model/settings_file.h"
+
+namespace tqz::cli {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Whether `file` can be replaced, so that a long run does not end in a file error.
+std::optional<std::string> output_problem(const std::string& file)
+{
+    std::error_code ec;
+    const fs::path path(file);
+    if (fs::is_directory(path, ec))
+        return file + " is a folder";
+    fs::path folder = path.parent_path();
+    if (folder.empty())
+        folder = ".";
+    if (!fs::is_directory(folder, ec))
+        return "cannot write " + file + ": the folder " + folder.string() + " does not exist";
+    if (access(folder.c_str(), W_OK) != 0)
+        return "cannot write " + file + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
+}  // namespace
+
+int Driver::load_input()
+{
+    ConfigImage& image = *image_;
+    switch (options_.command) {
+    case CommandKind::send_all:
+    case CommandKind::diff_device: {
+        const SettingsReadResult read = read_settings_file(image, options_.file);
+        if (!read.ok) {
+            console_.line(read.error_line != 0 ? options_.file + ": " + read.error : read.error);
+            return kExitUsage;
+        }
+        if (read.short_file()) {
+            console_.line(
+                options_.file + " holds " + std::to_string(read.line_count) + " of the " +
+                std::to_string(kSettingsFileLines) +
+                " lines; the settings past its end keep their defaults, the titles there are empty");
+        }
+        return kExitOk;
+    }
+    case CommandKind::glyphs_register:
+        return load_glyph_list(image, options_.glyph_size, options_.file, console_);
+    case CommandKind::read_all:
+    case CommandKind::glyphs_read:
+        if (options_.link != LinkKind::dry_run) {
+            if (const auto problem = output_problem(options_.file)) {
+                console_.line(*problem);
+                return kExitUsage;
+            }
+        }
+        return kExitOk;
+    case CommandKind::send_line:
+    case CommandKind::glyphs_convert:
+    case CommandKind::glyphs_bmp:
+    case CommandKind::diff_files:
+    case CommandKind::scan:
+    case CommandKind::none:
+        break;
+    }
+    return kExitOk;
+}
+
+int Driver::write_output()
+{
+    if (dry_run())
+        return kExitOk;  // nothing was read
+    if (options_.command == CommandKind::read_all) {
+        const SettingsWriteResult written = write_settings_file(*image_, options_.file);
+        if (!written.ok) {
+            console_.line(written.error);
+            return kExitUsage;
+        }
+        if (written.replaced.characters > 0) {
+            std::string lines;
+            for (const int line : written.replaced.title_lines)
+                lines += (lines.empty() ? "" : ", ") + std::to_string(line + 1);
+            console_.line(options_.file + ": " + std::to_string(written.replaced.characters) +
+                          " character(s) of title line(s) " + lines +
+                          " cannot stand in a settings file and were written as spaces");
+            ++failures_;
+        }
+    } else if (options_.command == CommandKind::glyphs_read) {
+        std::string error;
+        if (!write_glyph_list_file(*image_, options_.glyph_size, options_.file, &error)) {
+            console_.line("cannot write " + options_.file + ": " + error);
+            return kExitUsage;
+        }
+    }
+    return kExitOk;
+}
+
+}  // namespace tqz::cli

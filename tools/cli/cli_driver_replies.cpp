@@ -1,0 +1,295 @@
+// The driver's sending and receiving: what each send owes, serial and TCP/IP replies taken in
+// and paired with the command they answer, the reply time-out and the replies still owed.
+#include "cli_driver.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "link/bulk_run.h"
+#include "link/command_link.h"
+
+namespace tqz::cli {
+
+namespace {
+
+constexpr std::size_t kShownReplyChars = 60;
+
+std::string strip_line_end(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// A reply for a message line: printable ASCII as it is, other bytes as \xNN, cut short.
+std::string shown_reply(std::string_view text)
+{
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string shown = "\"";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == kShownReplyChars) {
+            shown += "...";
+            break;
+        }
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+            shown += static_cast<char>(c);
+        } else {
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 0xF];
+        }
+    }
+    shown += '"';
+    return shown;
+}
+
+// Which of the replies run together in `line` took it past the assembly limit: the number of
+// line ends before its 600th character.
+std::size_t reply_over_the_limit(std::string_view line)
+{
+    const std::string_view kept = line.substr(0, std::min(line.size(), kMaxReplyLine));
+    return static_cast<std::size_t>(std::count(kept.begin(), kept.end(), '\n'));
+}
+
+}  // namespace
+
+// After the core had its turn (a tick or one send): what it sent, refused or failed.
+void Driver::after_send(int step, std::uint64_t writes_before, bool expected_before,
+                        const std::optional<std::string>& refused, bool refusal_goes_on)
+{
+    const bool wrote = io_->commands_written() > writes_before;
+    const Owed here{step, wrote || !refused ? io_->last_command() : *refused};
+    const bool notified = io_->take_reply_notification();
+
+    if (const auto failure = io_->take_failure()) {
+        prompter_.discard_problems();  // the core's box says less than the link's reason
+        raise_reply_error(link_);
+        report_link_failure(here, *failure);
+        stop_ = true;
+        return;
+    }
+    if (prompter_.has_pending()) {
+        report_boxes(here);
+        if (!refusal_goes_on)
+            stop_ = true;
+    }
+    if (!wrote || stop_)
+        return;
+    if (tcp()) {
+        owed_.push_back(here);
+        if (notified)
+            dispatch_tcp();
+    } else if (serial() && link_.expect_reply == 1) {
+        if (!expected_before)  // the reply time-out counts from here
+            next_timeout_tick_ = Clock::now() + tick_;
+        owed_.push_back(here);
+    }
+}
+
+void Driver::dispatch_tcp()
+{
+    // The text of this receive as the assembly takes it, kept for messages and `send`.
+    const long received = std::clamp<long>(link_.socket_rx_len, 0, static_cast<long>(link_.socket_rx.size()));
+    const void* zero = std::memchr(link_.socket_rx.data(), 0, static_cast<std::size_t>(received));
+    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) -
+                                                         link_.socket_rx.data())
+                              : static_cast<std::size_t>(received);
+    length = std::min(length, kMaxReplyLine);
+    const std::string_view chunk(link_.socket_rx.data(), length);
+    if (link_.socket_line_pending == 1)
+        tcp_text_.append(chunk);
+    else
+        tcp_text_.assign(chunk);
+
+    const DispatchResult result = dispatch_socket_reply(*session_);
+    if (result.kind == ReplyKind::incomplete)
+        return;
+    std::string text = std::exchange(tcp_text_, {});
+    if (result.kind == ReplyKind::too_long) {
+        handle_reply(result, {}, reply_over_the_limit(text));
+        return;
+    }
+    handle_reply(result, text);
+}
+
+void Driver::feed_serial(const std::string& bytes)
+{
+    serial_text_.append(bytes, 0, kMaxReplyLine - std::min(kMaxReplyLine, serial_text_.size()));
+    SerialLineAssembler::Result line = assembler_.feed(bytes);
+    if (line.status == SerialLineAssembler::Status::none)
+        return;
+    const std::string taken_in = std::exchange(serial_text_, {});
+    if (line.status == SerialLineAssembler::Status::too_long) {
+        handle_reply(discard_overlong_serial_reply(*session_), {}, reply_over_the_limit(taken_in));
+        return;
+    }
+    std::string text = line.line;
+    if (is_rs485(link_))
+        text.erase(0, std::min<std::size_t>(2, text.size()));  // the unit's address
+    const DispatchResult result = dispatch_serial_reply(*session_, line.line);
+    handle_reply(result, text);
+}
+
+// One dispatched reply line: it answers the oldest command still owed an answer. A line
+// dropped as too long can hold the replies of several commands run together; `answered`
+// counts the commands before the one whose reply went over the limit, and that one is
+// charged with it (often the command just sent).
+void Driver::handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered)
+{
+    Owed owner = current();
+    if (!owed_.empty()) {
+        const auto index = static_cast<std::ptrdiff_t>(std::min(answered, owed_.size() - 1));
+        owner = std::move(owed_[static_cast<std::size_t>(index)]);
+        owed_.erase(owed_.begin(), owed_.begin() + index + 1);
+    }
+    const std::string line = strip_line_end(text);
+    // A line dropped as too long was never taken in: `send` has no reply to print.
+    if (result.kind == ReplyKind::too_long)
+        reply_.reset();
+    else
+        reply_ = line;
+    if (prompter_.has_pending()) {  // error codes, MENU, malformed replies; GN outside a run
+        report_boxes(owner);
+        stop_ = true;
+        return;
+    }
+    const auto unexpected = [&] {
+        report(owner, "unexpected reply " + shown_reply(line));
+        stop_ = true;
+    };
+    switch (expect_) {
+    case Expect::anything:
+        return;
+    case Expect::acknowledgement:
+        if (result.kind == ReplyKind::negative)
+            report(owner, "the device refused the setting (GN)");  // the run goes on
+        else if (result.kind != ReplyKind::acknowledged)
+            unexpected();
+        return;
+    case Expect::setting:
+    case Expect::glyph: {
+        const ReplyKind wanted = expect_ == Expect::setting ? ReplyKind::setting : ReplyKind::glyph;
+        if (result.kind == ReplyKind::negative) {
+            report(owner, "the device refused the read (GN)");
+            stop_ = true;
+        } else if (result.kind != wanted ||
+                   (wanted == ReplyKind::glyph && result.glyph_size != options_.glyph_size)) {
+            unexpected();  // also a glyph of another size (it went into that size's store)
+        }
+        return;
+    }
+    }
+}
+
+// The main window's 100 ms tick of the program (here 1/27 of the reply wait).
+void Driver::timeout_tick()
+{
+    const bool waiting = link_.expect_reply == 1;
+    check_reply_timeout(*session_);
+    if (waiting && link_.expect_reply == 0) {
+        prompter_.discard_problems();  // "No Connect", said below with the command
+        const Owed owner = owed_.empty() ? current() : owed_.front();
+        owed_.clear();
+        report_link_failure(owner, {CliLink::FailureKind::no_answer, {}});
+        stop_ = true;
+    }
+    prompter_.discard_problems();
+}
+
+// Serial: takes in what the device sends and runs the time-out ticks, until `done` says so
+// or `deadline` has passed. When `done` holds at once, the bytes already there are taken in.
+void Driver::pump_serial(Clock::time_point deadline, const std::function<bool()>& done)
+{
+    while (!stop_) {
+        const Clock::time_point now = Clock::now();
+        if (done() || now >= deadline) {
+            std::string bytes;
+            if (!io_->read_serial(0, bytes)) {
+                report_link_failure(current(), *io_->take_failure());
+                stop_ = true;
+            } else if (!bytes.empty()) {
+                feed_serial(bytes);
+            }
+            return;
+        }
+        if (now >= next_timeout_tick_) {
+            timeout_tick();
+            next_timeout_tick_ = std::max(next_timeout_tick_ + tick_, now);
+            continue;
+        }
+        const auto until = std::min(deadline, next_timeout_tick_);
+        const auto wait = std::chrono::ceil<std::chrono::milliseconds>(until - now).count();
+        std::string bytes;
+        if (!io_->read_serial(static_cast<int>(std::max<long long>(1, wait)), bytes)) {
+            report_link_failure(current(), *io_->take_failure());
+            stop_ = true;
+            return;
+        }
+        if (!bytes.empty())
+            feed_serial(bytes);
+    }
+}
+
+// TCP: one more receive for a reply still owed. False when nothing came: a reply whose start
+// was taken in is then reported; otherwise the replies came merged and nothing is owed.
+bool Driver::take_in_tcp_reply()
+{
+    const bool half = link_.socket_line_pending == 1;
+    const Owed owner = owed_.empty() ? current() : owed_.front();
+    await_tcp_reply(*session_);
+    const bool notified = io_->take_reply_notification();
+    if (const auto failure = io_->take_failure()) {
+        prompter_.discard_problems();
+        if (failure->kind == CliLink::FailureKind::no_answer && !half) {
+            // Not a failure: the replies came merged. Take back the error await_tcp_reply
+            // raised, from the run as well.
+            link_.reply_error = 0;
+            link_.bulk_error = 0;
+            owed_.clear();
+            return false;
+        }
+        raise_reply_error(link_);
+        if (failure->kind == CliLink::FailureKind::no_answer)
+            report(owner, "the reply did not end within " + std::to_string(timeout_ms_) + " ms");
+        else
+            report_link_failure(owner, *failure);
+        stop_ = true;
+        return false;
+    }
+    if (notified)
+        dispatch_tcp();
+    return true;
+}
+
+// After the last command: the replies still owed, bounded on TCP/IP by the reply deadline of
+// the last send and on serial by the reply time-out.
+void Driver::drain()
+{
+    if (tcp()) {
+        while (!stop_ && (link_.socket_line_pending == 1 || !owed_.empty())) {
+            if (!take_in_tcp_reply())
+                return;
+        }
+    } else if (serial()) {
+        while (!stop_ && !owed_.empty()) {
+            const std::size_t before = owed_.size();
+            // While the core waits for a reply its own time-out bounds the wait; otherwise
+            // one reply wait without a line ends it (replies that came together are one line).
+            const Clock::time_point deadline = link_.expect_reply == 1
+                                                   ? Clock::time_point::max()
+                                                   : Clock::now() + std::chrono::milliseconds(timeout_ms_);
+            pump_serial(deadline, [&] { return owed_.size() < before; });
+            if (owed_.size() >= before && link_.expect_reply == 0) {
+                owed_.clear();
+                return;
+            }
+        }
+    }
+}
+
+}  // namespace tqz::cli
