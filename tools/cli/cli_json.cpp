@@ -18,9 +18,9 @@ void set_endpoint(DeviceReport& report, const std::string& endpoint)
     report.port = std::atoi(endpoint.c_str() + colon + 1);
 }
 
-nlohmann::json scan_json(const std::vector<FoundDevice>& devices)
+nlohmann::ordered_json scan_json(const std::vector<FoundDevice>& devices)
 {
-    nlohmann::json document = nlohmann::json::array();
+    nlohmann::ordered_json document = nlohmann::ordered_json::array();
     for (const FoundDevice& device : devices) {
         document.push_back({{"address", ipv4_text(device.address)},
                             {"port", device.port},
@@ -30,9 +30,9 @@ nlohmann::json scan_json(const std::vector<FoundDevice>& devices)
     return document;
 }
 
-nlohmann::json differences_json(const std::vector<SettingDifference>& differences)
+nlohmann::ordered_json differences_json(const std::vector<SettingDifference>& differences)
 {
-    nlohmann::json list = nlohmann::json::array();
+    nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SettingDifference& difference : differences) {
         const auto text = [&](const std::string& value) {
             return difference.is_title ? tools::cp932_to_utf8(value) : value;
@@ -44,9 +44,11 @@ nlohmann::json differences_json(const std::vector<SettingDifference>& difference
     return list;
 }
 
-nlohmann::json device_json(const DeviceReport& report)
+nlohmann::ordered_json device_json(const DeviceReport& report)
 {
-    nlohmann::json object = {{"address", report.address}, {"port", report.port}};
+    nlohmann::ordered_json object = {{"address", report.address}};
+    if (report.port)
+        object["port"] = *report.port;
     if (report.mac)
         object["mac"] = *report.mac;
     if (report.version)
@@ -67,10 +69,11 @@ nlohmann::json device_json(const DeviceReport& report)
     return object;
 }
 
-bool print_json(const nlohmann::json& document, std::FILE* out)
+bool print_json(const nlohmann::ordered_json& document, std::FILE* out)
 {
     // A byte that is no UTF-8 (a reply, a file name) becomes U+FFFD instead of an exception.
-    const std::string text = document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    const std::string text = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) +
+                             "\n";
     return std::fwrite(text.data(), 1, text.size(), out) == text.size() && std::fflush(out) == 0;
 }
 

@@ -18,8 +18,8 @@ namespace tqz::cli {
 
 // What one device of a push, a fleet read or a diff came to.
 struct DeviceReport {
-    std::string address;  // without the port
-    int port = 0;
+    std::string address;                 // without the port
+    std::optional<int> port;             // TCP/IP
     std::optional<std::string> mac;      // when it was read
     std::optional<std::string> version;  // when it was read
     std::string result = "done";         // "done", "stopped" (a run stopped at a step), "failed"
@@ -34,11 +34,11 @@ struct DeviceReport {
 // "ADDRESS:PORT" (an IPv6 address in brackets) split for a report.
 void set_endpoint(DeviceReport& report, const std::string& endpoint);
 
-nlohmann::json scan_json(const std::vector<FoundDevice>& devices);
-nlohmann::json device_json(const DeviceReport& report);
-nlohmann::json differences_json(const std::vector<SettingDifference>& differences);
+nlohmann::ordered_json scan_json(const std::vector<FoundDevice>& devices);
+nlohmann::ordered_json device_json(const DeviceReport& report);
+nlohmann::ordered_json differences_json(const std::vector<SettingDifference>& differences);
 
 // The document and a line end on `out`; false when it could not be written.
-bool print_json(const nlohmann::json& document, std::FILE* out);
+bool print_json(const nlohmann::ordered_json& document, std::FILE* out);
 
 }  // namespace tqz::cli
