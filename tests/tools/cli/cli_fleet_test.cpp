@@ -216,6 +216,30 @@ TEST_F(Fleet, DiffAsJsonListsTheDifferencesAndWhereADeviceStopped)
     EXPECT_FALSE(document[2].contains("differences"));
 }
 
+TEST_F(Fleet, PushAsJsonNamesTheStepCommandAndReplyWhereADeviceStopped)
+{
+    const fs::path rich = dir_.file("rich.dat");
+    save_settings(rich_settings(), rich);
+    const fs::path backups = dir_.file("backups");
+    const CliResult result = run({"--json", "--backup", q(backups), "send-all", q(rich)},
+                                 {{"--mac", "02-00-00-00-0B-01"},
+                                  {"--mac", "02-00-00-00-0B-02", "--fail-at", "311", "--fail-with", "E3"}});
+    EXPECT_EQ(result.exit_code, 1) << result.err;
+    const nlohmann::json document = nlohmann::json::parse(result.out);
+    ASSERT_EQ(document.size(), 2u) << result.out;
+    EXPECT_EQ(document[0]["result"], "done");
+    EXPECT_TRUE(fs::exists(document[0]["file"].get<std::string>())) << document[0];
+    // Commands 1 and 2 ask for the MAC address and version, 3..308 the backup's read: the
+    // 311th is step 3 of the send-all run.
+    EXPECT_EQ(document[1]["result"], "stopped");
+    EXPECT_EQ(document[1]["mac"], "02-00-00-00-0B-02");
+    EXPECT_EQ(document[1]["step"], 3);
+    EXPECT_TRUE(document[1]["command"].get<std::string>().starts_with("CA003")) << document[1];
+    EXPECT_EQ(document[1]["reply"], "E3");
+    EXPECT_EQ(document[1]["error"], "step 3 (CA003...): Socket Command");
+    EXPECT_EQ(files_in(backups).size(), 2u);
+}
+
 TEST(SingleDiff, AsJsonIsAnArrayOfOneDevice)
 {
     TempDir dir;
