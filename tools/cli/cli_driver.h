@@ -90,6 +90,8 @@ public:
     void set_difference_prefix(std::string prefix) { difference_prefix_ = std::move(prefix); }
 
     // Many devices (cli_driver_fleet.cpp). What this device came to, for --json.
+    // The file a read into a folder wrote, or the backup; empty when none.
+    const std::string& written_file() const { return written_file_; }
     // nullopt when no link was opened. `status`: what run() returned.
     std::optional<DeviceReport> device_report(int status) const;
     // The file names a fleet read gave out so far: a MAC address another device reported

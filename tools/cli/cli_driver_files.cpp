@@ -81,6 +81,8 @@ int Driver::load_input()
     case CommandKind::read_all:
     case CommandKind::glyphs_read:
         if (reads_into_folder(options_)) {
+            if (options_.link == LinkKind::dry_run)
+                return kExitOk;  // nothing is written
             if (const auto problem = folder_problem(options_.file)) {
                 console_.line(*problem);
                 return kExitUsage;

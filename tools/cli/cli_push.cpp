@@ -53,6 +53,8 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         if (diff && result.stopped_at.empty() && status != kExitUsage)
             text = result.differences == 0 ? "no difference"
                                            : std::to_string(result.differences) + " setting(s) differ";
+        if (status == kExitOk && reads_into_folder(options))
+            text += ": " + driver.written_file();
         worst = std::max(worst, status);
         if (const std::optional<DeviceReport> report = driver.device_report(status))
             document.push_back(device_json(*report));
