@@ -122,6 +122,8 @@ private:
     void set_up_link_state();
 
     // The commands.
+    // One command outside a run and the reply it owes (or its failure).
+    void exchange(const std::string& command);
     int run_send_line();
     bool run_settings(bool send_all);
     bool read_into_scratch();

@@ -67,14 +67,7 @@ void Driver::identify()
     const std::optional<FirstFailure> detail = first_failure_detail_;
 
     for (const std::string& command : {mac_address_read_command(), firmware_version_read_command()}) {
-        const std::uint64_t writes = io_->commands_written();
-        const bool expected = link_.expect_reply == 1;
-        send_command(*session_, command);
-        after_send(0, writes, expected, std::nullopt, false);
-        if (!stop_ && serial())
-            pump_serial(Clock::time_point::max(), [&] { return link_.expect_reply == 0; });
-        if (!stop_)
-            drain();
+        exchange(command);
         if (stop_)
             break;
     }
