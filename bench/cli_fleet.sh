@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Figures of tqz470nrv-cli with many devices, against the simulator over loopback TCP:
 #   - scan of a /24 (127.0.0.0/24) with 3 devices on 127.0.0.2..4, one port; the other
-#     addresses refuse at once on loopback (on a network an address without a host costs the
-#     whole deadline: 254 addresses, 64 at a time, 400 ms each make 1.6 s at most);
+#     addresses refuse at once on loopback; and a scan of 192.0.2.0/24, where nobody answers
+#     (with a route to it every address costs the whole deadline: 254 addresses, 64 at a
+#     time, 400 ms each make about 1.6 s);
 #   - a fleet read of 96 devices (--listen --devices 96 read-all DIR/, the simulator's
 #     --tcp-connect ... --count 96): wall-clock time in all and the tool's peak memory;
 #   - send-all --backup DIR against a fast device (--period 0), beside a plain send-all.
@@ -27,7 +28,12 @@ for _ in $(seq 1 200); do
     sleep 0.05
 done
 found=$("$cli" scan 127.0.0.0/24 --port "$scan_port" | wc -l)
+any_status=1  # a scan that finds nothing exits 1
 read -r scan_min scan_median < <(time_runs scan 127.0.0.0/24 --port "$scan_port")
+# The documentation network, where nobody answers: with a route to it every connect waits for
+# its deadline (without one it fails at once, and the figure says nothing).
+read -r silent_min silent_median < <(runs=3 time_runs scan 192.0.2.0/24)
+any_status=0
 
 # Backup, then send, against one fast device.
 start_sim
@@ -56,6 +62,7 @@ fleet_rss_mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/fleet.rss")
 
 echo "tqz470nrv-cli with many devices, over loopback TCP, $runs runs each (min / median, whole process):"
 printf '  scan of a /24 with 3 devices           : %8.1f ms / %8.1f ms  (%d found; target 2000 ms)\n' "$scan_min" "$scan_median" "$found"
+printf '  scan of 192.0.2.0/24, nobody answers   : %8.1f ms / %8.1f ms  (3 runs; bound 4 x 400 ms)\n' "$silent_min" "$silent_median"
 printf '  send-all --backup DIR (306 + 310)      : %8.1f ms / %8.1f ms\n' "$backup_min" "$backup_median"
 printf '  send-all, for comparison               : %8.1f ms / %8.1f ms\n' "$plain_min" "$plain_median"
 printf '  fleet read-all DIR/ of 96 devices      : %8d ms in all, %s of 96 files, exit %d, peak %s MB\n' \
