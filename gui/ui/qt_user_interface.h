@@ -17,6 +17,7 @@ public:
     using UserInterface::choose_save_file;
     std::optional<QString> choose_save_file(const QString& title, const QString& filters,
                                             const QString& proposed_name) override;
+    std::optional<QString> choose_folder(const QString& title) override;
 
     void set_owner(QWidget* owner) override { owner_ = owner; }
 

@@ -25,6 +25,14 @@ public:
         return choose_save_file(title, filters, QString());
     }
 
+    // An existing folder, or nullopt when the operator cancelled (an interface without a
+    // folder dialog cancels).
+    virtual std::optional<QString> choose_folder(const QString& title)
+    {
+        (void)title;
+        return std::nullopt;
+    }
+
     // The main window: boxes and file dialogs open over it when no dialog is open.
     virtual void set_owner(QWidget* owner) { (void)owner; }
 };

@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/device/fleet_compare_dialog.h"
+#include "dialogs/device/fleet_dialog.h"
 #include "link/bulk_steps.h"
 
 CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
@@ -44,11 +44,11 @@ CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     connect(take_, &QPushButton::clicked, this, &CompareDialog::take_device_values);
     bottom->addWidget(take_);
     if (tqz::is_tcp(link()) && tqz::is_server(link())) {  // every connected device, one table
-        auto* fleet = make_button(QStringLiteral("compare_all_devices"), QStringLiteral("全機器と比較"),
+        auto* fleet = make_button(QStringLiteral("all_devices"), QStringLiteral("全機器から読み込み／比較…"),
                                   this);
         connect(fleet, &QPushButton::clicked, this, [this] {
             if (!bulk_running())
-                FleetCompareDialog(this->context(), this).exec();
+                FleetDialog(this->context(), this).exec();
         });
         bottom->addWidget(fleet);
     }
