@@ -3,13 +3,13 @@
 # Usage: scripts/setup.sh [build-folder] [extra cmake arguments...]
 set -euo pipefail
 
-# Building: the compiler, Qt, yaml-cpp (the settings as text) and librsvg2-bin (renders the icon). Testing: GoogleTest, Google
-# Benchmark, Xvfb and xwininfo (x11-utils), groff-base (manual pages), desktop-file-utils,
-# dpkg-dev and file (CPack's Debian package), appstream and libxml2-utils (the metainfo and MIME
-# checks), at-spi2-core, dbus and gir1.2-atspi-2.0 with python3-gi (the accessibility-bus test),
-# clang and its runtime (the fuzz build). Running:
-# the Japanese font and Qt's Japanese translation (qtbase_ja).
-packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev librsvg2-bin
+# Building: the compiler, Qt, yaml-cpp (the settings as text), nlohmann-json3-dev (the tool's
+# --json) and librsvg2-bin (renders the icon). Testing: GoogleTest, Google Benchmark, Xvfb and
+# xwininfo (x11-utils), groff-base (manual pages), desktop-file-utils, dpkg-dev and file (CPack's
+# Debian package), appstream and libxml2-utils (the metainfo and MIME checks), at-spi2-core, dbus
+# and gir1.2-atspi-2.0 with python3-gi (the accessibility-bus test), clang and its runtime (the
+# fuzz build). Running: the Japanese font and Qt's Japanese translation (qtbase_ja).
+packages=(cmake ninja-build g++ qt6-base-dev qt6-serialport-dev librsvg2-bin nlohmann-json3-dev
           libgtest-dev libbenchmark-dev xvfb xauth x11-utils groff-base desktop-file-utils dpkg-dev file
           appstream libxml2-utils at-spi2-core dbus gir1.2-atspi-2.0 python3-gi
           clang libclang-rt-14-dev clang-format fonts-ipafont-gothic qt6-translations-l10n libyaml-cpp-dev)

@@ -277,6 +277,16 @@ std::string ethernet_read_command(int step)
     return line(kReads[static_cast<std::size_t>(step - 1)]);
 }
 
+std::string mac_address_read_command()
+{
+    return ethernet_read_command(9);
+}
+
+std::string firmware_version_read_command()
+{
+    return ethernet_read_command(10);
+}
+
 std::optional<std::string> title_position_command(const ConfigImage& image, int page)
 {
     if (!is_title_line(page))

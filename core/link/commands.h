@@ -66,6 +66,9 @@ std::string dotted_address_3digits(const Ipv4& address);
 inline constexpr int kEthernetReadSteps = 11;  // the last step sends nothing
 // The read command of a step 1..10 of the Ethernet read run, empty for step 11.
 std::string ethernet_read_command(int step);
+// Two of those reads, which also tell a device on a network: "REMA" and "RVN".
+std::string mac_address_read_command();
+std::string firmware_version_read_command();
 
 // Titles, positions and switching times. The builders of one page refuse (nullopt) an index
 // that is no title line.

@@ -13,6 +13,8 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
+#include "link/commands.h"
+#include "link/device_search_box.h"
 #include "link/tcp_link.h"
 #include "link/ip_address_edit.h"
 #include "model/preferences.h"
@@ -67,6 +69,19 @@ TcpClientDialog::TcpClientDialog(const DialogContext& context, QWidget* parent)
     layout->addWidget(host_box);
     layout->addWidget(list_box);
     layout->addWidget(make_port_group());
+    // Devices found on the network go into the host list (each once).
+    auto* search = new DeviceSearchBox(
+        [this] { return tqz::parse_port_number(image().port_number).value_or(0); }, this);
+    search->on_chosen([this](const tqz::Ipv4& found) {
+        const tqz::LinkState& state = link();
+        for (int entry = 0; entry < std::min(state.list_count, tqz::kMaxHosts); ++entry) {
+            if (state.host_list[static_cast<std::size_t>(entry)] == found)
+                return;
+        }
+        address_->set_address(found);
+        add_host();
+    });
+    layout->addWidget(search);
 
     const tqz::LinkState& state = link();
     const int count = std::min(state.list_count, tqz::kMaxHosts);

@@ -146,6 +146,14 @@ std::optional<QString> QtUserInterface::choose_open_file(const QString& title, c
     return name;
 }
 
+std::optional<QString> QtUserInterface::choose_folder(const QString& title)
+{
+    const QString folder = QFileDialog::getExistingDirectory(box_owner(), title);
+    if (folder.isEmpty())
+        return std::nullopt;
+    return folder;
+}
+
 std::optional<QString> QtUserInterface::choose_save_file(const QString& title, const QString& filters,
                                                          const QString& proposed_name)
 {

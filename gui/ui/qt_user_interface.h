@@ -35,6 +35,7 @@ public:
     using UserInterface::choose_save_file;
     std::optional<QString> choose_save_file(const QString& title, const QString& filters,
                                             const QString& proposed_name) override;
+    std::optional<QString> choose_folder(const QString& title) override;
 
     std::optional<FirstLinkChoice> choose_first_link() override;
 

@@ -46,6 +46,13 @@ public:
     // The first start (no preferences file yet): the serial ports of the system and TCP/IP
     // to choose from; nullopt when the operator cancelled.
     virtual std::optional<FirstLinkChoice> choose_first_link() { return std::nullopt; }
+    // An existing folder, or nullopt when the operator cancelled (an interface without a
+    // folder dialog cancels).
+    virtual std::optional<QString> choose_folder(const QString& title)
+    {
+        (void)title;
+        return std::nullopt;
+    }
 
     // The main window: boxes and file dialogs open over it when no dialog is open.
     virtual void set_owner(QWidget* owner) { (void)owner; }

@@ -76,7 +76,7 @@ TEST(ReplayInputs, EveryTargetHasSeeds)
     std::set<std::string> seeded;
     for (const Case& c : all_cases())
         seeded.insert(c.target);
-    EXPECT_EQ(targets().size(), 9u);
+    EXPECT_EQ(targets().size(), 10u);
     for (const Target& target : targets())
         EXPECT_TRUE(seeded.count(target.name)) << target.name;
 }

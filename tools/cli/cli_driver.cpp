@@ -29,6 +29,8 @@ int Driver::run()
     if (const int status = open_link(); status != kExitOk)
         return options_.command == CommandKind::diff_device ? kExitUsage : status;  // diff: 1 is "differ"
 
+    if (wants_identity())
+        identify();
     bool completed = false;
     switch (options_.command) {
     case CommandKind::send_line:
@@ -36,6 +38,8 @@ int Driver::run()
     case CommandKind::diff_device:
         return run_diff();
     case CommandKind::send_all:
+        if (!options_.backup_dir.empty() && !run_backup())
+            return kExitFailed;  // nothing sent
         completed = run_settings(true);
         if (completed && !stop_ && options_.verify && !dry_run())
             completed = verify();
@@ -54,6 +58,7 @@ int Driver::run()
     case CommandKind::diff_files:
     case CommandKind::export_text:
     case CommandKind::import_text:
+    case CommandKind::scan:
     case CommandKind::none:
         return kExitUsage;
     }

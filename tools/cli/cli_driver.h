@@ -9,9 +9,12 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "cli_console.h"
+#include "cli_json.h"
 #include "cli_links.h"
 #include "cli_options.h"
 #include "cli_prompter.h"
@@ -69,6 +72,10 @@ struct PushedDevice {
     std::string peer;
 };
 
+// A folder a run writes into (read-all DIR/, --backup DIR): made when missing; why it cannot
+// be written, or nullopt.
+std::optional<std::string> folder_problem(const std::string& folder);
+
 class Driver {
 public:
     Driver(const Options& options, Console& console, LinkTrace* trace, PushedDevice device = {});
@@ -85,7 +92,30 @@ public:
     // Where the differences go, each line after this (a push names the device).
     void set_difference_prefix(std::string prefix) { difference_prefix_ = std::move(prefix); }
 
+    // Many devices (cli_driver_fleet.cpp). What this device came to, for --json.
+    // The file a read into a folder wrote, or the backup; empty when none.
+    const std::string& written_file() const { return written_file_; }
+    // nullopt when no link was opened. `status`: what run() returned.
+    std::optional<DeviceReport> device_report(int status) const;
+    // The file names a fleet read gave out so far: a MAC address another device reported
+    // already gets no second file of that name.
+    void set_taken_names(std::set<std::string>* names) { taken_names_ = names; }
+
 private:
+    // Many devices: the device's MAC address and version, asked before a run that needs
+    // them; a device that does not tell them is still worked on.
+    bool wants_identity() const;
+    void identify();
+    // send-all --backup: the read-all run into a new file; false when it failed.
+    bool run_backup();
+    // read-all DIR/: the file of this device in the folder.
+    std::string folder_file();
+    // The link's address as a file name, for a device without a MAC address: the server
+    // role's peer (and its port), the client role's host (and port), the serial device.
+    std::string address_for_file(bool with_port) const;
+    // Where human lines go: standard output, or standard error under --json.
+    std::FILE* human_out() const;
+
     // Files.
     int load_input();
     int write_output();
@@ -95,6 +125,8 @@ private:
     void set_up_link_state();
 
     // The commands.
+    // One command outside a run and the reply it owes (or its failure).
+    void exchange(const std::string& command);
     int run_send_line();
     bool run_settings(bool send_all);
     bool read_into_scratch();
@@ -160,6 +192,21 @@ private:
     int failures_ = 0;
     bool output_failed_ = false;
     std::optional<std::string> reply_;  // the last reply line, for `send`
+
+    // Many devices.
+    std::optional<std::string> mac_;                       // as the device reported it
+    std::optional<std::string> version_;                   // ...
+    std::string written_file_;                             // the fleet read's file or the backup
+    std::optional<std::vector<SettingDifference>> found_;  // diff and --verify
+    std::set<std::string>* taken_names_ = nullptr;
+    bool handling_reply_ = false;  // a report now is about the reply in `reply_`
+    struct FirstFailure {
+        std::optional<int> step;
+        std::string command;
+        std::optional<std::string> reply;
+        std::string text;
+    };
+    std::optional<FirstFailure> first_failure_detail_;
 };
 
 }  // namespace tqz::cli

@@ -36,7 +36,8 @@ int Driver::run_diff()
     const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_,
                                                                   ComparedSettings::read_back);
     differences_ = found.size();
-    if (!print_differences(found, stdout, difference_prefix_)) {
+    found_ = found;
+    if (!print_differences(found, human_out(), difference_prefix_)) {
         console_.line("cannot write standard output");
         return kExitUsage;
     }
@@ -54,7 +55,8 @@ bool Driver::verify()
     const std::vector<SettingDifference> found = compare_settings(*image_, *scratch_,
                                                                   ComparedSettings::read_back);
     differences_ = found.size();
-    if (!print_differences(found, stdout, difference_prefix_)) {
+    found_ = found;
+    if (!print_differences(found, human_out(), difference_prefix_)) {
         console_.line("cannot write standard output");
         output_failed_ = true;
         return false;

@@ -40,12 +40,30 @@ std::optional<std::string> output_problem(const std::string& file)
 
 }  // namespace
 
+std::optional<std::string> folder_problem(const std::string& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!fs::is_directory(folder, ec))
+        return "cannot make the folder " + folder +
+               (ec ? ": " + ec.message() : std::string(": a file is in the way"));
+    if (access(folder.c_str(), W_OK) != 0)
+        return "cannot write into " + folder + ": " + std::strerror(errno);
+    return std::nullopt;
+}
+
 int Driver::load_input()
 {
     ConfigImage& image = *image_;
     switch (options_.command) {
     case CommandKind::send_all:
     case CommandKind::diff_device: {
+        if (!options_.backup_dir.empty()) {
+            if (const auto problem = folder_problem(options_.backup_dir)) {
+                console_.line("--backup: " + *problem);
+                return kExitUsage;
+            }
+        }
         if (is_yaml_file(options_.file))
             return load_settings_yaml(options_.file, image, console_) ? kExitOk : kExitUsage;
         const SettingsReadResult read = read_settings_file(image, options_.file);
@@ -67,7 +85,14 @@ int Driver::load_input()
         return load_glyph_list_of_size(image, options_.glyph_size, options_.file, console_);
     case CommandKind::read_all:
     case CommandKind::glyphs_read:
-        if (options_.link != LinkKind::dry_run) {
+        if (reads_into_folder(options_)) {
+            if (options_.link == LinkKind::dry_run)
+                return kExitOk;  // nothing is written
+            if (const auto problem = folder_problem(options_.file)) {
+                console_.line(*problem);
+                return kExitUsage;
+            }
+        } else if (options_.link != LinkKind::dry_run) {
             if (const auto problem = output_problem(options_.file)) {
                 console_.line(*problem);
                 return kExitUsage;
@@ -78,6 +103,7 @@ int Driver::load_input()
     case CommandKind::glyphs_convert:
     case CommandKind::glyphs_bmp:
     case CommandKind::diff_files:
+    case CommandKind::scan:
     case CommandKind::export_text:
     case CommandKind::import_text:
     case CommandKind::none:
@@ -91,16 +117,18 @@ int Driver::write_output()
     if (dry_run())
         return kExitOk;  // nothing was read
     if (options_.command == CommandKind::read_all) {
-        const SettingsWriteResult written = write_settings_file(*image_, options_.file);
+        const std::string file = reads_into_folder(options_) ? folder_file() : options_.file;
+        const SettingsWriteResult written = write_settings_file(*image_, file);
         if (!written.ok) {
             console_.line(written.error);
             return kExitUsage;
         }
+        written_file_ = file;
         if (written.replaced.characters > 0) {
             std::string lines;
             for (const int line : written.replaced.title_lines)
                 lines += (lines.empty() ? "" : ", ") + std::to_string(line + 1);
-            console_.line(options_.file + ": " + std::to_string(written.replaced.characters) +
+            console_.line(file + ": " + std::to_string(written.replaced.characters) +
                           " character(s) of title line(s) " + lines +
                           " cannot stand in a settings file and were written as spaces");
             ++failures_;

@@ -139,6 +139,12 @@ void Driver::handle_reply(const DispatchResult& result, const std::string& text,
         reply_.reset();
     else
         reply_ = line;
+    // What is reported from here on is about this reply.
+    handling_reply_ = true;
+    const struct EndOfReply {
+        bool& flag;
+        ~EndOfReply() { flag = false; }
+    } end_of_reply{handling_reply_};
     if (prompter_.has_pending()) {  // error codes, MENU, malformed replies; GN outside a run
         report_boxes(owner);
         stop_ = true;

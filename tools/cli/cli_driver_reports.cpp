@@ -22,6 +22,8 @@ void Driver::report(const Owed& owed, const std::string& text)
         if (shortened.command.size() > 16)
             shortened.command = shortened.command.substr(0, 5) + "...";
         first_failure_ = where(shortened) + ": " + text;
+        first_failure_detail_ = FirstFailure{in_run_ ? std::optional<int>(owed.step) : std::nullopt,
+                                             owed.command, handling_reply_ ? reply_ : std::nullopt, text};
     }
     console_.line(where(owed) + ": " + text);
     ++failures_;

@@ -17,9 +17,8 @@
 
 namespace tqz::cli {
 
-int Driver::run_send_line()
+void Driver::exchange(const std::string& command)
 {
-    const std::string command = options_.line + "\r\n";
     const std::uint64_t writes = io_->commands_written();
     const bool expected = link_.expect_reply == 1;
     send_command(*session_, command);
@@ -28,6 +27,11 @@ int Driver::run_send_line()
         pump_serial(Clock::time_point::max(), [&] { return link_.expect_reply == 0; });
     if (!stop_)
         drain();
+}
+
+int Driver::run_send_line()
+{
+    exchange(options_.line + "\r\n");
     if (output_failed_)
         return kExitUsage;
     if (reply_) {

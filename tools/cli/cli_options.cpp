@@ -92,11 +92,14 @@ QList<QCommandLineOption> option_table()
             with_value("trace", "FILE"),
             with_value("devices", "N"),
             with_value("into", "BASE.dat"),
-            with_value("allow", "CIDR[,CIDR...]")};
+            with_value("allow", "CIDR[,CIDR...]"),
+            QCommandLineOption(QStringLiteral("json")),
+            with_value("backup", "DIR"),
+            with_value("port", "P")};
 }
 
 // One option, taken in the order they were typed; "" when it is right, else what is wrong.
-std::string read_option(const tools::FoundOption& found, Options& options, int& links)
+std::string read_option(const tools::FoundOption& found, Options& options, int& links, bool& port_given)
 {
     const std::string& value = found.value;
     if (found.name == "h" || found.name == "help") {
@@ -170,6 +173,20 @@ std::string read_option(const tools::FoundOption& found, Options& options, int& 
             return "--allow wants addresses or networks (ADDRESS or ADDRESS/BITS, separated by commas)";
         options.allowed = std::move(*allowed);
         options.allow_given = true;
+    } else if (found.name == "json") {
+        options.json = true;
+    } else if (found.name == "backup") {
+        if (!options.backup_dir.empty())
+            return "--backup given twice";
+        if (value.empty())
+            return "--backup wants a folder";
+        options.backup_dir = value;
+    } else if (found.name == "port") {
+        const std::optional<int> port = parse_number(value, 1, 65535);
+        if (!port)
+            return "--port wants a port 1..65535, not \"" + value + "\"";
+        options.scan_port = *port;
+        port_given = true;
     } else if (found.name == "timeout") {
         if (options.timeout_ms)
             return "--timeout given twice";
@@ -211,6 +228,11 @@ std::string read_command(const std::vector<std::string>& words, Options& options
         options.command = command == "export" ? CommandKind::export_text : CommandKind::import_text;
         options.file = words[1];
         options.output = words[2];
+    } else if (command == "scan") {
+        if (auto error = want(2, "scan CIDR [--port P]"))
+            return *error;
+        options.command = CommandKind::scan;
+        options.file = words[1];
     } else if (command == "send") {
         if (auto error = want(2, "send LINE"))
             return *error;
@@ -264,8 +286,9 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
     const std::optional<tools::CommandLineFault> fault = command_line.parse(arguments);
     Options options;
     int links = 0;
+    bool port_given = false;
     for (const tools::FoundOption& found : command_line.options()) {
-        if (std::string error = read_option(found, options, links); !error.empty())
+        if (std::string error = read_option(found, options, links, port_given); !error.empty())
             return fail(std::move(error));
     }
     if (fault)
@@ -287,10 +310,30 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
         return fail("--into goes with import");
     if (options.verify && options.command != CommandKind::send_all)
         return fail("--verify goes with send-all");
-    if (push && (options.link != LinkKind::tcp_server || options.command != CommandKind::send_all))
-        return fail("--devices goes with --listen and send-all");
+    const bool fleet_command = options.command == CommandKind::send_all ||
+                               options.command == CommandKind::read_all ||
+                               options.command == CommandKind::diff_device;
+    if (push && (options.link != LinkKind::tcp_server || !fleet_command))
+        return fail("--devices goes with --listen and send-all, read-all DIR/ or diff FILE.dat");
+    if (push && options.command == CommandKind::read_all && !reads_into_folder(options))
+        return fail("read-all with --devices writes one file per device: give a folder, ending in /");
     if (options.allow_given && options.link != LinkKind::tcp_server)
         return fail("--allow goes with --listen");
+    if (port_given && options.command != CommandKind::scan)
+        return fail("--port goes with scan");
+    if (options.json && options.command != CommandKind::scan && options.command != CommandKind::diff_device &&
+        !push)
+        return fail("--json goes with scan, diff FILE.dat and --devices");
+    if (!options.backup_dir.empty() && options.command != CommandKind::send_all)
+        return fail("--backup goes with send-all");
+    if (!options.backup_dir.empty() &&
+        (options.link == LinkKind::dry_run || options.rs485_address == kBroadcastAddress))
+        return fail("--backup reads the device first, and a dry run or a broadcast has no device to read");
+    if (options.command == CommandKind::scan) {
+        if (links != 0 || options.rs485_address || options.period_ms || !options.trace_file.empty())
+            return fail("scan makes its own connections: give no link options (--port and --timeout apply)");
+        return {options, {}};
+    }
     if (!needs_link(options.command)) {
         const std::string what = options.command == CommandKind::diff_files ? "diff A.dat B.dat"
                                  : words[0] == "glyphs"                     ? words[0] + " " + words[1]
@@ -317,7 +360,12 @@ bool needs_link(CommandKind command)
 {
     return command != CommandKind::glyphs_convert && command != CommandKind::glyphs_bmp &&
            command != CommandKind::diff_files && command != CommandKind::export_text &&
-           command != CommandKind::import_text;
+           command != CommandKind::import_text && command != CommandKind::scan;
+}
+
+bool reads_into_folder(const Options& options)
+{
+    return options.command == CommandKind::read_all && options.file.ends_with('/');
 }
 
 int effective_period_ms(const Options& options)
@@ -342,6 +390,7 @@ int effective_period_ms(const Options& options)
     case CommandKind::diff_files:
     case CommandKind::export_text:
     case CommandKind::import_text:
+    case CommandKind::scan:
     case CommandKind::none:
         break;
     }
@@ -364,6 +413,7 @@ std::string usage_text()
        tqz470nrv-cli diff A.dat B.dat
        tqz470nrv-cli export FILE.dat OUT.yaml|OUT.csv
        tqz470nrv-cli import IN.yaml|IN.csv OUT.dat [--into BASE.dat]
+       tqz470nrv-cli scan CIDR [--port P] [--timeout MS] [--json]
 
 Transfers settings and user-defined characters to and from a TQZ-470NRV.
 
@@ -373,13 +423,15 @@ LINK, exactly one of:
                          one (server role; with port 0 the port taken is printed on
                          stderr). ADDR: the local address to listen on; without it,
                          every interface
-  --devices N            with --listen and send-all: wait up to 60 s for N devices (1..96)
-                         and send the settings to each in turn; one line of result per
-                         device on standard output ("done" or where it stopped). Only
-                         live devices count: a connection that closes or gives no answer
-                         before its first reply is passed over (named on standard error)
-                         and the tool waits on for another; time spent on devices does
-                         not count against the 60 s
+  --devices N            with --listen: wait up to 60 s for N devices (1..96) and work on
+                         each in turn: send-all FILE.dat, read-all DIR/ (one file per
+                         device, named by its MAC address: 02-00-00-00-0B-01.dat) or
+                         diff FILE.dat (one block of differences per device); one line of
+                         result per device on standard output ("done" or where it stopped).
+                         Only live devices count: a connection that closes or gives no
+                         answer before its first reply is passed over (named on standard
+                         error) and the tool waits on for another; time spent on devices
+                         does not count against the 60 s
   --allow CIDR[,CIDR...] with --listen: take only devices of these addresses or networks
                          (ADDRESS or ADDRESS/BITS, e.g. 192.168.1.0/24,10.0.0.5); a peer
                          outside is closed at once and named on standard error. Without
@@ -406,7 +458,19 @@ OPTIONS:
                          line each: time, ">" or "<", the link, the bytes (\r, \n, \t,
                          \\ and \xNN escaped), and a title also as text
   --timeout MS           reply wait, counted from the send. Default 2700 on serial (27
-                         ticks of 100 ms; other values keep 27 ticks), 3000 on TCP/IP
+                         ticks of 100 ms; other values keep 27 ticks), 3000 on TCP/IP;
+                         for scan the time one address has to connect and answer (400)
+  --backup DIR           send-all: first run the read-all steps into a new file in DIR
+                         (made when missing), MAC-YYYYmmdd-HHMMSS.dat, or named by the
+                         address when the MAC address cannot be read; its path goes to
+                         standard output. When the read fails nothing is sent (exit 1)
+  --json                 scan, diff FILE.dat and --devices: one JSON document on standard
+                         output, an array of one object per device ("address", "port",
+                         "mac", "version", "result": "done", "stopped" or "failed",
+                         "step", "command", "reply", "error", "file", "differences",
+                         where they apply; for scan "address", "port", "version", "mac");
+                         the lines the command prints otherwise go to standard error
+  --port P               scan: the device port to try (default 9004)
   -h, --help             this text
   --version              the version
 
@@ -430,6 +494,12 @@ COMMANDS:
                          SIZE: large (.tll), medium (.tlm) or small (.tls)
 
 COMMANDS that need no link:
+  scan CIDR              connects to every address of the IPv4 network CIDR
+                         (192.168.1.0/24, or one address; /16 at most), 64 at a time, and
+                         asks each peer that accepts for its MAC address (REMA) and
+                         firmware version (RVN); one line per device that answers as a
+                         device: "ADDRESS:PORT  VERSION  MAC". Exit 0 when a device was
+                         found, 1 when none was, 2 on a usage error
   diff A.dat B.dat       compares two settings files, every setting they hold: one line
                          per difference, "NAME: A -> B"; exit 0, 1 or 2 as above. Either
                          file, and the file of diff with a link, may be a .yaml export

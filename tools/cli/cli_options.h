@@ -19,6 +19,7 @@ enum class CommandKind {
     glyphs_read,
     glyphs_register,
     diff_device,  // diff FILE.dat: the device against a settings file
+    scan,         // scan CIDR: the devices on a network
     glyphs_convert,
     glyphs_bmp,
     diff_files,   // these need no link
@@ -26,7 +27,9 @@ enum class CommandKind {
     import_text,  // import IN.yaml | IN.csv OUT.dat [--into BASE.dat]
 };
 
-// Commands that work on files alone.
+inline constexpr int kDefaultDevicePort = 9004;
+
+// Commands that work on files alone (and scan, which makes links of its own).
 bool needs_link(CommandKind command);
 
 struct Options {
@@ -45,8 +48,13 @@ struct Options {
     PeerAllowList allowed;
     bool allow_given = false;
 
+    bool json = false;                   // --json: one JSON document on standard output
+    std::string backup_dir;              // send-all --backup DIR: read the device into DIR first
+    int scan_port = kDefaultDevicePort;  // scan --port P
+
     CommandKind command = CommandKind::none;
-    std::string file;  // send-all FILE, read-all OUT, glyphs ... FILE/OUT
+    std::string file;  // send-all FILE, read-all OUT (a folder when it ends in "/"), glyphs ... FILE/OUT,
+                       // scan CIDR
     std::string line;  // send LINE, without CR LF
     GlyphSize glyph_size = GlyphSize::large;
     std::string output;     // glyphs convert IN OUT, glyphs bmp FILE NUMBER OUT, diff A B: B
@@ -56,6 +64,9 @@ struct Options {
     bool help = false;
     bool version = false;
 };
+
+// read-all into a folder: one file per device, named by its MAC address.
+bool reads_into_folder(const Options& options);
 
 struct ParseResult {
     std::optional<Options> options;  // nullopt: `error` says what is wrong

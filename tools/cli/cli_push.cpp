@@ -1,13 +1,16 @@
-// push: send-all to every device that connects, one after the other, one line of result each.
+// push: send-all, read-all DIR/ or diff to every device that connects, one after the other,
+// one line of result each (and one JSON document of them all with --json).
 #include "cli_push.h"
 
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <utility>
 
 #include "cli_driver.h"
+#include "cli_json.h"
 #include "cli_links.h"
 #include "cli_runs.h"
 #include "link/device_push.h"
@@ -23,9 +26,14 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         console.line(error);
         return kExitUsage;
     }
+    const bool diff = options.command == CommandKind::diff_device;
+    // diff: 1 when a device differs, 2 when one could not be compared (or did not come).
+    int worst = kExitOk;
+    std::FILE* human = options.json ? stderr : stdout;
+    nlohmann::ordered_json document = nlohmann::ordered_json::array();
+    std::set<std::string> taken_names;  // read-all DIR/: one file per MAC address
     // Only live devices count: a connection that closes, or never answers, before its first
     // reply gives its place back, and the time spent on it does not count against the wait.
-    bool all_done = true;
     int served = 0;
     qint64 waited_ms = 0;
     while (served < options.devices) {
@@ -37,7 +45,8 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         if (!device) {
             console.line(std::to_string(served) + " of " + std::to_string(options.devices) +
                          " devices connected within " + std::to_string(kAcceptWaitMs / 1000) + " s");
-            return kExitFailed;
+            worst = std::max(worst, diff ? kExitUsage : kExitFailed);
+            break;
         }
         const int slot = served + 1;
         const std::string peer = device->peer;
@@ -45,6 +54,7 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         console.set_prefix(name + ": ");
         Driver driver(options, console, trace, {std::move(device->link), slot, peer});
         driver.set_difference_prefix(name + ": ");
+        driver.set_taken_names(&taken_names);
         const int status = driver.run();
         console.set_prefix({});
         if (status == kExitUsage && driver.first_failure().empty())
@@ -61,14 +71,28 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         result.done = status == kExitOk;
         result.stopped_at = driver.first_failure();
         result.differences = driver.differences();
-        all_done = all_done && status == kExitOk;
-        const std::string line = name + ": " + push_result_text(result) + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), stdout) != line.size() || std::fflush(stdout) != 0) {
+        std::string text = push_result_text(result);
+        if (diff && result.stopped_at.empty() && status != kExitUsage)
+            text = result.differences == 0 ? "no difference"
+                                           : std::to_string(result.differences) + " setting(s) differ";
+        if (status == kExitOk && reads_into_folder(options))
+            text += ": " + driver.written_file();
+        worst = std::max(worst, status);
+        if (const std::optional<DeviceReport> report = driver.device_report(status))
+            document.push_back(device_json(*report));
+        const std::string line = name + ": " + text + "\n";
+        if (std::fwrite(line.data(), 1, line.size(), human) != line.size() || std::fflush(human) != 0) {
             console.line("cannot write standard output");
             return kExitUsage;
         }
     }
-    return all_done ? kExitOk : kExitFailed;
+    if (options.json && !print_json(document, stdout)) {
+        console.line("cannot write standard output");
+        return kExitUsage;
+    }
+    if (!diff)
+        return worst == kExitOk ? kExitOk : kExitFailed;
+    return worst;
 }
 
 }  // namespace tqz::cli

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cli_driver.h"
+#include "cli_json.h"
 #include "cli_push.h"
 #include "cp932_text.h"
 #include "link/link_trace.h"
@@ -46,6 +47,15 @@ int run_tool(const Options& options, Console& console)
     } else {
         Driver driver(options, console, trace.get());
         status = driver.run();
+        if (options.json) {
+            nlohmann::ordered_json document = nlohmann::ordered_json::array();
+            if (const std::optional<DeviceReport> report = driver.device_report(status))
+                document.push_back(device_json(*report));
+            if (!print_json(document, stdout)) {
+                console.line("cannot write standard output");
+                status = kExitUsage;
+            }
+        }
     }
     if (trace_file != nullptr) {
         const bool failed = std::ferror(trace_file) != 0;

@@ -12,6 +12,7 @@
 #include "cli_options.h"
 #include "cli_runs.h"
 #include "cli_text_files.h"
+#include "cli_scan.h"
 
 int main(int argc, char** argv)
 {
@@ -38,6 +39,11 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
     }
 
+    if (options.command == CommandKind::scan) {
+        QCoreApplication application(argc, argv);
+        Console console(false);
+        return run_scan(options, console);
+    }
     if (!needs_link(options.command)) {
         Console console(false);
         if (options.command == CommandKind::diff_files)

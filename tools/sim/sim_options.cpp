@@ -5,6 +5,7 @@
 
 #include "command_line.h"
 #include "device_model.h"
+#include "link/device_scan.h"
 
 namespace tqz::sim {
 
@@ -18,11 +19,6 @@ std::optional<int> parse_int(std::string_view text, int lo, int hi)
     if (text.empty() || ec != std::errc() || ptr != end || value < lo || value > hi)
         return std::nullopt;
     return value;
-}
-
-bool is_hex(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
 bool is_firmware_version(std::string_view text)
@@ -192,13 +188,7 @@ private:
 
 bool is_mac_address(std::string_view text)
 {
-    if (text.size() != 17)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i % 3 == 2 ? text[i] != '-' : !is_hex(text[i]))
-            return false;
-    }
-    return true;
+    return is_mac_address_text(text);  // as the tool's scan takes it
 }
 
 ParsedOptions parse_sim_options(const std::vector<std::string>& arguments)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "dialogs/device/fleet_dialog.h"
 #include "link/bulk_steps.h"
 
 CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
@@ -42,6 +43,15 @@ CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     take_->setEnabled(false);
     connect(take_, &QPushButton::clicked, this, &CompareDialog::take_device_values);
     bottom->addWidget(take_);
+    if (tqz::is_tcp(link()) && tqz::is_server(link())) {  // every connected device, one table
+        auto* fleet = make_button(QStringLiteral("all_devices"), QStringLiteral("全機器から読み込み／比較…"),
+                                  this);
+        connect(fleet, &QPushButton::clicked, this, [this] {
+            if (!bulk_running())
+                FleetDialog(this->context(), this).exec();
+        });
+        bottom->addWidget(fleet);
+    }
     bottom->addStretch(1);
     bottom->addWidget(make_close_button(this));
     layout->addLayout(bottom);

@@ -1,7 +1,8 @@
 // Grabs the main window and a few dialogs into PNG files in DIR: main-window.png,
 // date-time-dialog.png, serial-port-dialog.png, tcp-client-dialog.png, glyph-list.png,
 // glyph-editor.png, title-dialog.png, and, against the simulator, compare-dialog.png (the
-// comparison with a device) and trace-window.png (the communication log of that run). Run it
+// comparison with a device) and trace-window.png (the communication log of that run), and, on
+// the fake link, fleet-dialog.png (every device of the server role compared). Run it
 // under Xvfb (xvfb-run -a gui_screenshots docs) so that the pictures show the real platform
 // with the program's font.
 #include <QApplication>
@@ -13,7 +14,10 @@
 #include "app/file_commands.h"
 #include "app/main_window.h"
 #include "app/qt_translation.h"
+#include "device_answers.h"
+#include "dialog_fixture.h"
 #include "dialogs/device/date_time_dialog.h"
+#include "dialogs/device/fleet_dialog.h"
 #include "dialogs/pages/title_dialog.h"
 #include "glyphs/glyph_editor_dialog.h"
 #include "glyphs/glyph_list_dialog.h"
@@ -36,6 +40,47 @@
 #include "sim_runner.h"
 
 namespace {
+
+bool grab(QWidget& widget, const QString& file);
+
+// "全機器と比較" of the server role on the fake link: three devices, one holding other settings,
+// one whose read stops; the details of the one that differs below the table.
+bool fleet_dialog(const QString& out)
+{
+    DialogFixture f;
+    f.use_tcp();
+    f.link.client_server = 1;
+    f.link.select_number = 1;
+    for (const int slot : {1, 2, 3}) {
+        f.link.clients[static_cast<std::size_t>(slot)].in_use = true;
+        f.link.clients[static_cast<std::size_t>(slot)].address = "192.168.0." + std::to_string(10 + slot);
+    }
+    tqz::LinkState unused;
+    tqz::reset_config_image(f.image, unused);
+    tqz::ConfigImage other = f.image;
+    other.page_title[0] = "\x92\xA9\x82\xCC\x83\x6A\x83\x85\x81\x5B\x83\x58";  // 朝のニュース
+    other.alarm_polarity = 1;
+    other.power_on_page = 7;
+    append_read_all_answers(f.image, f.io.tcp_replies);
+    append_read_all_answers(other, f.io.tcp_replies);
+    std::deque<std::optional<std::string>> stopping;
+    append_read_all_answers(f.image, stopping);
+    stopping[4] = "E3\r\n";
+    stopping.resize(5);
+    f.io.tcp_replies.insert(f.io.tcp_replies.end(), stopping.begin(), stopping.end());
+    FleetDialog fleet(f.context);
+    fleet.override_bulk_period(1);
+    fleet.show();
+    fleet.findChild<QPushButton*>(QStringLiteral("compare_all"))->click();
+    for (int wait = 0; wait < 400 && (fleet.bulk_running() || fleet.results()->rowCount() < 3); ++wait)
+        QTest::qWait(50);
+    if (fleet.results()->rowCount() < 3)
+        return false;
+    fleet.results()->selectRow(1);
+    fleet.show_device(1);
+    fleet.resize(680, 460);
+    return grab(fleet, out + QStringLiteral("/fleet-dialog.png"));
+}
 
 bool grab(QWidget& widget, const QString& file)
 {
@@ -173,5 +218,5 @@ int main(int argc, char* argv[])
     trace->view()->verticalScrollBar()->setValue(0);
     if (!grab(*trace, out + QStringLiteral("/trace-window.png")))
         return 1;
-    return 0;
+    return fleet_dialog(out) ? 0 : 1;
 }

@@ -45,6 +45,12 @@ std::optional<QString> RecordingUserInterface::choose_open_file(const QString& t
     return next_file_answer();
 }
 
+std::optional<QString> RecordingUserInterface::choose_folder(const QString& title)
+{
+    file_dialogs.push_back({false, title, QString(), QString()});
+    return next_file_answer();
+}
+
 std::optional<QString> RecordingUserInterface::choose_save_file(const QString& title, const QString& filters,
                                                                 const QString& proposed_name)
 {

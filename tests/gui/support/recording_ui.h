@@ -41,6 +41,7 @@ public:
     using UserInterface::choose_save_file;
     std::optional<QString> choose_save_file(const QString& title, const QString& filters,
                                             const QString& proposed_name) override;
+    std::optional<QString> choose_folder(const QString& title) override;
 
     // Texts of the boxes and questions so far, in order.
     std::vector<std::string> texts() const;
