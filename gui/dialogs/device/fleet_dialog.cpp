@@ -17,6 +17,7 @@
 #include "link/device_push.h"
 #include "link/device_scan.h"
 #include "link/link_trace.h"
+#include "model/escaped_text.h"
 #include "model/settings_file.h"
 #include "ui/user_interface.h"
 
@@ -30,7 +31,7 @@ QString stopped_text(int last_step, std::string reply)
     while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
         reply.pop_back();
     if (!reply.empty() && !reply.starts_with("GO"))
-        where += QStringLiteral(": ") + QString::fromStdString(tqz::escape_trace_bytes(reply.substr(0, 40)));
+        where += QStringLiteral(": ") + QString::fromStdString(tqz::escape_bytes(reply.substr(0, 40)));
     return where;
 }
 
