@@ -28,7 +28,6 @@ public:
     {
         return -1;
     }
-    void post_reply_notification(int) override {}
     std::size_t bytes = 0;
 };
 

@@ -246,7 +246,9 @@ GlyphBulkTick glyph_bulk_tick(Session& s, GlyphSize size)
     GlyphBulkTick tick;
     tick.reached = std::clamp(image.glyph_index, 0, total);
     tick.percent_text = glyph_percentage_text(tick.reached, total);
-    if (image.glyph_index >= total || image.glyph_index < 0) {
+    // The run ends once the reply of its last command has come (or failed): an error reply
+    // to the last registration stops it, named, on the next tick.
+    if ((image.glyph_index >= total || image.glyph_index < 0) && link.owed.empty()) {
         image.glyph_index = 0;
         end_glyph_transfers(link);
         tick.finished = true;

@@ -14,6 +14,7 @@ void end_run(LinkState& link)
     link.bulk_busy = 0;
     link.reply_error = 0;
     link.bulk_error = 0;
+    link.bulk_stops_at_no_answer = 0;
 }
 
 }  // namespace
@@ -42,7 +43,8 @@ BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
         return BulkStart::busy;
     s.link.reply_error = 0;
     s.link.bulk_error = 0;
-    s.link.tcp_reply_posted = 0;
+    s.link.failed_reads = 0;
+    s.link.last_failure.clear();
     s.link.bulk_busy = 1;
     return BulkStart::started;
 }
@@ -51,14 +53,14 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
 {
     LinkState& link = s.link;
     BulkTickResult result;
-    const bool reply_owed = link.expect_reply == 1 || link.tcp_reply_posted == 1;
-    const bool after_last = link.bulk_busy == plan.step_count + 1 && plan.waits_for_last_reply;
+    const auto reply_owed = [&link] { return link.expect_reply == 1 || !link.owed.empty(); };
+    const bool after_last = link.bulk_busy == plan.step_count + 1;
     if (error_seen(link) || link.bulk_busy <= 0 || (link.bulk_busy > plan.step_count && !after_last)) {
         end_run(link);
         result.status = BulkTickStatus::stopped;
         return result;
     }
-    if ((plan.paced_by_replies || after_last) && reply_owed)
+    if ((plan.paced_by_replies || after_last) && reply_owed())
         return result;  // the reply of the last step is still owed or not yet handled
     if (after_last) {
         end_run(link);
@@ -81,7 +83,7 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
             result.percent_text = plan.finish_text;
             result.progress_cleared = true;
         }
-    } else if (link.bulk_busy > plan.step_count && !plan.waits_for_last_reply) {
+    } else if (link.bulk_busy > plan.step_count && !reply_owed()) {
         end_run(link);
         result.status = BulkTickStatus::finished;
         result.percent_text = plan.finish_text;

@@ -26,15 +26,12 @@ struct BulkRunPlan {
     // The title run: a run stopped by its own step (a refused title, an error while it sent)
     // clears its progress as a finished run does.
     bool clear_progress_when_step_fails = false;
-    // A fast run: a tick performs its step only when no reply of the serial link is owed
-    // (expect_reply clear: the reply came and was handled, or the reply time-out gave up on
-    // it) and the TCP reply taken in by the last send has been dispatched (tcp_reply_posted
-    // clear). See bulk_period_ms.
+    // A fast run: a tick performs its step only when no reply is owed (LinkState::owed: the
+    // reply came and was handled, or the reply time-out gave up on it). See bulk_period_ms.
+    // Every run, fast or not, finishes only once no reply is owed: after its last step at
+    // once when the reply came with the send (TCP/IP), else in a tick of its own, so that a
+    // dialog never ends over a reply it waits for.
     bool paced_by_replies = false;
-    // The run finishes only once the reply of its last step has been handled (or given up on
-    // by the reply time-out), in a tick of its own: a dialog that reads into a scratch image
-    // puts the program's image back at the finish, and no reply may come after it.
-    bool waits_for_last_reply = false;
     // The run reads settings from the device: on the RS-485 broadcast address no device
     // answers, so the dialog refuses to start it (refuse_broadcast_read).
     bool reads_from_device = false;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "link/reply_dispatch.h"
 #include "model/field_encoding.h"
 
 namespace tqz {
@@ -62,23 +63,39 @@ void send_command(Session& session, std::string_view command)
         tcp_send(session, command);
 }
 
-void serial_send(Session& session, std::string_view command)
+void send_raw_line(Session& session, std::string_view command)
+{
+    OwedReply owed = owed_reply_of(command);
+    owed.kind = OwedKind::any_line;
+    if (is_serial(session.link))
+        serial_send(session, command, owed);
+    else
+        tcp_send(session, command, owed);
+}
+
+void serial_send(Session& session, std::string_view command, std::optional<OwedReply> owed)
 {
     LinkState& link = session.link;
-    link.expect_reply = 1;
-    if (is_rs485(link) && targets_broadcast(link))
-        link.expect_reply = 0;  // a broadcast gets no answer
+    if (!(is_rs485(link) && targets_broadcast(link)))  // a broadcast gets no answer
+        link.owed.push_back(owed ? std::move(*owed) : owed_reply_of(command));
+    link.expect_reply = link.owed.empty() ? 0 : 1;
     const std::string frame = frame_command(link, command);
     if (session.trace)
         session.trace->record(link, TraceDirection::sent, frame);
     session.io.serial_write(frame);
 }
 
-void tcp_send(Session& session, std::string_view command)
+void tcp_send(Session& session, std::string_view command, std::optional<OwedReply> owed)
 {
     LinkState& link = session.link;
+    // One command is owed a reply at a time; what is left of an earlier line answers nothing.
+    link.owed.clear();
+    link.owed.push_back(owed ? std::move(*owed) : owed_reply_of(command));
+    link.socket_line.clear();
+    link.socket_line_pending = 0;
     if (!link_ready(link)) {
         end_unanswered_command(link);
+        fail_all_owed_replies(link, "Socket が接続されていません");
         show_warning(session.prompter, "Socket が接続されていません");
         return;
     }
@@ -89,6 +106,7 @@ void tcp_send(Session& session, std::string_view command)
     if (!session.io.tcp_write(link, command)) {
         raise_reply_error(link);
         end_unanswered_command(link);
+        fail_all_owed_replies(link, "Socket 送信");
         show_warning(session.prompter, "Socket 送信");
         return;
     }
@@ -98,21 +116,27 @@ void tcp_send(Session& session, std::string_view command)
 void await_tcp_reply(Session& session)
 {
     LinkState& link = session.link;
-    link.socket_rx.fill(0);
-    const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size(),
-                                                 link.tcp_reply_deadline);
-    link.socket_rx_len = received;
-    if (received < 0) {
-        raise_reply_error(link);
-        end_unanswered_command(link);
-        show_warning(session.prompter, "Answer が､きません");
-        return;
+    while (!link.owed.empty()) {
+        link.socket_rx.fill(0);
+        const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size(),
+                                                     link.tcp_reply_deadline);
+        link.socket_rx_len = received;
+        if (received <= 0) {
+            // The deadline passed (or the device closed the connection) before the line
+            // ended: a piece of it that came is dropped with the command.
+            link.socket_line.clear();
+            link.socket_line_pending = 0;
+            raise_reply_error(link);
+            end_unanswered_command(link);
+            fail_all_owed_replies(link, "Answer が､きません");
+            show_warning(session.prompter, "Answer が､きません");
+            return;
+        }
+        if (session.trace)
+            session.trace->record(link, TraceDirection::received,
+                                  std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
+        dispatch_socket_reply(session);
     }
-    if (session.trace && received > 0)
-        session.trace->record(link, TraceDirection::received,
-                              std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
-    link.tcp_reply_posted = 1;
-    session.io.post_reply_notification(link.select_number);
 }
 
 void check_reply_timeout(Session& session)
@@ -125,6 +149,10 @@ void check_reply_timeout(Session& session)
             link.expect_reply = 0;
             link.reply_timeout_ticks = 0;
             end_unanswered_command(link);
+            fail_all_owed_replies(link, "No Connect");
+            // A fast run waits for each reply: a device that does not answer ends it.
+            if (link.bulk_busy != 0 && link.bulk_stops_at_no_answer != 0)
+                raise_reply_error(link);
             show_error(session.prompter, "No Connect");
         }
     }

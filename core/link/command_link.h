@@ -1,6 +1,7 @@
 // Sending a command line over the configured link and the reply time-out of the serial link.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,18 +26,21 @@ Frame unframe_command(std::string_view frame, bool rs485);
 // address ("FF"), which every unit takes and none answers. A read is pointless without it.
 bool read_gets_answer(const LinkState& link);
 
-// The one way to send a command (with its CR LF): serial_send or tcp_send by interface.
+// The one way to send a command (with its CR LF): serial_send or tcp_send by interface. The
+// command is owed the reply owed_reply_of names.
 void send_command(Session& session, std::string_view command);
+// The same for a line typed by the operator: whatever line comes answers it.
+void send_raw_line(Session& session, std::string_view command);
 
-// Frames and writes; expects a reply unless the frame is a broadcast.
-void serial_send(Session& session, std::string_view command);
+// Frames and writes; owes a reply unless the frame is a broadcast.
+void serial_send(Session& session, std::string_view command, std::optional<OwedReply> owed = {});
 
 // Sends on the TCP link and waits for the reply (await_tcp_reply).
-void tcp_send(Session& session, std::string_view command);
+void tcp_send(Session& session, std::string_view command, std::optional<OwedReply> owed = {});
 
-// Receives the reply of the last TCP command into socket_rx and notifies the open dialog,
-// or reports that no answer came. The wait ends at the deadline the send set, also for a
-// further receive that takes in the rest of a reply that came in pieces.
+// Receives until the reply line of the last TCP command has ended in LF and been dispatched
+// (dispatch_socket_reply), or until the deadline the send set (3 s after it): a reply that
+// has not ended by then gives "Answer が､きません" and is dropped.
 void await_tcp_reply(Session& session);
 
 // A read (a run or a single request) gets no answer on RS-485 to the broadcast address. True,

@@ -26,10 +26,6 @@ public:
     // Returns the count received (0 when the peer closed), or -1 when nothing came in time.
     virtual long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity,
                              std::chrono::steady_clock::time_point deadline) = 0;
-
-    // Tells the open dialog that a TCP reply waits in socket_rx (it then calls
-    // dispatch_socket_reply). Called only after a successful tcp_receive.
-    virtual void post_reply_notification(int select_number) = 0;
 };
 
 }  // namespace tqz

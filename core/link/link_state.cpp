@@ -27,6 +27,23 @@ void raise_reply_error(LinkState& link)
     link.bulk_error = 1;
 }
 
+void fail_owed_reply(LinkState& link, std::string_view cause)
+{
+    link.last_failure.assign(cause);
+    if (link.owed.empty())
+        return;
+    if (link.owed.front().kind == OwedKind::read)
+        ++link.failed_reads;
+    link.owed.pop_front();
+}
+
+void fail_all_owed_replies(LinkState& link, std::string_view cause)
+{
+    link.last_failure.assign(cause);
+    while (!link.owed.empty())
+        fail_owed_reply(link, cause);
+}
+
 int first_free_client_slot(const LinkState& link)
 {
     for (int slot = 1; slot <= kMaxServerDevices; ++slot) {

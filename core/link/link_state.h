@@ -5,9 +5,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <string_view>
 
 #include "glyphs/glyph_model.h"
+#include "link/owed_reply.h"
 #include "model/config_image.h"
 
 namespace tqz {
@@ -89,9 +92,18 @@ struct LinkState {
     long socket_rx_len = 0;
     std::string socket_line;
     std::int32_t socket_line_pending = 0;
-    // A TCP reply waits in socket_rx for the open dialog's dispatch (its notification is on
-    // the way); a fast run sends its next step only after that dispatch.
-    std::int32_t tcp_reply_posted = 0;
+    // The commands sent that wait for their reply line, oldest first: on the serial link
+    // several while a paced run goes on, on TCP/IP the one whose reply the send waits for.
+    // A line answers the oldest; a line that answers none of them is refused.
+    std::deque<OwedReply> owed;
+    // Reads that brought nothing since the count was last cleared (no answer, an error or a
+    // refused reply): a comparison with the device names them instead of saying "same".
+    std::int32_t failed_reads = 0;
+    // What the last failure of the link was ("No Connect", "Answer が､きません", "Socket
+    // Command", ...), for a result that names its cause; cleared with failed_reads.
+    std::string last_failure;
+    // A fast run (paced by replies): "No Connect" stops it, as an error reply does.
+    std::int32_t bulk_stops_at_no_answer = 0;
     // The last reply line matched against the dispatch table (without the RS-485 address),
     // for reports that name the reply a run stopped at.
     std::string last_reply;
@@ -129,6 +141,12 @@ inline bool targets_broadcast(const LinkState& link)
 
 // An error reply, a failed send or a refused step: reply_error and bulk_error.
 void raise_reply_error(LinkState& link);
+
+// The oldest owed command got no usable reply (`cause`: the message that says so): it is
+// owed nothing more, and a read counts as failed.
+void fail_owed_reply(LinkState& link, std::string_view cause);
+// Every owed command got no reply (a time-out): each fails as above.
+void fail_all_owed_replies(LinkState& link, std::string_view cause);
 
 // Clears the client table (slot 0 stays reserved) and tcp_connected.
 void reset_link_state(LinkState& link);

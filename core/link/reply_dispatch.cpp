@@ -99,6 +99,7 @@ bool matches_reply_word(std::string_view text, std::string_view word, Link link)
 void report_malformed(Session& s, std::string_view prefix, std::string_view reason)
 {
     raise_reply_error(s.link);
+    s.link.last_failure = "Reply Error";
     std::string text = "Reply Error\n";
     text += reason;
     if (!prefix.empty()) {
@@ -106,6 +107,55 @@ void report_malformed(Session& s, std::string_view prefix, std::string_view reas
         text += prefix;
     }
     show_error(s.prompter, text);
+}
+
+// The entry of the table `text` matches, without acting on it: "GO", "MENU\r\n", a row's
+// letters, "GN" or an error code; empty for none.
+std::string_view matched_entry(std::string_view text, Link link)
+{
+    if (matches_reply_word(text, "GO", link))
+        return "GO";
+    for (std::size_t i = 1; i < kTable.size(); ++i) {
+        const Row& row = kTable[i];
+        if (!starts_with(text, row.match) || (row.action == Action::menu && text != row.match))
+            continue;
+        return row.match;
+    }
+    if (matches_reply_word(text, "GN", link))
+        return "GN";
+    for (const ErrorCode& error : kErrorCodes) {
+        if (matches_reply_word(text, error.code, link))
+            return error.code;
+    }
+    return {};
+}
+
+// The row of the table that the reply of a read begins with ("CA005" -> "CA").
+std::string_view read_reply_row(std::string_view reply_prefix)
+{
+    for (std::size_t i = 2; i < kTable.size(); ++i) {
+        if (starts_with(reply_prefix, kTable[i].match))
+            return kTable[i].match;
+    }
+    return {};
+}
+
+bool refuses_any_command(std::string_view entry)
+{
+    if (entry == "MENU\r\n" || entry == "GN")
+        return true;
+    return std::any_of(kErrorCodes.begin(), kErrorCodes.end(),
+                       [entry](const ErrorCode& error) { return error.code == entry; });
+}
+
+// Whether `text` (matching `entry`) is the reply `owed` waits for.
+bool answers(const OwedReply& owed, std::string_view entry, std::string_view text)
+{
+    if (owed.kind == OwedKind::any_line || refuses_any_command(entry))
+        return true;
+    if (owed.kind == OwedKind::acknowledgement)
+        return entry == "GO";
+    return !entry.empty() && entry == read_reply_row(owed.reply_prefix) && starts_with(text, owed.reply_prefix);
 }
 
 DispatchResult match_reply(Session& s, std::string_view text, Link link)
@@ -120,7 +170,7 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
             else
                 show_success(s.prompter, "Socket ＯＫ");
         }
-        return {ReplyKind::acknowledged, "GO", std::nullopt};
+        return {ReplyKind::acknowledged, "GO", std::nullopt, {}, {}};
     }
 
     for (std::size_t i = 1; i < kTable.size(); ++i) {
@@ -132,34 +182,46 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
             if (text != row.match)
                 continue;  // only the whole line "MENU" counts
             raise_reply_error(state);
+            state.last_failure = "MENU";
             show_error(s.prompter, "Menu Display");
-            return {ReplyKind::menu, row.match, std::nullopt};
-        case Action::glyph:
+            return {ReplyKind::menu, row.match, std::nullopt, {}, {}};
+        case Action::glyph: {
+            const bool waiting = state.glyph_transfer_busy != 0 && state.glyph_request.size == row.glyph_size;
+            const int asked = state.glyph_request.index;
             switch (decode_glyph_reply(s.image, state, row.glyph_size, text)) {
             case GlyphReplyResult::malformed:
                 report_malformed(s, row.match, "glyph reply does not fit its layout");
-                return {ReplyKind::malformed, row.match, row.glyph_size};
+                return {ReplyKind::malformed, row.match, row.glyph_size, {}, {}};
             case GlyphReplyResult::not_asked:
-                return {ReplyKind::glyph_not_asked, row.match, row.glyph_size};
+                // The read waiting for this size got the glyph of another code: a failed read.
+                // A read-all run asks once more and names the registration if that fails too.
+                if (waiting) {
+                    state.last_failure = "Reply Error";
+                    if (state.glyph_bulk == 0)
+                        show_error(s.prompter, "Reply Error\nglyph of another character code: No." +
+                                                   std::to_string(asked + 1));
+                }
+                return {ReplyKind::glyph_not_asked, row.match, row.glyph_size, {}, {}};
             case GlyphReplyResult::stored:
                 break;
             }
-            return {ReplyKind::glyph, row.match, row.glyph_size};
+            return {ReplyKind::glyph, row.match, row.glyph_size, {}, {}};
+        }
         case Action::decode:
             if (!row.decoder(s.image, text)) {
                 report_malformed(s, row.match, "reply does not fit its layout");
-                return {ReplyKind::malformed, row.match, std::nullopt};
+                return {ReplyKind::malformed, row.match, std::nullopt, {}, {}};
             }
-            return {ReplyKind::setting, row.match, std::nullopt};
+            return {ReplyKind::setting, row.match, std::nullopt, {}, {}};
         case Action::version:
             if (!row.decoder(s.image, text)) {
                 report_malformed(s, row.match, "reply does not fit its layout");
-                return {ReplyKind::malformed, row.match, std::nullopt};
+                return {ReplyKind::malformed, row.match, std::nullopt, {}, {}};
             }
             // On the serial link the version counts as an acknowledgement, even in a run.
             if (link == Link::serial)
                 state.ack_received = 1;
-            return {ReplyKind::firmware_version, row.match, std::nullopt};
+            return {ReplyKind::firmware_version, row.match, std::nullopt, {}, {}};
         case Action::acknowledge:
         case Action::negative:
         case Action::error_code:
@@ -171,35 +233,102 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
         // A glyph run counts the refusal as an error: register all stops at it.
         if (state.glyph_bulk != 0)
             raise_reply_error(state);
+        state.last_failure = "GN";
         if (state.bulk_busy == 0)
             show_error(s.prompter, link == Link::serial ? "Mode Error" : "Socket mode difference");
-        return {ReplyKind::negative, "GN", std::nullopt};
+        return {ReplyKind::negative, "GN", std::nullopt, {}, {}};
     }
     for (const ErrorCode& error : kErrorCodes) {
         if (matches_reply_word(text, error.code, link)) {
             raise_reply_error(state);
+            state.last_failure.assign(error.code);
             show_error(s.prompter, link == Link::serial ? error.serial_text : error.tcp_text);
-            return {ReplyKind::error_code, error.code, std::nullopt};
+            return {ReplyKind::error_code, error.code, std::nullopt, {}, {}};
         }
     }
-    return {ReplyKind::ignored, {}, std::nullopt};
+    return {ReplyKind::ignored, {}, std::nullopt, {}, {}};
 }
 
 }  // namespace
 
-DispatchResult dispatch_serial_reply(Session& s, std::string_view line)
+namespace {
+
+bool read_failed(ReplyKind kind)
+{
+    switch (kind) {
+    case ReplyKind::menu:
+    case ReplyKind::negative:
+    case ReplyKind::error_code:
+    case ReplyKind::malformed:
+    case ReplyKind::glyph_not_asked:
+    case ReplyKind::too_long:
+    case ReplyKind::unasked:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// One line: paired with the oldest owed command, refused when it answers none, else matched.
+DispatchResult dispatch_line(Session& s, std::string_view text, Link link)
+{
+    LinkState& state = s.link;
+    state.reply_error = 0;
+    state.last_reply.assign(text);
+    DispatchResult result;
+    if (state.owed.empty() || !answers(state.owed.front(), matched_entry(text, link), text)) {
+        const std::string reason = state.owed.empty() ? std::string("reply that no command asked for")
+                                                      : "reply does not answer " + state.owed.front().command;
+        report_malformed(s, {}, reason);
+        result.kind = ReplyKind::unasked;
+        result.line.assign(text);
+        if (s.outcomes)
+            s.outcomes->dispatched(result);
+        return result;
+    }
+    const OwedReply owed = std::move(state.owed.front());
+    state.owed.pop_front();
+    result = match_reply(s, text, link);
+    result.command = owed.command;
+    result.line.assign(text);
+    if (owed.kind == OwedKind::read && read_failed(result.kind))
+        ++state.failed_reads;
+    state.glyph_transfer_busy = 0;
+    if (s.outcomes)
+        s.outcomes->dispatched(result);
+    return result;
+}
+
+DispatchResult drop_overlong(Session& s)
 {
     LinkState& link = s.link;
-    if (s.trace)
-        s.trace->record(link, TraceDirection::received, line);
-    link.reply_timeout_ticks = 0;
-    link.expect_reply = 0;
-    if (is_rs485(link))
-        line.remove_prefix(std::min<std::size_t>(2, line.size()));  // the unit's address
-    link.reply_error = 0;
-    link.last_reply.assign(line);
-    const DispatchResult result = match_reply(s, line, Link::serial);
     link.glyph_transfer_busy = 0;
+    report_malformed(s, {}, "reply longer than 599 characters");
+    fail_owed_reply(link, "Reply Error");
+    DispatchResult result{ReplyKind::too_long, {}, std::nullopt, {}, {}};
+    if (s.outcomes)
+        s.outcomes->dispatched(result);
+    return result;
+}
+
+}  // namespace
+
+DispatchResult dispatch_serial_reply(Session& s, std::string_view text)
+{
+    LinkState& link = s.link;
+    DispatchResult result;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = end == std::string_view::npos ? text : text.substr(0, end + 1);
+        text.remove_prefix(line.size());
+        if (s.trace)
+            s.trace->record(link, TraceDirection::received, line);
+        link.reply_timeout_ticks = 0;
+        if (is_rs485(link))
+            line.remove_prefix(std::min<std::size_t>(2, line.size()));  // the unit's address
+        result = dispatch_line(s, line, Link::serial);
+        link.expect_reply = link.owed.empty() ? 0 : 1;
+    }
     return result;
 }
 
@@ -207,51 +336,38 @@ DispatchResult discard_overlong_serial_reply(Session& s)
 {
     LinkState& link = s.link;
     link.reply_timeout_ticks = 0;
-    link.expect_reply = 0;
-    link.glyph_transfer_busy = 0;
     if (s.trace)
         s.trace->record(link, TraceDirection::received, "(a reply longer than 599 characters, dropped)");
-    report_malformed(s, {}, "reply longer than 599 characters");
-    return {ReplyKind::too_long, {}, std::nullopt};
+    const DispatchResult result = drop_overlong(s);
+    link.expect_reply = link.owed.empty() ? 0 : 1;
+    return result;
 }
 
 DispatchResult dispatch_socket_reply(Session& s)
 {
     LinkState& link = s.link;
-    link.tcp_reply_posted = 0;
     const long received = std::clamp<long>(link.socket_rx_len, 0, static_cast<long>(link.socket_rx.size()));
     const auto begin = link.socket_rx.data();
     const auto count = static_cast<std::size_t>(received);
-    // The text up to its first zero byte. One character past the assembly limit is kept, so
-    // that a receive over the limit is seen as too long below, like a line assembled over it.
+    // The text up to its first zero byte.
     const void* zero = std::memchr(begin, 0, count);
-    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : count;
-    length = std::min(length, kMaxReplyLine + 1);
-    const std::string_view text(begin, length);
-
+    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : count;
     if (link.socket_line_pending == 0)
-        link.socket_line.assign(text);
-    else
-        link.socket_line.append(text);
+        link.socket_line.clear();
+    link.socket_line.append(begin, length);
 
-    link.socket_line_pending = received == 0 || begin[received - 1] != '\n' ? 1 : 0;
-
+    DispatchResult result{ReplyKind::incomplete, {}, std::nullopt, {}, {}};
+    for (std::size_t end = link.socket_line.find('\n'); end != std::string::npos;
+         end = link.socket_line.find('\n')) {
+        const std::string line = link.socket_line.substr(0, end + 1);
+        link.socket_line.erase(0, end + 1);
+        result = line.size() > kMaxReplyLine ? drop_overlong(s) : dispatch_line(s, line, Link::tcp);
+    }
     if (link.socket_line.size() > kMaxReplyLine) {
         link.socket_line.clear();
-        link.socket_line_pending = 0;
-        link.glyph_transfer_busy = 0;
-        report_malformed(s, {}, "reply longer than 599 characters");
-        return {ReplyKind::too_long, {}, std::nullopt};
+        result = drop_overlong(s);
     }
-    if (link.socket_line_pending == 1)
-        return {ReplyKind::incomplete, {}, std::nullopt};
-
-    link.reply_error = 0;
-    const std::string line = std::move(link.socket_line);
-    link.socket_line.clear();
-    link.last_reply = line;
-    const DispatchResult result = match_reply(s, line, Link::tcp);
-    link.glyph_transfer_busy = 0;
+    link.socket_line_pending = link.socket_line.empty() ? 0 : 1;
     return result;
 }
 

@@ -1,8 +1,9 @@
-// The four things every send and dispatch works on, bundled for the call sites. The program
+// The things every send and dispatch works on, bundled for the call sites. The program
 // owns exactly one image and one link state; a session only refers to them.
 #pragma once
 
 #include "link/link_io.h"
+#include "link/link_outcomes.h"
 #include "link/link_trace.h"
 #include "link/link_state.h"
 #include "link/prompter.h"
@@ -17,6 +18,8 @@ struct Session {
     Prompter& prompter;
     // Where every frame sent and every reply received is recorded; none when null.
     LinkTrace* trace = nullptr;
+    // Told about every reply line dispatched; none when null.
+    LinkOutcomes* outcomes = nullptr;
 };
 
 }  // namespace tqz

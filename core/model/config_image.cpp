@@ -48,7 +48,10 @@ void reset_config_image(ConfigImage& image, LinkState& link)
     link.bulk_busy = 0;
     link.ack_received = 0;
     link.socket_line_pending = 0;
-    link.tcp_reply_posted = 0;
+    link.owed.clear();
+    link.failed_reads = 0;
+    link.last_failure.clear();
+    link.bulk_stops_at_no_answer = 0;
     link.glyph_transfer_busy = 0;
     link.corner_clicks = 0;
     link.redraw_pending = 0;

@@ -179,7 +179,7 @@ Fixture& fresh_fixture()
     fixture.link = fresh_link;
     fixture.io.receives.clear();
     fixture.io.next = 0;
-    fixture.io.notifications = 0;
+    fixture.link.owed.clear();
     fixture.prompter.texts.clear();
     fixture.prompter.errors = 0;
     return fixture;

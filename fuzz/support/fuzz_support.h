@@ -65,11 +65,9 @@ public:
     bool tcp_write(const LinkState&, std::string_view) override { return true; }
     long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity,
                      std::chrono::steady_clock::time_point deadline) override;
-    void post_reply_notification(int) override { ++notifications; }
 
     std::vector<std::string> receives;
     std::size_t next = 0;
-    int notifications = 0;
 };
 
 // One image, one link state, the transport and the prompter, wired into a session.

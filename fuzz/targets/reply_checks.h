@@ -122,7 +122,28 @@ void check_dispatched(Fixture& f, const ConfigImage& before, std::string_view te
     case ReplyKind::incomplete:
         TQZ_FUZZ_CHECK(same_settings(image, before));
         break;
+    case ReplyKind::unasked:
+        // Answers no owed command: refused, nothing stored.
+        TQZ_FUZZ_CHECK(same_settings(image, before));
+        TQZ_FUZZ_CHECK(link.reply_error == 1);
+        TQZ_FUZZ_CHECK(error_box);
+        break;
     }
+}
+
+// A line typed by the operator is owed whatever comes: the fuzzers reach the whole table.
+inline void owe_lines(Fixture& f, std::string_view text)
+{
+    const auto lines = std::max<std::ptrdiff_t>(1, std::count(text.begin(), text.end(), '\n'));
+    for (std::ptrdiff_t i = 0; i < lines; ++i)
+        f.link.owed.push_back({"", OwedKind::any_line, {}});
+}
+
+// Whether `text` holds a line end before its last byte: several lines, split by the dispatch.
+inline bool several_lines(std::string_view text)
+{
+    const std::size_t end = text.find('\n');
+    return end != std::string_view::npos && end + 1 < text.size();
 }
 
 }  // namespace tqz::fuzz

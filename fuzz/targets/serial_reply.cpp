@@ -52,6 +52,18 @@ TQZ_FUZZ_TARGET(serial_reply)
         f.link.glyph_transfer_busy = 1;
         f.link.ack_received = 0;
         ReplyKind kind = ReplyKind::too_long;
+        owe_lines(f, since_line);
+        if (since_size <= kMaxReplyLine && several_lines(result.line)) {
+            // Each line is matched on its own; what they may change together is not modelled.
+            TQZ_FUZZ_CHECK(result.status == SerialLineAssembler::Status::line);
+            dispatch_serial_reply(f.session, result.line);
+            f.link.owed.clear();
+            f.link.expect_reply = 0;
+            copy_image(before, *f.image);
+            since_line.clear();
+            since_size = 0;
+            continue;
+        }
         if (since_size > kMaxReplyLine) {
             TQZ_FUZZ_CHECK(result.status == SerialLineAssembler::Status::too_long);
             const DispatchResult dropped = discard_overlong_serial_reply(f.session);
@@ -75,8 +87,10 @@ TQZ_FUZZ_TARGET(serial_reply)
                 TQZ_FUZZ_CHECK(text.size() == 4 && text.substr(2) == "\r\n");
             if (dispatched.kind == ReplyKind::firmware_version)
                 TQZ_FUZZ_CHECK(f.link.ack_received == 1);
-            check_dispatched(f, before, text, dispatched, boxes, errors,
-                             [&] { return dispatch_serial_reply(f.session, result.line); });
+            check_dispatched(f, before, text, dispatched, boxes, errors, [&] {
+                owe_lines(f, result.line);
+                return dispatch_serial_reply(f.session, result.line);
+            });
         }
         TQZ_FUZZ_CHECK(f.link.expect_reply == 0);
         TQZ_FUZZ_CHECK(f.link.reply_timeout_ticks == 0);

@@ -1,5 +1,5 @@
-// The TCP reply path: each receive of a reply wait (await_tcp_reply) handed to the dispatch
-// (dispatch_socket_reply), which assembles the pieces into a line and decodes it.
+// The TCP reply path: each receive of a reply wait handed to the dispatch
+// (dispatch_socket_reply), which assembles the pieces into lines and decodes each.
 //
 // Input: one byte of link flags (server role, a settings run, a glyph run, the glyph index),
 // one for the outstanding glyph read (see set_glyph_request), then receives, each a length byte and that many bytes; length 255 is a wait without an
@@ -41,31 +41,34 @@ TQZ_FUZZ_TARGET(tcp_reply)
     for (const std::string& receive : f.io.receives) {
         const std::size_t boxes = f.prompter.texts.size();
         const int errors = f.prompter.errors;
-        const int notifications = f.io.notifications;
         f.link.reply_error = 0;
         f.link.glyph_transfer_busy = 1;
-        await_tcp_reply(f.session);
-        if (receive == ScriptedLinkIo::kNoAnswer) {
-            // No answer in time: said once, the run is told, nothing is dispatched.
-            TQZ_FUZZ_CHECK(f.link.socket_rx_len == -1);
-            TQZ_FUZZ_CHECK(f.link.reply_error == 1);
-            TQZ_FUZZ_CHECK(f.prompter.texts.size() == boxes + 1);
-            TQZ_FUZZ_CHECK(f.prompter.texts.back() == "Answer が､きません");
-            TQZ_FUZZ_CHECK(f.io.notifications == notifications);
-            continue;  // nothing was decoded: the check at the end covers the image
-        }
-        TQZ_FUZZ_CHECK(f.io.notifications == notifications + 1);
-        TQZ_FUZZ_CHECK(f.link.socket_rx_len == static_cast<long>(receive.size()));
-        TQZ_FUZZ_CHECK(std::memcmp(f.link.socket_rx.data(), receive.data(), receive.size()) == 0);
+        if (receive == ScriptedLinkIo::kNoAnswer)
+            continue;  // a wait that ran out: nothing to dispatch (the wait's own tests cover it)
+        f.link.socket_rx.fill(0);
+        std::memcpy(f.link.socket_rx.data(), receive.data(), receive.size());
+        f.link.socket_rx_len = static_cast<long>(receive.size());
 
-        // The receive's text up to its first zero byte joins the line; the line ends when a
-        // receive ends in LF; one longer than 599 characters is dropped whole.
+        // The receive's text up to its first zero byte joins the line; a line ends at LF; one
+        // longer than 599 characters is dropped whole.
         const std::string_view text(receive.data(), std::min(receive.find('\0'), receive.size()));
+        owe_lines(f, text);
+        if (several_lines(text) || (text.find('\n') != std::string_view::npos && text.back() != '\n')) {
+            // Each line is matched on its own; what they may change together is not modelled.
+            dispatch_socket_reply(f.session);
+            TQZ_FUZZ_CHECK(f.link.socket_line.size() <= kMaxReplyLine);
+            TQZ_FUZZ_CHECK(f.link.socket_line_pending == (f.link.socket_line.empty() ? 0 : 1));
+            f.link.owed.clear();
+            assembled = f.link.socket_line;
+            pending = !assembled.empty();
+            copy_image(before, *f.image);
+            continue;
+        }
         if (pending)
             assembled.append(text.substr(0, kMaxReplyLine + 1));
         else
             assembled.assign(text.substr(0, kMaxReplyLine + 1));
-        pending = receive.empty() || receive.back() != '\n';
+        pending = !assembled.empty() && assembled.back() != '\n';
 
         const DispatchResult result = dispatch_socket_reply(f.session);
         TQZ_FUZZ_CHECK(f.link.socket_line.size() <= kMaxReplyLine);
@@ -79,6 +82,10 @@ TQZ_FUZZ_TARGET(tcp_reply)
             continue;
         }
         TQZ_FUZZ_CHECK(f.link.socket_line_pending == (pending ? 1 : 0));
+        if (assembled.empty()) {
+            TQZ_FUZZ_CHECK(result.kind == ReplyKind::incomplete);
+            continue;
+        }
         if (pending) {
             TQZ_FUZZ_CHECK(result.kind == ReplyKind::incomplete);
             TQZ_FUZZ_CHECK(f.link.socket_line == assembled);
@@ -102,6 +109,7 @@ TQZ_FUZZ_TARGET(tcp_reply)
             f.link.socket_rx_len = static_cast<long>(receive.size());
             f.link.socket_line = line.substr(0, line.size() - text.size());
             f.link.socket_line_pending = f.link.socket_line.empty() ? 0 : 1;
+            owe_lines(f, line);
             return dispatch_socket_reply(f.session);
         });
         TQZ_FUZZ_CHECK(f.link.glyph_transfer_busy == 0);

@@ -25,26 +25,9 @@ SettingsDialog* ReplyWindows::current() const
     return live == stack_.rend() ? nullptr : live->data();
 }
 
-void ReplyWindows::dispatched(const tqz::DispatchResult& result) const
+void ReplyWindows::dispatched(const tqz::DispatchResult& result)
 {
-    if (SettingsDialog* target = current())
+    // The one check of a reply nobody waits for: no dialog open, or one that takes none.
+    if (SettingsDialog* target = current(); target && target->takes_replies())
         target->reply_dispatched(result);
-}
-
-void ReplyWindows::notify() const
-{
-    SettingsDialog* target = current();
-    if (!target)
-        return;
-    const QPointer<SettingsDialog> dialog(target);
-    ReentrancyGuard& guard = guard_;
-    QMetaObject::invokeMethod(
-        target,
-        [&guard, dialog] {
-            guard.run_or_defer([dialog] {
-                if (dialog)
-                    dialog->reply_notification();
-            });
-        },
-        Qt::QueuedConnection);
 }

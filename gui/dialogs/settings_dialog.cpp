@@ -45,12 +45,6 @@ SettingsDialog::~SettingsDialog()
     context_.reply_windows.give_back(this);
 }
 
-void SettingsDialog::reply_notification()
-{
-    if (replies_ == Replies::dispatched)
-        reply_dispatched(tqz::dispatch_socket_reply(session()));
-}
-
 QStringList SettingsDialog::slave_address_entries(bool with_broadcast)
 {
     QStringList entries;
@@ -279,6 +273,7 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
         return result;
     bulk_plan_ = std::move(plan);
     bulk_last_step_ = 0;
+    link().bulk_stops_at_no_answer = bulk_plan_.paced_by_replies ? 1 : 0;
     if (progress_) {
         progress_->setRange(0, bulk_plan_.step_count);
         progress_->setValue(0);
@@ -335,6 +330,7 @@ void SettingsDialog::done(int result)
     if (bulk_running()) {
         bulk_timer_.stop();
         link().bulk_busy = 0;
+        link().bulk_stops_at_no_answer = 0;
     }
     context_.reply_windows.give_back(this);
     QDialog::done(result);

@@ -77,12 +77,11 @@ public:
 
     ~SettingsDialog() override;
 
-    // The reply notification of the TCP/IP link: a reply waits in socket_rx.
-    virtual void reply_notification();
     // A reply line was dispatched while this dialog is the reply window (serial or TCP/IP);
     // dialogs that asked for something (a glyph) show what came.
     virtual void reply_dispatched(const tqz::DispatchResult& result) { (void)result; }
 
+    bool takes_replies() const { return replies_ == Replies::dispatched; }
     bool bulk_running() const { return bulk_timer_.isActive(); }
     // Every later bulk run of this dialog ticks every `period_ms` instead of the dialog's own
     // period; 0 goes back to the dialog's period. Tests keep their runs short with it.

@@ -1,12 +1,9 @@
 #include "link/link_io_router.h"
 
-#include <utility>
-
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
 
-LinkIoRouter::LinkIoRouter(SerialTransport& serial, TcpTransport& tcp, Notify notify)
-    : serial_(serial), tcp_(tcp), notify_(std::move(notify))
+LinkIoRouter::LinkIoRouter(SerialTransport& serial, TcpTransport& tcp) : serial_(serial), tcp_(tcp)
 {
 }
 
@@ -24,10 +21,4 @@ long LinkIoRouter::tcp_receive(const tqz::LinkState& link, char* buffer, std::si
                                std::chrono::steady_clock::time_point deadline)
 {
     return tcp_.receive(link, buffer, capacity, deadline);
-}
-
-void LinkIoRouter::post_reply_notification(int select_number)
-{
-    if (notify_)
-        notify_(select_number);
 }

@@ -1,8 +1,6 @@
 // The transport the core's link code writes to: serial frames go to the serial port, TCP
-// commands and reply waits to the sockets, and the reply notification to the open dialog.
+// commands and reply waits to the sockets.
 #pragma once
-
-#include <functional>
 
 #include "link/link_io.h"
 
@@ -11,18 +9,14 @@ class TcpTransport;
 
 class LinkIoRouter : public tqz::LinkIo {
 public:
-    using Notify = std::function<void(int select_number)>;
-
-    LinkIoRouter(SerialTransport& serial, TcpTransport& tcp, Notify notify);
+    LinkIoRouter(SerialTransport& serial, TcpTransport& tcp);
 
     void serial_write(std::string_view frame) override;
     bool tcp_write(const tqz::LinkState& link, std::string_view command) override;
     long tcp_receive(const tqz::LinkState& link, char* buffer, std::size_t capacity,
                      std::chrono::steady_clock::time_point deadline) override;
-    void post_reply_notification(int select_number) override;
 
 private:
     SerialTransport& serial_;
     TcpTransport& tcp_;
-    Notify notify_;
 };

@@ -13,10 +13,8 @@
 #include "link/serial_permission.h"
 
 SerialTransport::SerialTransport(tqz::Session& session, ReentrancyGuard& guard,
-                                 std::filesystem::path preferences_file, Dispatched dispatched,
-                                 QObject* parent)
-    : QObject(parent), session_(session), guard_(guard), preferences_file_(std::move(preferences_file)),
-      dispatched_(std::move(dispatched))
+                                 std::filesystem::path preferences_file, QObject* parent)
+    : QObject(parent), session_(session), guard_(guard), preferences_file_(std::move(preferences_file))
 {
 }
 
@@ -138,11 +136,9 @@ void SerialTransport::drain()
             break;
         const auto result = assembler_.feed(
             std::string_view(chunk.constData(), static_cast<std::size_t>(chunk.size())));
-        if (result.status == tqz::SerialLineAssembler::Status::line) {
-            const tqz::DispatchResult dispatched = tqz::dispatch_serial_reply(session_, result.line);
-            if (dispatched_)
-                dispatched_(dispatched);
-        } else if (result.status == tqz::SerialLineAssembler::Status::too_long)
+        if (result.status == tqz::SerialLineAssembler::Status::line)
+            tqz::dispatch_serial_reply(session_, result.line);
+        else if (result.status == tqz::SerialLineAssembler::Status::too_long)
             tqz::discard_overlong_serial_reply(session_);
     }
 }

@@ -30,12 +30,9 @@ public:
     // The most bytes taken in one read.
     static constexpr qint64 kReadChunkBytes = 600;
 
-    // Told about every line dispatched (the reply window shows a glyph it asked for).
-    using Dispatched = std::function<void(const tqz::DispatchResult&)>;
-
     // The devices of the COM ports are looked up in `preferences_file`.
     SerialTransport(tqz::Session& session, ReentrancyGuard& guard, std::filesystem::path preferences_file,
-                    Dispatched dispatched = {}, QObject* parent = nullptr);
+                    QObject* parent = nullptr);
     ~SerialTransport() override;
 
     // Opens `device` (closing the port open before) and sets it up as the device's line
@@ -66,7 +63,6 @@ private:
     tqz::Session& session_;
     ReentrancyGuard& guard_;
     std::filesystem::path preferences_file_;
-    Dispatched dispatched_;
     QSerialPort port_;
     tqz::SerialLineAssembler assembler_;
     std::string device_;

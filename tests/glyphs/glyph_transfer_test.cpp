@@ -82,7 +82,9 @@ TEST_F(GlyphTransfer, ReadByNumberHoldsOneRequestAtATime)
     EXPECT_EQ(read_glyph_by_number(session, GlyphSize::large), GlyphReadResult::sent);
     EXPECT_EQ(read_glyph_by_number(session, GlyphSize::large), GlyphReadResult::busy);
     EXPECT_EQ(io.serial_frames, std::vector<std::string>{"RFBMLA421\r\n"});
-    dispatch_serial_reply(session, "GO\r\n");  // any handled line frees the request
+    dispatch_serial_reply(session, "GO\r\n");  // no answer to a read: the request stays
+    EXPECT_EQ(read_glyph_by_number(session, GlyphSize::large), GlyphReadResult::busy);
+    dispatch_serial_reply(session, "E3\r\n");  // the device's refusal frees it
     EXPECT_EQ(read_glyph_by_number(session, GlyphSize::large), GlyphReadResult::sent);
 
     link.interface_kind = 1;
@@ -128,14 +130,19 @@ TEST_F(GlyphTransfer, AReplyLandsOnlyInTheRegistrationAskedFor)
     EXPECT_EQ(image.glyphs_medium[9][0], '0');
     EXPECT_EQ(image.glyph_work[0], '1');  // the editor shows another registration now
 
-    // The same reply again, a reply of another code and one of another size: none was asked.
+    // A reply of another size answers no read of this one: refused, the request stays. The
+    // same reply again carries another code than the one asked for: a failed read, said so.
     image.glyph_index = 6;
     ASSERT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::sent);
-    for (const std::string& reply : {glyph_reply(GlyphSize::medium, 0xA369, glyph),
-                                     glyph_reply(GlyphSize::small, 0xA36B, std::string(144, '5'))}) {
-        EXPECT_EQ(dispatch_serial_reply(session, reply).kind, ReplyKind::glyph_not_asked);
-        ASSERT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::sent);
-    }
+    EXPECT_EQ(dispatch_serial_reply(session, glyph_reply(GlyphSize::small, 0xA36B, std::string(144, '5'))).kind,
+              ReplyKind::unasked);
+    EXPECT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::busy);
+    EXPECT_EQ(dispatch_serial_reply(session, glyph_reply(GlyphSize::medium, 0xA369, glyph)).kind,
+              ReplyKind::glyph_not_asked);
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Reply Error\nreply does not answer RFBMMA36B",
+                                                          "Reply Error\nglyph of another character code: No.7"}));
+    prompter.clear();
+    ASSERT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::sent);
     // The editor closes before the reply comes: the late reply lands nowhere.
     end_glyph_transfers(link);
     EXPECT_EQ(dispatch_serial_reply(session, glyph_reply(GlyphSize::medium, 0xA36B, glyph)).kind,
@@ -313,9 +320,11 @@ TEST_F(GlyphTransfer, RegisterAllSendsTheStoreOnePerTick)
     ASSERT_EQ(start_glyph_bulk(session, GlyphSize::small, GlyphBulkMode::register_all),
               GlyphBulkStart::started);
     int ticks = 0;
-    while (!glyph_bulk_tick(session, GlyphSize::small).finished)
+    while (!glyph_bulk_tick(session, GlyphSize::small).finished && ticks < 1000) {
         ++ticks;
-    EXPECT_EQ(ticks, 255);  // the tick that sends registration 256 finishes the run
+        dispatch_serial_reply(session, "GO\r\n");
+    }
+    EXPECT_EQ(ticks, 256);  // the tick after the reply to registration 256 finishes the run
     ASSERT_EQ(io.serial_frames.size(), 256u);
     EXPECT_EQ(io.serial_frames[255], "GRS256" + std::string(144, 'E') + "\r\n");
     EXPECT_EQ(io.serial_frames[0], "GRS001" + std::string(144, '0') + "\r\n");

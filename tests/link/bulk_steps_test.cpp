@@ -16,7 +16,8 @@ namespace {
 class BulkRuns : public ::testing::Test, protected test::SessionFixture {
 protected:
     // Runs a plan tick by tick until it stops or finishes; returns the percentages shown.
-    // `between_ticks` stands for the replies that come before the next tick.
+    // `between_ticks` stands for the replies that come before the next tick; without it the
+    // device stays silent and the reply time-out gives up on each command at once.
     std::vector<std::string> run(const BulkRunPlan& plan, BulkTickStatus& end,
                                  const std::function<void()>& between_ticks = {})
     {
@@ -30,8 +31,12 @@ protected:
                 last_step = result.step;
                 return shown;
             }
-            if (between_ticks)
+            if (between_ticks) {
                 between_ticks();
+            } else {
+                link.owed.clear();
+                link.expect_reply = 0;
+            }
         }
         ADD_FAILURE() << "run did not end";
         return shown;
@@ -65,7 +70,9 @@ TEST_F(BulkRuns, SendAllSendsEveryStepItHas)
     BulkTickStatus end{};
     const auto shown = run(send_all_plan(), end);
     EXPECT_EQ(end, BulkTickStatus::finished);
-    EXPECT_EQ(shown.size(), 310u);  // steps 298..300 and 308 advance without sending
+    // Steps 298..300 and 308 advance without sending; the run ends in a tick of its own, once
+    // the reply of step 310 is no longer owed.
+    EXPECT_EQ(shown.size(), 311u);
     ASSERT_EQ(io.serial_frames.size(), 306u);
     EXPECT_EQ(io.serial_frames[0], *encode_title_command(image, 0));
     EXPECT_EQ(io.serial_frames[256], schedule_day_command(image, 0));
@@ -160,15 +167,16 @@ TEST_F(BulkRuns, ErrorReplyStopsTheRunAtTheNextTick)
 TEST_F(BulkRuns, ErrorReplyStopsTheRunEvenWhenAnAcknowledgementFollows)
 {
     ASSERT_EQ(start_bulk_run(session, false, false), BulkStart::started);
-    const BulkRunPlan plan = read_all_plan();
+    const BulkRunPlan plan = all_schedule_days_plan();
+    EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::running);
     EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::running);
     dispatch_serial_reply(session, "E3\r\n");
-    dispatch_serial_reply(session, "GO\r\n");  // a late answer clears reply_error
+    dispatch_serial_reply(session, "GO\r\n");  // the next step's answer clears reply_error
     EXPECT_EQ(link.reply_error, 0);
     const BulkTickResult stopped = bulk_run_tick(session, plan);
     EXPECT_EQ(stopped.status, BulkTickStatus::stopped);
     EXPECT_EQ(stopped.step, 0);
-    EXPECT_EQ(io.serial_frames.size(), 1u);
+    EXPECT_EQ(io.serial_frames.size(), 2u);
     EXPECT_EQ(link.bulk_error, 0);
     EXPECT_EQ(link.bulk_busy, 0);
 }
@@ -178,15 +186,14 @@ TEST_F(BulkRuns, ErrorReplyToAStepStopsTheRunInThatTick)
     // Over TCP/IP the reply is dispatched while the step sends: "E3" answers step 2.
     link.interface_kind = 1;
     link.tcp_connected = 1;
-    io.dispatch_on_notify = &session;
     io.tcp_replies = {"GO\r\n", "E3\r\n", "GO\r\n", "GO\r\n"};
     ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
     BulkTickStatus end{};
-    const auto shown = run(read_all_plan(), end);
+    const auto shown = run(all_schedule_days_plan(), end);
     EXPECT_EQ(end, BulkTickStatus::stopped);
     EXPECT_EQ(last_step, 2);
-    EXPECT_EQ(shown, (std::vector<std::string>{"0", "0"}));
-    EXPECT_EQ(io.tcp_commands, (std::vector<std::string>{"RCA001\r\n", "RCA002\r\n"}));
+    ASSERT_EQ(io.tcp_commands.size(), 2u);
+    EXPECT_TRUE(io.tcp_commands[1].starts_with("SD02"));
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Socket Command"});
     EXPECT_EQ(link.reply_error, 0);
     EXPECT_EQ(link.bulk_error, 0);
@@ -271,7 +278,7 @@ TEST_F(BulkRuns, BroadcastSendAllExpectsNoReplies)
 // A fast run sends its next step only once the reply of the last one came or timed out.
 TEST_F(BulkRuns, FastRunWaitsForEachReplyOverTheSerialLink)
 {
-    BulkRunPlan plan = read_all_plan();
+    BulkRunPlan plan = all_schedule_days_plan();
     plan.paced_by_replies = paces_by_replies(link, true);
     ASSERT_TRUE(plan.paced_by_replies);
     ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
@@ -288,45 +295,52 @@ TEST_F(BulkRuns, FastRunWaitsForEachReplyOverTheSerialLink)
     EXPECT_EQ(io.serial_frames.size(), 3u);
 }
 
-TEST_F(BulkRuns, FastRunOverTcpWaitsUntilTheReplyIsDispatched)
+TEST_F(BulkRuns, FastRunOverTcpHasItsReplyWhenTheSendReturns)
 {
     link.interface_kind = 1;
     link.tcp_connected = 1;
     io.tcp_replies = {"GO\r\n", "GO\r\n"};
-    BulkRunPlan plan = read_all_plan();
+    BulkRunPlan plan = all_schedule_days_plan();
     plan.paced_by_replies = paces_by_replies(link, true);
     ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
     EXPECT_EQ(bulk_run_tick(session, plan).step, 1);
-    EXPECT_EQ(bulk_run_tick(session, plan).step, 0);  // the notification has not been handled
-    dispatch_socket_reply(session);
+    EXPECT_TRUE(link.owed.empty());
     EXPECT_EQ(bulk_run_tick(session, plan).step, 2);
     EXPECT_EQ(io.tcp_commands.size(), 2u);
 }
 
-// A run into a scratch image ends only after the last reply has been decoded.
-TEST_F(BulkRuns, ARunThatWaitsForItsLastReplyFinishesInATickOfItsOwn)
+// Every run ends only after the reply of its last step: over serial in a tick of its own,
+// and an error reply to the last step stops it instead.
+TEST_F(BulkRuns, ARunFinishesOnlyAfterTheReplyOfItsLastStep)
 {
-    link.interface_kind = 1;
-    link.tcp_connected = 1;
     BulkRunPlan plan = all_schedule_days_plan();
-    plan.waits_for_last_reply = true;
-    for (int day = 0; day < kScheduleDays; ++day)
-        io.tcp_replies.push_back("GO\r\n");
     ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
     for (int day = 1; day <= kScheduleDays; ++day) {
         const BulkTickResult sent = bulk_run_tick(session, plan);
         ASSERT_EQ(sent.status, BulkTickStatus::running);
         ASSERT_EQ(sent.step, day);
-        dispatch_socket_reply(session);
+        if (day < kScheduleDays)
+            dispatch_serial_reply(session, "GO\r\n");
     }
-    link.tcp_reply_posted = 1;  // as if the last reply had not been handled yet
-    EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::running);
-    link.tcp_reply_posted = 0;
+    EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::running);  // the reply is owed
+    dispatch_serial_reply(session, "GO\r\n");
     const BulkTickResult end = bulk_run_tick(session, plan);
     EXPECT_EQ(end.status, BulkTickStatus::finished);
     EXPECT_EQ(end.step, 0);
     EXPECT_TRUE(end.progress_cleared);
     EXPECT_EQ(link.bulk_busy, 0);
+}
+
+TEST_F(BulkRuns, AnErrorReplyToTheLastStepStopsTheRun)
+{
+    BulkRunPlan plan = all_schedule_days_plan();
+    ASSERT_EQ(start_bulk_run(session, false, true), BulkStart::started);
+    for (int day = 1; day <= kScheduleDays; ++day) {
+        ASSERT_EQ(bulk_run_tick(session, plan).step, day);
+        dispatch_serial_reply(session, day < kScheduleDays ? "GO\r\n" : "E3\r\n");
+    }
+    EXPECT_EQ(bulk_run_tick(session, plan).status, BulkTickStatus::stopped);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Command Error"});
 }
 
 TEST_F(BulkRuns, BroadcastKeepsThePeriodOfAFastRun)

@@ -30,6 +30,7 @@ TEST_F(CommandLink, SerialFraming)
         link.rs_control = c.rs_control;
         link.target_address = c.target_address;
         link.expect_reply = 0;
+        link.owed.clear();
         io.serial_frames.clear();
         send_command(session, "ADON\r\n");
         ASSERT_EQ(io.serial_frames.size(), 1u);
@@ -127,7 +128,6 @@ TEST_F(CommandLink, TcpSendFailureAndSilenceSetReplyError)
     send_command(session, "ADON\r\n");
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Answer が､きません"});
     EXPECT_EQ(link.reply_error, 1);
-    EXPECT_EQ(io.notifications, 0);
 }
 
 TEST_F(CommandLink, TcpServerRoleSendsToTheSelectedSlot)
@@ -139,13 +139,13 @@ TEST_F(CommandLink, TcpServerRoleSendsToTheSelectedSlot)
     io.tcp_replies = {std::string("GO\r\n")};
     send_command(session, "ADON\r\n");
     EXPECT_EQ(io.tcp_slots, std::vector<int>{7});
-    EXPECT_EQ(io.notifications, 1);
     EXPECT_EQ(link.socket_rx_len, 4);
     EXPECT_EQ(std::string(link.socket_rx.data()), "GO\r\n");
 }
 
 // One deadline per reply: the send sets it, and every receive of that reply (the first, and
-// those that take in the rest of a reply that came in pieces) waits until the same moment.
+// those that take in the rest of a reply that comes in pieces) waits until the same moment; a
+// reply whose line has not ended by then is dropped with "Answer が､きません".
 TEST_F(CommandLink, EveryReceiveOfAReplyWaitsUntilTheDeadlineOfItsSend)
 {
     using Clock = std::chrono::steady_clock;
@@ -156,9 +156,6 @@ TEST_F(CommandLink, EveryReceiveOfAReplyWaitsUntilTheDeadlineOfItsSend)
     const Clock::time_point before = Clock::now();
     send_command(session, "RCA001\r\n");
     const Clock::time_point after = Clock::now();
-    await_tcp_reply(session);
-    await_tcp_reply(session);
-    await_tcp_reply(session);
     ASSERT_EQ(io.receive_deadlines.size(), 4u);
     EXPECT_GE(io.receive_deadlines[0], before + std::chrono::milliseconds(1500));
     EXPECT_LE(io.receive_deadlines[0], after + std::chrono::milliseconds(1500));

@@ -32,14 +32,32 @@ std::ostream& operator<<(std::ostream& out, const DispatchCase& c)
 
 class DispatchTable : public ::testing::TestWithParam<DispatchCase>, protected SessionFixture {};
 
+// The table's own cases: a line typed by the operator is owed whatever line comes.
+void owe_a_line(Session& session)
+{
+    session.link.owed.push_back({"", OwedKind::any_line, {}});
+}
+
+DispatchResult answer_serial(Session& session, std::string_view line)
+{
+    owe_a_line(session);
+    return dispatch_serial_reply(session, line);
+}
+
+DispatchResult answer_socket(Session& session)
+{
+    owe_a_line(session);
+    return dispatch_socket_reply(session);
+}
+
 DispatchResult feed(SessionFixture& f, Via via, const std::string& line)
 {
     if (via == Via::serial)
-        return dispatch_serial_reply(f.session, line);
+        return answer_serial(f.session, line);
     f.link.socket_rx.fill(0);
     std::copy(line.begin(), line.end(), f.link.socket_rx.begin());
     f.link.socket_rx_len = static_cast<long>(line.size());
-    return dispatch_socket_reply(f.session);
+    return answer_socket(f.session);
 }
 
 TEST_P(DispatchTable, MatchesAndReports)
@@ -71,10 +89,6 @@ INSTANTIATE_TEST_SUITE_P(
                      0},
         DispatchCase{"serial GO silent in a glyph run", Via::serial, "GO\r\n", 0, 1, ReplyKind::acknowledged,
                      "", 0, 0},
-        DispatchCase{"serial two GO in one line match nothing", Via::serial, "GO\r\nGO\r\n", 0, 0,
-                     ReplyKind::ignored, "", 0, 0},
-        DispatchCase{"tcp two GO in one line match once", Via::tcp, "GO\r\nGO\r\n", 0, 0,
-                     ReplyKind::acknowledged, "Socket ＯＫ", 0, 0},
         DispatchCase{"tcp GO silent in a run", Via::tcp, "GO\r\n", 3, 0, ReplyKind::acknowledged, "", 0, 0},
         DispatchCase{"MENU", Via::serial, "MENU\r\n", 0, 0, ReplyKind::menu, "Menu Display", 0, 1},
         DispatchCase{"tcp MENU", Via::tcp, "MENU\r\n", 0, 0, ReplyKind::menu, "Menu Display", 0, 1},
@@ -118,17 +132,17 @@ TEST_F(Dispatch, Rs485DropsTheAnsweringAddress)
     link.rs_control = 1;
     link.expect_reply = 1;
     link.reply_timeout_ticks = 12;
-    EXPECT_EQ(dispatch_serial_reply(session, "05GO\r\n").kind, ReplyKind::acknowledged);
+    EXPECT_EQ(answer_serial(session, "05GO\r\n").kind, ReplyKind::acknowledged);
     EXPECT_EQ(link.ack_received, 1);
     EXPECT_EQ(link.expect_reply, 0);
     EXPECT_EQ(link.reply_timeout_ticks, 0);
-    EXPECT_EQ(dispatch_serial_reply(session, "0").kind, ReplyKind::ignored);
+    EXPECT_EQ(answer_serial(session, "0").kind, ReplyKind::ignored);
 }
 
 TEST_F(Dispatch, TheLastReplyIsKeptWithoutTheAddress)
 {
     link.rs_control = 1;
-    dispatch_serial_reply(session, "05E3\r\n");
+    answer_serial(session, "05E3\r\n");
     EXPECT_EQ(link.last_reply, "E3\r\n");
     link.interface_kind = 1;
     feed(*this, Via::tcp, "GN");  // not ended yet: not a reply
@@ -139,53 +153,118 @@ TEST_F(Dispatch, TheLastReplyIsKeptWithoutTheAddress)
 
 TEST_F(Dispatch, PrefixOrderDecidesOverlaps)
 {
-    EXPECT_EQ(dispatch_serial_reply(session, "IDPM2\r\n").prefix, "IDPM");
+    EXPECT_EQ(answer_serial(session, "IDPM2\r\n").prefix, "IDPM");
     EXPECT_EQ(image.page_mode, 1);
-    EXPECT_EQ(dispatch_serial_reply(session, "POSPAS\r\n").prefix, "POSP");
+    EXPECT_EQ(answer_serial(session, "POSPAS\r\n").prefix, "POSP");
     EXPECT_EQ(image.power_on_page, 128);
-    EXPECT_EQ(dispatch_serial_reply(session, "P005\r\n").prefix, "P");
+    EXPECT_EQ(answer_serial(session, "P005\r\n").prefix, "P");
     EXPECT_EQ(image.display_page, 4);
-    EXPECT_EQ(dispatch_serial_reply(session, "CC" + std::string(256, '3') + "\r\n").prefix, "CC");
+    EXPECT_EQ(answer_serial(session, "CC" + std::string(256, '3') + "\r\n").prefix, "CC");
     EXPECT_EQ(image.char_colour[255], 3);
 }
 
-TEST_F(Dispatch, TcpReplySplitOverTwoReceivesIsDecodedWithTheNextAnswer)
+std::string title_reply(const std::string& line_number)
+{
+    std::string reply = "CA" + line_number;
+    for (int i = 0; i < 28; ++i)
+        reply += i == 0 ? "2341" : "2121";
+    return reply + "\r\n";
+}
+
+// A reply is one line owed by one command: its pieces are taken in until its line end, all
+// within the wait of its send; a line that comes with it answers nothing and is refused.
+TEST_F(Dispatch, TcpReplyInPiecesIsTheAnswerOfItsOwnCommand)
 {
     link.interface_kind = 1;
     link.tcp_connected = 1;
-    io.dispatch_on_notify = &session;
-    std::string reply = "CA001";
-    for (int i = 0; i < 28; ++i)
-        reply += i == 0 ? "2341" : "2121";
-    reply += "\r\n";
+    const std::string reply = title_reply("001");
     io.tcp_replies = {reply.substr(0, 40), reply.substr(40) + "GO\r\n"};
 
     send_command(session, "RCA001\r\n");
-    EXPECT_EQ(link.socket_line_pending, 1);
-    EXPECT_EQ(image.page_title[0], "");
-    send_command(session, "RCA002\r\n");
     EXPECT_EQ(link.socket_line_pending, 0);
     EXPECT_EQ(image.page_title[0], "\x82\x60");
-    EXPECT_TRUE(prompter.boxes.empty());  // the appended GO counts for nothing
-    EXPECT_EQ(io.notifications, 2);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Reply Error\nreply that no command asked for"});
+    EXPECT_EQ(link.reply_error, 1);
 }
 
-TEST_F(Dispatch, TcpCloseKeepsTheLinePending)
+TEST_F(Dispatch, SeveralLinesInOneSerialReadAreSplit)
 {
-    link.socket_rx_len = 0;
-    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::incomplete);
-    EXPECT_EQ(link.socket_line_pending, 1);
+    link.expect_reply = 1;
+    link.owed = {owed_reply_of("ADON\r\n"), owed_reply_of("RTSDS\r\n")};
+    const DispatchResult last = dispatch_serial_reply(session, "GO\r\nTSDSN\r\n");
+    EXPECT_EQ(last.kind, ReplyKind::setting);
+    EXPECT_EQ(last.command, "RTSDS");
+    EXPECT_EQ(last.line, "TSDSN\r\n");
+    EXPECT_EQ(image.date_size, 1);
+    EXPECT_TRUE(link.owed.empty());
+    EXPECT_EQ(link.expect_reply, 0);
+}
+
+// A line that answers another command than the one owed, or none, is never decoded.
+TEST_F(Dispatch, ALineThatAnswersNoOwedCommandIsRefused)
+{
+    image.date_size = 0;
+    EXPECT_EQ(dispatch_serial_reply(session, "TSDSN\r\n").kind, ReplyKind::unasked);
+    EXPECT_EQ(image.date_size, 0);
+    link.owed = {owed_reply_of("RCA002\r\n")};
+    EXPECT_EQ(dispatch_serial_reply(session, title_reply("001")).kind, ReplyKind::unasked);
+    EXPECT_EQ(image.page_title[0], "");
+    EXPECT_EQ(dispatch_serial_reply(session, "GO\r\n").kind, ReplyKind::unasked);
+    EXPECT_EQ(link.owed.size(), 1u);  // still waiting for its own reply
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Reply Error\nreply that no command asked for",
+                                                          "Reply Error\nreply does not answer RCA002",
+                                                          "Reply Error\nreply does not answer RCA002"}));
+    EXPECT_EQ(link.reply_error, 1);
+    // An error code answers any command; the read counts as failed.
+    EXPECT_EQ(dispatch_serial_reply(session, "E3\r\n").kind, ReplyKind::error_code);
+    EXPECT_TRUE(link.owed.empty());
+    EXPECT_EQ(link.failed_reads, 1);
+}
+
+TEST_F(Dispatch, ReadsOweTheReplyOfTheirSetting)
+{
+    struct Case {
+        const char* command;
+        OwedKind kind;
+        const char* prefix;
+    };
+    for (const Case& c : {Case{"RTSD\r\n", OwedKind::read, "TSDO"}, Case{"RAD\r\n", OwedKind::read, "ADO"},
+                          Case{"RCA005\r\n", OwedKind::read, "CA005"}, Case{"RSD31\r\n", OwedKind::read, "SD31"},
+                          Case{"RFBML2121\r\n", OwedKind::read, "FBML"}, Case{"RIDP\r\n", OwedKind::read, "IDP"},
+                          Case{"RVN\r\n", OwedKind::read, "VN"}, Case{"RMBIT\r\n", OwedKind::acknowledgement, ""},
+                          Case{"RCA001" "0000000000\r\n", OwedKind::acknowledgement, ""},
+                          Case{"ADON\r\n", OwedKind::acknowledgement, ""}}) {
+        const OwedReply owed = owed_reply_of(c.command);
+        EXPECT_EQ(owed.kind, c.kind) << c.command;
+        EXPECT_EQ(owed.reply_prefix, c.prefix) << c.command;
+    }
+    // "IDPM" is no reply of "RIDP".
+    link.owed = {owed_reply_of("RIDP\r\n")};
+    EXPECT_EQ(dispatch_serial_reply(session, "IDPM2\r\n").kind, ReplyKind::unasked);
+}
+
+TEST_F(Dispatch, TcpCloseDuringTheWaitIsNoAnswer)
+{
+    link.interface_kind = 1;
+    link.tcp_connected = 1;
+    io.tcp_replies = {std::string("TSD"), std::string()};
+    send_command(session, "RTSDS\r\n");
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Answer が､きません"});
+    EXPECT_EQ(link.socket_line_pending, 0);
+    EXPECT_TRUE(link.owed.empty());
+    EXPECT_EQ(link.failed_reads, 1);
+    EXPECT_EQ(link.last_failure, "Answer が､きません");
 }
 
 TEST_F(Dispatch, TcpReplyOverTheAssemblyLimitIsDroppedWhole)
 {
     link.socket_rx.fill('A');
     link.socket_rx_len = 500;
-    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::incomplete);
+    EXPECT_EQ(answer_socket(session).kind, ReplyKind::incomplete);
     link.socket_rx.fill('B');
     link.socket_rx[199] = '\n';
     link.socket_rx_len = 200;
-    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::too_long);
+    EXPECT_EQ(answer_socket(session).kind, ReplyKind::too_long);
     EXPECT_EQ(link.socket_line_pending, 0);
     EXPECT_TRUE(link.socket_line.empty());
     EXPECT_EQ(link.reply_error, 1);
@@ -194,7 +273,7 @@ TEST_F(Dispatch, TcpReplyOverTheAssemblyLimitIsDroppedWhole)
     std::string go = "GO\r\n";
     std::copy(go.begin(), go.end(), link.socket_rx.begin());
     link.socket_rx_len = 4;
-    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::acknowledged);
+    EXPECT_EQ(answer_socket(session).kind, ReplyKind::acknowledged);
 }
 
 TEST_F(Dispatch, FullReceiveBufferWithoutZeroIsReadWithinBounds)
@@ -203,7 +282,7 @@ TEST_F(Dispatch, FullReceiveBufferWithoutZeroIsReadWithinBounds)
     link.socket_rx[kSocketRxBytes - 1] = '\n';
     link.socket_rx_len = static_cast<long>(kSocketRxBytes);
     // A line of 1023 characters and LF is over the limit: dropped whole, as on the serial link.
-    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::too_long);
+    EXPECT_EQ(answer_socket(session).kind, ReplyKind::too_long);
     EXPECT_TRUE(link.socket_line.empty());
     EXPECT_EQ(link.socket_line_pending, 0);
 }
@@ -217,7 +296,7 @@ TEST_F(Dispatch, TcpReplyOfExactlyTheLimitIsDecoded)
     link.socket_rx[reply.size()] = 0;
     link.socket_rx_len = static_cast<long>(reply.size());
     image.alarm_display = 0;
-    EXPECT_EQ(dispatch_socket_reply(session).kind, ReplyKind::setting);
+    EXPECT_EQ(answer_socket(session).kind, ReplyKind::setting);
     EXPECT_EQ(image.alarm_display, 1);
 }
 
@@ -226,7 +305,7 @@ TEST_F(Dispatch, GlyphReplyLandsInTheStoreNamedByItsPrefix)
     image.glyph_index = 3;
     ASSERT_EQ(read_glyph_by_number(session, GlyphSize::small), GlyphReadResult::sent);  // A368
     std::string reply = "FBMSA368" + std::string(144, 'F') + "\r\n";
-    const DispatchResult result = dispatch_serial_reply(session, reply);
+    const DispatchResult result = answer_serial(session, reply);
     EXPECT_EQ(result.kind, ReplyKind::glyph);
     EXPECT_EQ(result.glyph_size, GlyphSize::small);
     EXPECT_EQ(image.glyphs_small[3][0], 'F');

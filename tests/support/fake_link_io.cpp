@@ -31,13 +31,6 @@ long FakeLinkIo::tcp_receive(const LinkState&, char* buffer, std::size_t capacit
     return static_cast<long>(count);
 }
 
-void FakeLinkIo::post_reply_notification(int)
-{
-    ++notifications;
-    if (dispatch_on_notify != nullptr)
-        dispatch_socket_reply(*dispatch_on_notify);
-}
-
 SessionFixture::SessionFixture()
 {
     reset_link_state(link);

@@ -1,5 +1,4 @@
-// A transport for the core's tests: records every write, answers TCP receives from a script,
-// and can hand a TCP reply to the dispatch at once, as the open dialog would.
+// A transport for the core's tests: records every write, answers TCP receives from a script.
 #pragma once
 
 #include <deque>
@@ -19,7 +18,6 @@ public:
     bool tcp_write(const LinkState& link, std::string_view command) override;
     long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity,
                      std::chrono::steady_clock::time_point deadline) override;
-    void post_reply_notification(int select_number) override;
 
     std::vector<std::string> serial_frames;
     std::vector<std::string> tcp_commands;
@@ -27,8 +25,6 @@ public:
     bool tcp_write_fails = false;
     std::deque<std::optional<std::string>> tcp_replies;  // nullopt: no answer in time
     std::vector<std::chrono::steady_clock::time_point> receive_deadlines;
-    int notifications = 0;
-    Session* dispatch_on_notify = nullptr;  // when set, dispatch_socket_reply runs at once
 };
 
 // An image, a link state, the fake and a recording prompter, wired into a session.

@@ -79,7 +79,7 @@ int Driver::run()
 int Driver::open_link()
 {
     if (io_) {  // a device of a push
-        session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_});
+        session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_, this});
         set_up_link_state();
         return kExitOk;
     }
@@ -110,7 +110,7 @@ int Driver::open_link()
         trace_->set_serial_name("serial " + (dry_run() ? std::string("(dry run)") : options_.serial_device));
         trace_->set_tcp_peer(options_.host + ":" + std::to_string(options_.port));
     }
-    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_});
+    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_, this});
     set_up_link_state();
     return kExitOk;
 }

@@ -76,7 +76,7 @@ struct PushedDevice {
 // be written, or nullopt.
 std::optional<std::string> folder_problem(const std::string& folder);
 
-class Driver {
+class Driver : public LinkOutcomes {
 public:
     Driver(const Options& options, Console& console, LinkTrace* trace, PushedDevice device = {});
 
@@ -138,12 +138,12 @@ private:
     // Pacing and replies.
     void after_send(int step, std::uint64_t writes_before, bool expected_before,
                     const std::optional<std::string>& refused, bool refusal_goes_on);
-    void dispatch_tcp();
+    void dispatched(const DispatchResult& result) override;
+    void take_results(std::size_t answered = 0);
     void feed_serial(const std::string& bytes);
     void handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered = 0);
     void timeout_tick();
     void pump_serial(Clock::time_point deadline, const std::function<bool()>& done);
-    bool take_in_tcp_reply();
     void drain();
 
     // Reports.
@@ -181,9 +181,9 @@ private:
 
     SerialLineAssembler assembler_;
     Clock::time_point next_timeout_tick_{};
-    std::string tcp_text_;     // the TCP reply taken in so far, for messages
     std::string serial_text_;  // the start of the serial line taken in so far, up to the limit
     std::deque<Owed> owed_;
+    std::vector<DispatchResult> results_;  // dispatched by the core, not yet paired
 
     bool in_run_ = false;
     int step_ = 0;

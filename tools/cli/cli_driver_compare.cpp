@@ -19,9 +19,9 @@ bool Driver::read_into_scratch()
     scratch_ = std::make_unique<ConfigImage>();
     LinkState unused;
     reset_config_image(*scratch_, unused);
-    session_ = std::unique_ptr<Session>(new Session{*scratch_, link_, *io_, prompter_, trace_});
+    session_ = std::unique_ptr<Session>(new Session{*scratch_, link_, *io_, prompter_, trace_, this});
     const bool completed = run_settings(false);
-    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_});
+    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_, this});
     return completed && !stop_ && failures_ == 0;
 }
 

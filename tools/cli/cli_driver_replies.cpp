@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "link/bulk_run.h"
 #include "link/command_link.h"
@@ -43,20 +44,41 @@ std::size_t reply_over_the_limit(std::string_view line)
 
 }  // namespace
 
-// After the core had its turn (a tick or one send): what it sent, refused or failed.
+void Driver::dispatched(const DispatchResult& result)
+{
+    results_.push_back(result);
+}
+
+void Driver::take_results(std::size_t answered)
+{
+    std::vector<DispatchResult> results = std::exchange(results_, {});
+    for (const DispatchResult& result : results) {
+        if (stop_)
+            return;
+        handle_reply(result, result.kind == ReplyKind::too_long ? std::string() : result.line, answered);
+    }
+}
+
+// After the core had its turn (a tick or one send): what it sent, refused or failed. Over
+// TCP/IP the reply came (or failed) within the send.
 void Driver::after_send(int step, std::uint64_t writes_before, bool expected_before,
                         const std::optional<std::string>& refused, bool refusal_goes_on)
 {
     const bool wrote = io_->commands_written() > writes_before;
     const Owed here{step, wrote || !refused ? io_->last_command() : *refused};
-    const bool notified = io_->take_reply_notification();
 
     if (const auto failure = io_->take_failure()) {
+        results_.clear();
         prompter_.discard_problems();  // the core's box says less than the link's reason
         raise_reply_error(link_);
         report_link_failure(here, *failure);
         stop_ = true;
         return;
+    }
+    if (tcp() && wrote) {
+        owed_.push_back(here);
+        take_results();
+        owed_.clear();
     }
     if (prompter_.has_pending()) {
         report_boxes(here);
@@ -65,41 +87,11 @@ void Driver::after_send(int step, std::uint64_t writes_before, bool expected_bef
     }
     if (!wrote || stop_)
         return;
-    if (tcp()) {
-        owed_.push_back(here);
-        if (notified)
-            dispatch_tcp();
-    } else if (serial() && link_.expect_reply == 1) {
+    if (serial() && link_.expect_reply == 1) {
         if (!expected_before)  // the reply time-out counts from here
             next_timeout_tick_ = Clock::now() + tick_;
         owed_.push_back(here);
     }
-}
-
-void Driver::dispatch_tcp()
-{
-    // The text of this receive as the assembly takes it, kept for messages and `send`.
-    const long received = std::clamp<long>(link_.socket_rx_len, 0, static_cast<long>(link_.socket_rx.size()));
-    const void* zero = std::memchr(link_.socket_rx.data(), 0, static_cast<std::size_t>(received));
-    std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) -
-                                                         link_.socket_rx.data())
-                              : static_cast<std::size_t>(received);
-    length = std::min(length, kMaxReplyLine);
-    const std::string_view chunk(link_.socket_rx.data(), length);
-    if (link_.socket_line_pending == 1)
-        tcp_text_.append(chunk);
-    else
-        tcp_text_.assign(chunk);
-
-    const DispatchResult result = dispatch_socket_reply(*session_);
-    if (result.kind == ReplyKind::incomplete)
-        return;
-    std::string text = std::exchange(tcp_text_, {});
-    if (result.kind == ReplyKind::too_long) {
-        handle_reply(result, {}, reply_over_the_limit(text));
-        return;
-    }
-    handle_reply(result, text);
 }
 
 void Driver::feed_serial(const std::string& bytes)
@@ -110,14 +102,12 @@ void Driver::feed_serial(const std::string& bytes)
         return;
     const std::string taken_in = std::exchange(serial_text_, {});
     if (line.status == SerialLineAssembler::Status::too_long) {
-        handle_reply(discard_overlong_serial_reply(*session_), {}, reply_over_the_limit(taken_in));
+        discard_overlong_serial_reply(*session_);
+        take_results(reply_over_the_limit(taken_in));
         return;
     }
-    std::string text = line.line;
-    if (is_rs485(link_))
-        text.erase(0, std::min<std::size_t>(2, text.size()));  // the unit's address
-    const DispatchResult result = dispatch_serial_reply(*session_, line.line);
-    handle_reply(result, text);
+    dispatch_serial_reply(*session_, line.line);
+    take_results();
 }
 
 // One dispatched reply line: it answers the oldest command still owed an answer. A line
@@ -227,47 +217,11 @@ void Driver::pump_serial(Clock::time_point deadline, const std::function<bool()>
     }
 }
 
-// TCP: one more receive for a reply still owed. False when nothing came: a reply whose start
-// was taken in is then reported; otherwise the replies came merged and nothing is owed.
-bool Driver::take_in_tcp_reply()
-{
-    const bool half = link_.socket_line_pending == 1;
-    const Owed owner = owed_.empty() ? current() : owed_.front();
-    await_tcp_reply(*session_);
-    const bool notified = io_->take_reply_notification();
-    if (const auto failure = io_->take_failure()) {
-        prompter_.discard_problems();
-        if (failure->kind == CliLink::FailureKind::no_answer && !half) {
-            // Not a failure: the replies came merged. Take back the error await_tcp_reply
-            // raised, from the run as well.
-            link_.reply_error = 0;
-            link_.bulk_error = 0;
-            owed_.clear();
-            return false;
-        }
-        raise_reply_error(link_);
-        if (failure->kind == CliLink::FailureKind::no_answer)
-            report(owner, "the reply did not end within " + std::to_string(timeout_ms_) + " ms");
-        else
-            report_link_failure(owner, *failure);
-        stop_ = true;
-        return false;
-    }
-    if (notified)
-        dispatch_tcp();
-    return true;
-}
-
-// After the last command: the replies still owed, bounded on TCP/IP by the reply deadline of
-// the last send and on serial by the reply time-out.
+// After the last command: the serial replies still owed, bounded by the reply time-out (a
+// TCP/IP reply comes within its send).
 void Driver::drain()
 {
-    if (tcp()) {
-        while (!stop_ && (link_.socket_line_pending == 1 || !owed_.empty())) {
-            if (!take_in_tcp_reply())
-                return;
-        }
-    } else if (serial()) {
+    if (serial()) {
         while (!stop_ && !owed_.empty()) {
             const std::size_t before = owed_.size();
             // While the core waits for a reply its own time-out bounds the wait; otherwise

@@ -21,7 +21,7 @@ void Driver::exchange(const std::string& command)
 {
     const std::uint64_t writes = io_->commands_written();
     const bool expected = link_.expect_reply == 1;
-    send_command(*session_, command);
+    send_raw_line(*session_, command);
     after_send(0, writes, expected, std::nullopt, false);
     if (!stop_ && serial())
         pump_serial(Clock::time_point::max(), [&] { return link_.expect_reply == 0; });
@@ -168,19 +168,9 @@ bool Driver::run_paced(const PacedRun& paced)
             link_.glyph_transfer_busy = 0;
             ++image_->glyph_index;
         } else if (tcp() && paced.waits_for_each_reply && !wrote && busy_before && !stop_) {
-            // The glyph asked for is owed but no further command will fetch the rest of it.
-            if (link_.socket_line_pending == 1)
-                take_in_tcp_reply();
-            else {
-                report(current(), "no glyph came");
-                stop_ = true;
-            }
-        }
-        if (tcp() && period_ms_ == 0) {
-            // The reply came in pieces: with no period to wait, the next step goes once the
-            // rest is in (every receive ends at the deadline of the step's send), so replies
-            // never run together.
-            while (!stop_ && link_.socket_line_pending == 1 && take_in_tcp_reply()) {}
+            // The glyph asked for is owed but no further command will fetch it.
+            report(current(), "no glyph came");
+            stop_ = true;
         }
     }
     if (finished && !stop_)

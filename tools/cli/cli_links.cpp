@@ -220,11 +220,6 @@ bool CliLink::read_serial(int, std::string&)
     return true;
 }
 
-bool CliLink::take_reply_notification()
-{
-    return std::exchange(notified_, false);
-}
-
 std::optional<CliLink::Failure> CliLink::take_failure()
 {
     return std::exchange(failure_, std::nullopt);
@@ -246,11 +241,6 @@ long CliLink::tcp_receive(const LinkState&, char*, std::size_t, std::chrono::ste
 {
     set_failure(FailureKind::no_answer);
     return -1;
-}
-
-void CliLink::post_reply_notification(int)
-{
-    notified_ = true;
 }
 
 void CliLink::note_written(std::string_view command, bool framed)

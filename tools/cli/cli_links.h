@@ -31,9 +31,6 @@ public:
     // and appends what came to `bytes`. False when the line failed (see take_failure).
     virtual bool read_serial(int wait_ms, std::string& bytes);
 
-    // Whether the core asked for a dispatch of a TCP reply since the last call.
-    bool take_reply_notification();
-
     // Commands handed to the transport so far, and the last one: unframed, without CR LF.
     std::uint64_t commands_written() const { return commands_written_; }
     const std::string& last_command() const { return last_command_; }
@@ -54,7 +51,6 @@ public:
     bool tcp_write(const LinkState& link, std::string_view command) override;
     long tcp_receive(const LinkState& link, char* buffer, std::size_t capacity,
                      std::chrono::steady_clock::time_point deadline) override;
-    void post_reply_notification(int select_number) override;
 
 protected:
     // A command handed over: a serial frame (`framed`) or a TCP command.
@@ -62,7 +58,6 @@ protected:
     void set_failure(FailureKind kind, std::string detail = {});
 
 private:
-    bool notified_ = false;
     bool rs485_ = false;
     std::uint64_t commands_written_ = 0;
     std::string last_command_;

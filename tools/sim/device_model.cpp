@@ -712,7 +712,6 @@ public:
     {
         return -1;
     }
-    void post_reply_notification(int) override {}
 };
 
 class QuietPrompter : public Prompter {

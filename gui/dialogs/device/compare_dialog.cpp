@@ -72,7 +72,6 @@ void CompareDialog::start()
     tqz::BulkRunPlan plan = tqz::read_all_plan();
     const bool fast = fast_->isChecked();
     plan.paced_by_replies = tqz::paces_by_replies(link(), fast);
-    plan.waits_for_last_reply = true;  // the scratch image must hold the last reply too
     const int period = tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast);
     if (start_bulk(std::move(plan), period, true, true) != tqz::BulkStart::started) {
         scratch_.reset();  // the program's image back; the last comparison stays as it was
@@ -93,6 +92,7 @@ void CompareDialog::restore_program_image()
 void CompareDialog::bulk_finished()
 {
     restore_program_image();
+    unread_ = link().failed_reads;
     differences_ = tqz::compare_settings(image(), *device_, tqz::ComparedSettings::read_back);
     show_differences();
 }
@@ -109,9 +109,17 @@ void CompareDialog::bulk_stopped(int)
 void CompareDialog::show_differences()
 {
     table_->show_differences(differences_);
-    take_->setEnabled(device_ && !differences_.empty());
+    // Values that were not read are no device values: nothing is taken from such a read.
+    take_->setEnabled(device_ && !differences_.empty() && unread_ == 0);
     if (!device_)
         return;
+    if (unread_ > 0) {
+        QString text = QStringLiteral("%1 項目を読めませんでした。").arg(unread_);
+        if (!differences_.empty())
+            text += QStringLiteral("%1 項目が異なります。").arg(differences_.size());
+        summary_->setText(text);
+        return;
+    }
     summary_->setText(differences_.empty()
                           ? QStringLiteral("プログラムと機器の設定は同じです。")
                           : QStringLiteral("%1 項目が異なります。").arg(differences_.size()));

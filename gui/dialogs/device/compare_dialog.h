@@ -44,4 +44,5 @@ private:
     std::unique_ptr<ScratchImage> scratch_;
     std::unique_ptr<tqz::ConfigImage> device_;  // what the last comparison read
     std::vector<tqz::SettingDifference> differences_;
+    int unread_ = 0;  // reads of the last run that brought nothing
 };

@@ -107,6 +107,7 @@ void DateTimeDialog::send_pc_clock()
         return;  // a PC clock outside 2000..2099: nothing to send, as with the year combo
     // The six commands go one after the other, each after the reply of the one before.
     plan.paced_by_replies = tqz::paces_by_replies(link(), true);
+    acknowledged_ = false;
     start_bulk(std::move(plan), tqz::bulk_period_ms(link(), tqz::kClockRunPeriodMs, true), false, true);
 }
 
@@ -123,4 +124,19 @@ QGroupBox* DateTimeDialog::clock_group(const QString& title, const QString& name
             send(tqz::clock_command(field, combo->currentIndex()));
     });
     return make_group(title, combo, button);
+}
+
+void DateTimeDialog::reply_dispatched(const tqz::DispatchResult& result)
+{
+    acknowledged_ = result.kind == tqz::ReplyKind::acknowledged;
+}
+
+void DateTimeDialog::bulk_finished()
+{
+    if (!acknowledged_)
+        return;
+    if (tqz::is_serial(link()))
+        link().ack_received = 1;  // "Success" on the main window's next tick
+    else
+        tqz::show_success(session().prompter, "Socket ＯＫ");
 }

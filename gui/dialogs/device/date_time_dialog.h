@@ -30,6 +30,10 @@ private:
     QGroupBox* clock_group(const QString& title, const QString& name, tqz::ClockField field, int first,
                            int count, int selected);
     void send_pc_clock();
+    void reply_dispatched(const tqz::DispatchResult& result) override;
+    // The press is announced once, as a single Set is: after the reply to its last command.
+    void bulk_finished() override;
 
     std::function<QDateTime()> clock_ = [] { return QDateTime::currentDateTime(); };
+    bool acknowledged_ = false;  // the last reply of the clock run was "GO"
 };

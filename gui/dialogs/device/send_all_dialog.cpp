@@ -21,17 +21,6 @@
 
 namespace {
 
-// A reply for the result table: the line without its CR LF, control bytes escaped; an
-// acknowledgement names nothing (the run stopped for another reason).
-std::string shown_reply(std::string reply)
-{
-    while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
-        reply.pop_back();
-    if (reply.empty() || reply.starts_with("GO"))
-        return {};
-    return tqz::escape_bytes(reply.substr(0, 40));
-}
-
 QString result_text(const tqz::DevicePushResult& result)
 {
     if (!result.stopped_at.empty())
@@ -122,7 +111,6 @@ tqz::BulkRunPlan SendAllDialog::paced(tqz::BulkRunPlan plan) const
     plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
     // A run that another run follows (the check, the next device) ends after its last reply,
     // so that the reply neither lands in the scratch image's place nor comes as a box.
-    plan.waits_for_last_reply = pushing_ || verify_->isChecked() || phase_ == Phase::verifying;
     return plan;
 }
 
@@ -182,6 +170,18 @@ void SendAllDialog::verified()
     const std::vector<tqz::SettingDifference> found = tqz::compare_settings(image(), *device,
                                                                             tqz::ComparedSettings::read_back);
     found_ = found.size();
+    // A read that brought nothing leaves the scratch value: such a check proves nothing.
+    if (const int unread = link().failed_reads; unread > 0) {
+        const QString text = QStringLiteral("%1 項目を読めませんでした").arg(unread);
+        if (pushing_) {
+            device_ended(false, text.toStdString());
+            return;
+        }
+        differences_->hide();
+        summary_->setText(QStringLiteral("確認できませんでした: ") + text + QStringLiteral("。"));
+        summary_->show();
+        return;
+    }
     if (pushing_) {
         device_ended(found.empty(), {});
         return;
@@ -203,8 +203,9 @@ void SendAllDialog::bulk_stopped(int last_step)
         return;
     std::string where = std::string(verifying ? "確認の" : "") + "ステップ " + std::to_string(last_step) +
                         " で停止";
-    if (const std::string reply = shown_reply(link().last_reply); !reply.empty())
-        where += ": " + reply;
+    // The cause the link gave: "No Connect", "Answer が､きません", "E3", "Reply Error", ...
+    if (!link().last_failure.empty())
+        where += ": " + tqz::escape_text(link().last_failure);
     device_ended(false, where);
 }
 

@@ -46,14 +46,14 @@ namespace {
 
 const QDateTime kNow(QDate(2024, 3, 5), QTime(9, 7, 58));
 
-// A dialog that counts the reply notifications it receives.
+// A dialog that counts the dispatched replies it hears of.
 class ProbeDialog : public SettingsDialog {
 public:
     explicit ProbeDialog(const DialogContext& context, QWidget* parent = nullptr)
         : SettingsDialog(context, QStringLiteral("probe"), Replies::dispatched, parent)
     {
     }
-    void reply_notification() override { ++notifications; }
+    void reply_dispatched(const tqz::DispatchResult&) override { ++notifications; }
     int notifications = 0;
 };
 
@@ -494,16 +494,16 @@ void SettingsDialogTest::reply_windows_stack_in_any_closing_order()
     ProbeDialog first(f.context);
     auto middle = std::make_unique<ProbeDialog>(f.context);
     ProbeDialog top(f.context);
-    f.reply_windows.notify();
-    QTRY_COMPARE(top.notifications, 1);
+    f.reply_windows.dispatched({});
+    QCOMPARE(top.notifications, 1);
 
     // The middle one goes first (destroyed without done): the top keeps the replies.
     middle.reset();
     QCOMPARE(f.reply_windows.current(), &top);
     top.done(2);
     QCOMPARE(f.reply_windows.current(), &first);
-    f.reply_windows.notify();
-    QTRY_COMPARE(first.notifications, 1);
+    f.reply_windows.dispatched({});
+    QCOMPARE(first.notifications, 1);
     QCOMPARE(top.notifications, 1);
 }
 
@@ -521,7 +521,10 @@ void SettingsDialogTest::bulk_run_stops_in_the_tick_of_a_refused_step()
             return;
         tqz::show_warning(session.prompter, tqz::kJisWarning);
         tqz::raise_reply_error(session.link);
-        QTimer::singleShot(0, &dialog, [&] { tqz::dispatch_serial_reply(f.session, "GO\r\n"); });
+        QTimer::singleShot(0, &dialog, [&] {
+            f.link.owed.push_back(tqz::owed_reply_of("ADON\r\n"));  // an earlier command's reply
+            tqz::dispatch_serial_reply(f.session, "GO\r\n");
+        });
     };
     dialog.show();
     QCOMPARE(dialog.start(false, false), tqz::BulkStart::started);

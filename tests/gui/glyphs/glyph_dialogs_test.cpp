@@ -199,6 +199,7 @@ void GlyphDialogsTest::editor_registers_and_shows_the_glyph_read()
     button(&editor, "register")->click();
     QCOMPARE(f.ui.texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
     QCOMPARE(f.io.serial_frames.back(), "GRL027" + work_text(f.image, GlyphSize::large) + "\r\n");
+    f.serial_reply("GO\r\n");
 
     button(&editor, "read_number")->click();
     QCOMPARE(f.io.serial_frames.back(), std::string("RFBMLA421\r\n"));

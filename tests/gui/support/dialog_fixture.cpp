@@ -27,12 +27,6 @@ void RecordingTcpLink::tcp_close_all()
     client.reset();
 }
 
-void DialogLinkIo::post_reply_notification(int select_number)
-{
-    FakeLinkIo::post_reply_notification(select_number);
-    windows_.notify();
-}
-
 DialogFixture::DialogFixture()
     : preferences(std::filesystem::path(dir.path().toStdString()) / std::string(tqz::kPreferencesFileName))
 {
@@ -50,9 +44,7 @@ void DialogFixture::use_serial(int rs_control, int target_address)
 
 tqz::DispatchResult DialogFixture::serial_reply(std::string_view line)
 {
-    const tqz::DispatchResult result = tqz::dispatch_serial_reply(session, line);
-    reply_windows.dispatched(result);
-    return result;
+    return tqz::dispatch_serial_reply(session, line);  // the reply window hears of it
 }
 
 void DialogFixture::use_tcp()

@@ -65,14 +65,10 @@ public:
     bool open = true;
 };
 
-// The core's fake transport, whose reply notifications go to the reply window.
+// The core's fake transport in the dialogs' fixture.
 class DialogLinkIo : public tqz::test::FakeLinkIo {
 public:
-    explicit DialogLinkIo(ReplyWindows& windows) : windows_(windows) {}
-    void post_reply_notification(int select_number) override;
-
-private:
-    ReplyWindows& windows_;
+    explicit DialogLinkIo(ReplyWindows&) {}
 };
 
 struct DialogFixture {
@@ -99,7 +95,7 @@ struct DialogFixture {
     RecordingTcpLink tcp;
     RecordingSerialLink serial;
     PreferencesWriter preferences;
-    tqz::Session session{image, link, io, ui};
+    tqz::Session session{image, link, io, ui, nullptr, &reply_windows};
     GlyphWorkspace glyphs;
     tqz::PageChoices page_choices;
     DialogContext context{session, guard, reply_windows, preferences, tcp, serial, ui, glyphs, page_choices};
