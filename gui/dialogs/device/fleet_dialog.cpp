@@ -31,7 +31,7 @@ QString stopped_text(int last_step, std::string reply)
     while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
         reply.pop_back();
     if (!reply.empty() && !reply.starts_with("GO"))
-        where += QStringLiteral(": ") + QString::fromStdString(tqz::escape_bytes(reply.substr(0, 40)));
+        where += QStringLiteral(": ") + QString::fromStdString(tqz::escape_text(reply.substr(0, 40)));
     return where;
 }
 
@@ -169,7 +169,6 @@ void FleetDialog::next_device()
         plan.percent_divisor = plan.step_count;
     }
     plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
-    plan.waits_for_last_reply = true;  // the scratch image must hold the last reply too
     const int period = tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast_->isChecked());
     if (start_bulk(std::move(plan), period, false, true) != tqz::BulkStart::started) {
         scratch_.reset();
@@ -183,6 +182,12 @@ void FleetDialog::bulk_finished()
         return;
     const std::unique_ptr<tqz::ConfigImage> device = scratch_->restore();
     scratch_.reset();
+    // Values that were not read are no device values: such a read is neither a file of the
+    // device nor a comparison with it.
+    if (const int unread = link().failed_reads; unread > 0) {
+        device_ended({slots_[index_], {}, std::nullopt, QStringLiteral("%1 項目を読めませんでした").arg(unread)});
+        return;
+    }
     if (mode_ == Mode::read) {
         device_read(*device);  // the scratch image, written as it was read
         return;
@@ -217,7 +222,7 @@ void FleetDialog::bulk_stopped(int last_step)
         return;
     // The read's own steps: the MAC address came first.
     const int step = mode_ == Mode::read ? std::max(0, last_step - 1) : last_step;
-    device_ended({slots_[index_], {}, std::nullopt, stopped_text(step, link().last_reply)});
+    device_ended({slots_[index_], {}, std::nullopt, stopped_text(step, link().last_failure)});
 }
 
 void FleetDialog::device_ended(Device device)
