@@ -32,17 +32,18 @@ std::string connectors(std::string_view mnemonic, const ConfigImage& image)
 {
     std::string command(mnemonic);
     for (const std::int32_t page : image.connector_page)
-        command += three_digits(page + 1);
+        command += three_digits(std::clamp(page, -1, 998) + 1);
     command += kEnd;
     return command;
 }
 
 // The page index a page field sends (page 129 of 2-line mode is held as 256); a value that
-// is no page at all goes out as it is, for the device to refuse.
+// is no page at all goes out as it is, for the device to refuse (held to what three digits
+// carry, so that the 1-based number never overflows).
 int sent_page(const ConfigImage& image, int value)
 {
     const int page = page_index_of(image, value);
-    return page < 0 ? value : page;
+    return page < 0 ? std::clamp(value, -1, 998) : page;
 }
 
 // A font size: 1 medium, 2 large, anything else small.

@@ -337,6 +337,8 @@ void SerialLinkTest::com_port_change_reopens_the_port()
     QVERIFY(first.wait_for_frames(1));
     QCOMPARE(first.frames().size(), 1);
     QCOMPARE(second.frames().size(), 1);
+    // The new device's answer, before the port is closed below.
+    QTRY_COMPARE_WITH_TIMEOUT(env.ui->texts().size(), std::size_t{2}, 10000);
 
     // TCP/IP closes the port; serial opens it again.
     {
@@ -348,7 +350,7 @@ void SerialLinkTest::com_port_change_reopens_the_port()
         QVERIFY(app->serial().is_open());
         QCOMPARE(app->serial().device(), first_pty.toStdString());
     }
-    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Success"});
+    QCOMPARE(env.ui->texts(), (std::vector<std::string>{"Success", "Success"}));
 }
 
 void SerialLinkTest::boxes_never_nest()
