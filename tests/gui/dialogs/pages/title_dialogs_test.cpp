@@ -264,6 +264,7 @@ void TitleDialogsTest::title_editor_refuses_what_the_device_cannot_show()
 void TitleDialogsTest::all_titles_run_sends_every_line_in_order()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.image.page_mode = 1;
     for (int line = 0; line < 256; ++line)
         f.image.page_title[static_cast<std::size_t>(line)] = "\x82\x60";
