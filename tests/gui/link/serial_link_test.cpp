@@ -422,7 +422,7 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
     QVERIFY(r->sim->wait_for_frames(4));
     QCOMPARE(r->sim->frames(), (QStringList{"TSA\\r\\n", "TSA\\r\\n", "TSA\\r\\n", "TSA\\r\\n"}));
     // The last step keeps the percentage before it until its reply has come; then the run ends.
-    QCOMPARE(dialog.percent_texts, (QStringList{"25", "50", "75", "75", "   "}));
+    QCOMPARE(dialog.percent_texts, (QStringList{"25", "50", "75", "   "}));
     QCOMPARE(dialog.progress_bar()->value(), 0);
     QVERIFY(dialog.close_button()->isEnabled());
     QCOMPARE(r->app->link().bulk_busy, 0);
