@@ -186,6 +186,12 @@ QComboBox* SettingsDialog::make_slave_address_combo(bool with_broadcast, QWidget
     return combo;
 }
 
+QGroupBox* SettingsDialog::make_slave_address_group(bool with_broadcast)
+{
+    return make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(with_broadcast, this),
+                      nullptr);
+}
+
 void SettingsDialog::apply_client_title(const QString& title_text)
 {
     const int number = link().select_number;

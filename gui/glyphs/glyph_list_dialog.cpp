@@ -126,8 +126,7 @@ GlyphListDialog::GlyphListDialog(const DialogContext& context, tqz::GlyphSize si
         QStringLiteral("page"), page_entries(size_), glyphs.state.glyph_page,
         [this](int page) { page_changed(page); }, this);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    controls->addWidget(make_slave_address_group(true));
     controls->addWidget(make_group(QStringLiteral("番号切り替え"), page_, nullptr));
     controls->addWidget(make_progress_group(this), 1);
     controls->addWidget(make_close_button(this));
