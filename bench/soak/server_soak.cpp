@@ -346,12 +346,7 @@ int main(int argc, char** argv)
     const auto ask_target = [&] {
         app.image().firmware_version = "0.00";
         const int boxes = ui->boxes;
-        tqz::send_command(app.session(), "RVN\r\n");
-        // The program's dialogs dispatch on the reply notification; the soak has no reply
-        // window open, so it dispatches here.
-        while (link.socket_rx_len > 0 && app.image().firmware_version != kFirmware &&
-               tqz::dispatch_socket_reply(app.session()).kind == tqz::ReplyKind::incomplete)
-            tqz::await_tcp_reply(app.session());
+        tqz::send_command(app.session(), "RVN\r\n");  // the reply is dispatched within the send
         if (app.image().firmware_version == kFirmware && ui->boxes == boxes)
             ++answered;
         else

@@ -16,15 +16,6 @@ constexpr ListGeometry kListLarge{14, 7, 5, 96};
 constexpr ListGeometry kListMedium{16, 8, 10, 64};
 constexpr ListGeometry kListSmall{16, 8, 16, 48};
 
-// List cells: columns start 114 pixels apart at x = 12 and are 95 pixels wide.
-constexpr int kCellPitch = 114;
-constexpr int kCellLeft = 12;
-constexpr int kCellRight = 106;
-constexpr int kUpperTop = 11;
-constexpr int kUpperBottom = 105;
-constexpr int kLowerTop = 158;
-constexpr int kLowerBottom = 252;
-
 // The editor's store of glyph_work into slot glyph_index; the size counts as unsaved when the
 // slot changed (also when a newly chosen registration takes the working glyph).
 void store_work_glyph_marking(ConfigImage& image, GlyphSize size)
@@ -195,10 +186,10 @@ std::optional<int> glyph_cell_at(GlyphSize size, int x, int y)
 {
     const ListGeometry& list = list_geometry(size);
     for (int i = 0; i < list.per_row; ++i) {
-        if (kCellPitch * i + kCellLeft <= x && x <= kCellPitch * i + kCellRight) {
-            if (kUpperTop <= y && y <= kUpperBottom)
+        if (kListCellPitch * i + kListCellLeft <= x && x <= kListCellPitch * i + kListCellRight) {
+            if (kListUpperTop <= y && y <= kListUpperBottom)
                 return i;
-            if (kLowerTop <= y && y <= kLowerBottom)
+            if (kListLowerTop <= y && y <= kListLowerBottom)
                 return list.per_row + i;
             return std::nullopt;
         }

@@ -119,6 +119,20 @@ struct GlyphListCell {
 // The P cells of page `glyph_page`; empty for a page this size does not have.
 std::vector<GlyphListCell> draw_glyph_list(const ConfigImage& image, GlyphSize size, int glyph_page);
 
+// Where a list dialog's cells stand, in client pixels: columns kListCellPitch apart from
+// x = kListCellLeft, each a picture with its number box (kListNumberWidth wide, kListNumberGap
+// under the picture); the upper row from y = kListUpperTop, the lower from kListLowerTop. The
+// dialog places its controls by these, and glyph_cell_at takes the mouse by them.
+inline constexpr int kListCellPitch = 114;
+inline constexpr int kListCellLeft = 12;
+inline constexpr int kListNumberWidth = 95;
+inline constexpr int kListCellRight = kListCellLeft + kListNumberWidth - 1;  // 106
+inline constexpr int kListNumberGap = 5;
+inline constexpr int kListUpperTop = 11;
+inline constexpr int kListUpperBottom = 105;
+inline constexpr int kListLowerTop = 158;
+inline constexpr int kListLowerBottom = 252;
+
 // The cell under client (x, y) of a list dialog: columns 114 pixels apart from x = 12, each
 // 95 wide; rows at y 11..105 and 158..252. Nothing between cells or beyond the last column.
 std::optional<int> glyph_cell_at(GlyphSize size, int x, int y);

@@ -88,6 +88,10 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
         result.status = BulkTickStatus::finished;
         result.percent_text = plan.finish_text;
         result.progress_cleared = true;
+    } else if (link.bulk_busy > plan.step_count) {
+        // The last step waits for its reply: the box keeps the step before's percentage, as
+        // when the run finishes in the tick of its last step.
+        result.percent_text = std::to_string((step - 1) * 100 / divisor);
     }
     return result;
 }

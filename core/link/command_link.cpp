@@ -121,9 +121,11 @@ void await_tcp_reply(Session& session)
         const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size(),
                                                      link.tcp_reply_deadline);
         link.socket_rx_len = received;
+        link.reply_cut_short = 0;
         if (received <= 0) {
             // The deadline passed (or the device closed the connection) before the line
             // ended: a piece of it that came is dropped with the command.
+            link.reply_cut_short = link.socket_line.empty() ? 0 : 1;
             link.socket_line.clear();
             link.socket_line_pending = 0;
             raise_reply_error(link);
@@ -133,8 +135,9 @@ void await_tcp_reply(Session& session)
             return;
         }
         if (session.trace)
-            session.trace->record(link, TraceDirection::received,
-                                  std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
+            session.trace->record(
+                link, TraceDirection::received,
+                std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
         dispatch_socket_reply(session);
     }
 }

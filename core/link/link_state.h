@@ -104,6 +104,8 @@ struct LinkState {
     std::string last_failure;
     // A fast run (paced by replies): "No Connect" stops it, as an error reply does.
     std::int32_t bulk_stops_at_no_answer = 0;
+    // The last TCP reply wait ended with a reply begun but not ended (a device that drips).
+    std::int32_t reply_cut_short = 0;
     // The last reply line matched against the dispatch table (without the RS-485 address),
     // for reports that name the reply a run stopped at.
     std::string last_reply;

@@ -15,15 +15,13 @@ struct ReadCommand {
 
 // Every read the program and the tool send, and the extra reads the device answers.
 constexpr std::array<ReadCommand, 34> kReads{{
-    {"RCA", "CA", 3},        {"RSD", "SD", 2},        {"RFBML", "FBML", 0},    {"RFBMM", "FBMM", 0},
-    {"RFBMS", "FBMS", 0},    {"RACA", "ACA"},         {"RAD", "ADO"},          {"RADT", "ADT"},
-    {"RAM", "AM"},           {"RAP", "AP"},           {"RAR", "ARO"},          {"RCFST", "CFST"},
-    {"RCFSB", "CFSB"},       {"RCI", "CI"},           {"RIDOB", "IDOB"},       {"RIDOT", "IDOT"},
-    {"RIDP", "IDP"},         {"RIDPM", "IDPM"},       {"RPAST", "PAST"},       {"RPOSP", "POSP"},
-    {"RRM", "RM"},           {"RTSD", "TSDO"},        {"RTSDR", "TSDR"},       {"RTSDS", "TSDS"},
-    {"REAA", "EAA"},         {"REGA", "EGA"},         {"REIA", "EIA"},         {"RECT", "ECT"},
-    {"REKA", "EKA"},         {"REPN", "EPN"},         {"RESM", "ESM"},         {"RETR", "ETR"},
-    {"REMA", "EMA"},         {"RVN", "VN"},
+    {"RCA", "CA", 3},  {"RSD", "SD", 2},  {"RFBML", "FBML", 0}, {"RFBMM", "FBMM", 0}, {"RFBMS", "FBMS", 0},
+    {"RACA", "ACA"},   {"RAD", "ADO"},    {"RADT", "ADT"},      {"RAM", "AM"},        {"RAP", "AP"},
+    {"RAR", "ARO"},    {"RCFST", "CFST"}, {"RCFSB", "CFSB"},    {"RCI", "CI"},        {"RIDOB", "IDOB"},
+    {"RIDOT", "IDOT"}, {"RIDP", "IDP"},   {"RIDPM", "IDPM"},    {"RPAST", "PAST"},    {"RPOSP", "POSP"},
+    {"RRM", "RM"},     {"RTSD", "TSDO"},  {"RTSDR", "TSDR"},    {"RTSDS", "TSDS"},    {"REAA", "EAA"},
+    {"REGA", "EGA"},   {"REIA", "EIA"},   {"RECT", "ECT"},      {"REKA", "EKA"},      {"REPN", "EPN"},
+    {"RESM", "ESM"},   {"RETR", "ETR"},   {"REMA", "EMA"},      {"RVN", "VN"},
 }};
 
 constexpr std::array<ReadCommand, 2> kCheckReads{{{"RP", "P"}, {"RVLBC", "VLBC"}}};

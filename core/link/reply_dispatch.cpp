@@ -155,7 +155,8 @@ bool answers(const OwedReply& owed, std::string_view entry, std::string_view tex
         return true;
     if (owed.kind == OwedKind::acknowledgement)
         return entry == "GO";
-    return !entry.empty() && entry == read_reply_row(owed.reply_prefix) && starts_with(text, owed.reply_prefix);
+    return !entry.empty() && entry == read_reply_row(owed.reply_prefix) &&
+           starts_with(text, owed.reply_prefix);
 }
 
 DispatchResult match_reply(Session& s, std::string_view text, Link link)
@@ -351,7 +352,8 @@ DispatchResult dispatch_socket_reply(Session& s)
     const auto count = static_cast<std::size_t>(received);
     // The text up to its first zero byte.
     const void* zero = std::memchr(begin, 0, count);
-    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin) : count;
+    const std::size_t length = zero ? static_cast<std::size_t>(static_cast<const char*>(zero) - begin)
+                                    : count;
     if (link.socket_line_pending == 0)
         link.socket_line.clear();
     link.socket_line.append(begin, length);

@@ -52,6 +52,7 @@ void reset_config_image(ConfigImage& image, LinkState& link)
     link.failed_reads = 0;
     link.last_failure.clear();
     link.bulk_stops_at_no_answer = 0;
+    link.reply_cut_short = 0;
     link.glyph_transfer_busy = 0;
     link.corner_clicks = 0;
     link.redraw_pending = 0;

@@ -191,6 +191,12 @@ QComboBox* SettingsDialog::make_slave_address_combo(bool with_broadcast, QWidget
     return combo;
 }
 
+QGroupBox* SettingsDialog::make_slave_address_group(bool with_broadcast)
+{
+    return make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(with_broadcast, this),
+                      nullptr);
+}
+
 void SettingsDialog::apply_client_title(const QString& title_text)
 {
     const int number = link().select_number;
@@ -295,9 +301,13 @@ void SettingsDialog::bulk_tick()
             bulk_last_step_ = tick.step;
         if (percent_ && (tick.step != 0 || tick.progress_cleared))
             percent_->setText(QString::fromStdString(tick.percent_text));
+        // The last step that still waits for its reply leaves the bar where the step before
+        // put it, as a run that finishes in the tick of its last step does.
+        const bool last_waits = tick.step == bulk_plan_.step_count &&
+                                tick.status == tqz::BulkTickStatus::running;
         if (progress_ && tick.progress_cleared)
             progress_->setValue(0);
-        else if (progress_ && tick.step != 0)
+        else if (progress_ && tick.step != 0 && !last_waits)
             progress_->setValue(progress_->value() + 1);
         if (tick.status == tqz::BulkTickStatus::running) {
             bulk_step_done(tick.step);

@@ -152,6 +152,8 @@ protected:
     // target_address.
     void fill_slave_address_combo(QComboBox* combo, bool with_broadcast);
     QComboBox* make_slave_address_combo(bool with_broadcast, QWidget* parent);
+    // The group box "スレーブアドレス" holding that combo, as every device dialog shows it.
+    QGroupBox* make_slave_address_group(bool with_broadcast);
 
     // With select_number not -1 the title becomes `title_text` followed by the address text of
     // that client table entry (nothing when it holds none); with -1 the template caption stays.

@@ -98,8 +98,7 @@ GlyphEditorDialog::GlyphEditorDialog(const DialogContext& context, tqz::GlyphSiz
     number_layout->addWidget(read_number);
     number_layout->addWidget(register_glyph);
 
-    auto* slave = make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this),
-                             nullptr);
+    auto* slave = make_slave_address_group(true);
 
     sample_ = new QLineEdit(this);
     sample_->setObjectName(QStringLiteral("sample"));

@@ -59,15 +59,6 @@ QStringList page_entries(tqz::GlyphSize size)
     return entries;
 }
 
-// Cells are 114 pixels apart from x = 12; the upper row starts at y = 11, the lower one at
-// y = 158, each number box under its picture.
-constexpr int kCellPitch = 114;
-constexpr int kCellLeft = 12;
-constexpr int kUpperTop = 11;
-constexpr int kLowerTop = 158;
-constexpr int kNumberGap = 5;
-constexpr int kNumberWidth = 95;
-
 std::string local_path(const QString& name)
 {
     return QFile::encodeName(name).toStdString();
@@ -86,11 +77,11 @@ GlyphListDialog::GlyphListDialog(const DialogContext& context, tqz::GlyphSize si
 
     auto* area = new QWidget(this);
     area->setObjectName(QStringLiteral("cells"));
-    const int number_top = list.picture + kNumberGap;
+    const int number_top = list.picture + tqz::kListNumberGap;
     for (int i = 0; i < list.per_page; ++i) {
         const int column = i % list.per_row;
-        const int x = kCellLeft + kCellPitch * column;
-        const int y = i < list.per_row ? kUpperTop : kLowerTop;
+        const int x = tqz::kListCellLeft + tqz::kListCellPitch * column;
+        const int y = i < list.per_row ? tqz::kListUpperTop : tqz::kListLowerTop;
         auto* view = new PixelView(list.picture, list.picture, area);
         view->setObjectName(QStringLiteral("cell_%1").arg(i));
         view->move(x, y);
@@ -105,12 +96,12 @@ GlyphListDialog::GlyphListDialog(const DialogContext& context, tqz::GlyphSize si
         number->setAccessibleName(QStringLiteral("番号 %1").arg(i + 1));
         number->setReadOnly(true);
         number->setFocusPolicy(Qt::NoFocus);
-        number->setGeometry(x, y + number_top, kNumberWidth, number->sizeHint().height());
+        number->setGeometry(x, y + number_top, tqz::kListNumberWidth, number->sizeHint().height());
         cells_.push_back(view);
         numbers_.push_back(number);
     }
-    area->setFixedSize(kCellLeft + kCellPitch * list.per_row,
-                       kLowerTop + number_top + numbers_.back()->height() + kUpperTop);
+    area->setFixedSize(tqz::kListCellLeft + tqz::kListCellPitch * list.per_row,
+                       tqz::kListLowerTop + number_top + numbers_.back()->height() + tqz::kListUpperTop);
 
     const auto button = [this](const char* name, const char* text, void (GlyphListDialog::*handler)()) {
         auto* b = make_button(QString::fromLatin1(name), QString::fromUtf8(text), this);
@@ -136,8 +127,7 @@ GlyphListDialog::GlyphListDialog(const DialogContext& context, tqz::GlyphSize si
         QStringLiteral("page"), page_entries(size_), glyphs.state.glyph_page,
         [this](int page) { page_changed(page); }, this);
     auto* controls = new QHBoxLayout;
-    controls->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    controls->addWidget(make_slave_address_group(true));
     controls->addWidget(make_group(QStringLiteral("番号切り替え"), page_, nullptr));
     controls->addWidget(make_progress_group(this), 1);
     controls->addWidget(make_close_button(this));

@@ -3,9 +3,7 @@
 #include "link/serial_transport.h"
 #include "link/tcp_transport.h"
 
-LinkIoRouter::LinkIoRouter(SerialTransport& serial, TcpTransport& tcp) : serial_(serial), tcp_(tcp)
-{
-}
+LinkIoRouter::LinkIoRouter(SerialTransport& serial, TcpTransport& tcp) : serial_(serial), tcp_(tcp) {}
 
 void LinkIoRouter::serial_write(std::string_view frame)
 {

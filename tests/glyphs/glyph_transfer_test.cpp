@@ -134,13 +134,15 @@ TEST_F(GlyphTransfer, AReplyLandsOnlyInTheRegistrationAskedFor)
     // same reply again carries another code than the one asked for: a failed read, said so.
     image.glyph_index = 6;
     ASSERT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::sent);
-    EXPECT_EQ(dispatch_serial_reply(session, glyph_reply(GlyphSize::small, 0xA36B, std::string(144, '5'))).kind,
-              ReplyKind::unasked);
+    EXPECT_EQ(
+        dispatch_serial_reply(session, glyph_reply(GlyphSize::small, 0xA36B, std::string(144, '5'))).kind,
+        ReplyKind::unasked);
     EXPECT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::busy);
     EXPECT_EQ(dispatch_serial_reply(session, glyph_reply(GlyphSize::medium, 0xA369, glyph)).kind,
               ReplyKind::glyph_not_asked);
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"Reply Error\nreply does not answer RFBMMA36B",
-                                                          "Reply Error\nglyph of another character code: No.7"}));
+    EXPECT_EQ(prompter.texts(),
+              (std::vector<std::string>{"Reply Error\nreply does not answer RFBMMA36B",
+                                        "Reply Error\nglyph of another character code: No.7"}));
     prompter.clear();
     ASSERT_EQ(read_glyph_by_number(session, GlyphSize::medium), GlyphReadResult::sent);
     // The editor closes before the reply comes: the late reply lands nowhere.

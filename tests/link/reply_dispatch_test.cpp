@@ -228,12 +228,15 @@ TEST_F(Dispatch, ReadsOweTheReplyOfTheirSetting)
         OwedKind kind;
         const char* prefix;
     };
-    for (const Case& c : {Case{"RTSD\r\n", OwedKind::read, "TSDO"}, Case{"RAD\r\n", OwedKind::read, "ADO"},
-                          Case{"RCA005\r\n", OwedKind::read, "CA005"}, Case{"RSD31\r\n", OwedKind::read, "SD31"},
-                          Case{"RFBML2121\r\n", OwedKind::read, "FBML"}, Case{"RIDP\r\n", OwedKind::read, "IDP"},
-                          Case{"RVN\r\n", OwedKind::read, "VN"}, Case{"RMBIT\r\n", OwedKind::acknowledgement, ""},
-                          Case{"RCA001" "0000000000\r\n", OwedKind::acknowledgement, ""},
-                          Case{"ADON\r\n", OwedKind::acknowledgement, ""}}) {
+    for (const Case& c :
+         {Case{"RTSD\r\n", OwedKind::read, "TSDO"}, Case{"RAD\r\n", OwedKind::read, "ADO"},
+          Case{"RCA005\r\n", OwedKind::read, "CA005"}, Case{"RSD31\r\n", OwedKind::read, "SD31"},
+          Case{"RFBML2121\r\n", OwedKind::read, "FBML"}, Case{"RIDP\r\n", OwedKind::read, "IDP"},
+          Case{"RVN\r\n", OwedKind::read, "VN"}, Case{"RMBIT\r\n", OwedKind::acknowledgement, ""},
+          Case{"RCA001"
+               "0000000000\r\n",
+               OwedKind::acknowledgement, ""},
+          Case{"ADON\r\n", OwedKind::acknowledgement, ""}}) {
         const OwedReply owed = owed_reply_of(c.command);
         EXPECT_EQ(owed.kind, c.kind) << c.command;
         EXPECT_EQ(owed.reply_prefix, c.prefix) << c.command;

@@ -40,7 +40,9 @@ void Driver::report_link_failure(const Owed& owed, const CliLink::Failure& failu
     const std::string wait = std::to_string(timeout_ms_) + " ms";
     switch (failure.kind) {
     case CliLink::FailureKind::no_answer:
-        if (in_run_)
+        if (link_.reply_cut_short == 1)
+            report(owed, "the reply did not end within " + wait);
+        else if (in_run_)
             report(owed, "no answer within " + wait);
         else {
             console_.line("no answer to " + owed.command + " within " + wait);

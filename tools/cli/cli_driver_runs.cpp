@@ -144,6 +144,11 @@ bool Driver::run_paced(const PacedRun& paced)
         const bool busy_before = link_.glyph_transfer_busy == 1;
         const TickInfo info = paced.tick();
         step_ = info.step;
+        if (dry_run()) {
+            // Nobody answers a dry run: no command is owed a reply.
+            link_.owed.clear();
+            link_.expect_reply = 0;
+        }
         if (info.stopped && !info.performed) {
             report_boxes(current());
             if (failures_ == 0)

@@ -38,8 +38,7 @@ AlarmDialog::AlarmDialog(const DialogContext& context, QWidget* parent)
                                     settings.alarm_return, tqz::alarm_return_command)
                         .box,
                     2, 0);
-    grid->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 2, 1);
+    grid->addWidget(make_slave_address_group(true), 2, 1);
 
     // Enter (id 1) and Close (id 2) end the dialog.
     auto* close = make_close_button(this);

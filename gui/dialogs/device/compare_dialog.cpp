@@ -24,8 +24,7 @@ CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     fast_->setObjectName(QStringLiteral("fast"));
     fast_->setAccessibleName(QStringLiteral("高速"));
     top->addWidget(fast_);
-    top->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr));
+    top->addWidget(make_slave_address_group(false));
     top->addWidget(make_progress_group(this), 1);
     layout->addLayout(top);
 

@@ -78,8 +78,7 @@ DateTimeDialog::DateTimeDialog(const DialogContext& context, QWidget* parent, co
     connect(pc_clock, &QPushButton::clicked, this, &DateTimeDialog::send_pc_clock);
     grid->addWidget(pc_clock, 4, 0);
 
-    grid->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 3, 1);
+    grid->addWidget(make_slave_address_group(true), 3, 1);
 
     auto* close = make_close_button(this);
     close->setDefault(true);

@@ -25,8 +25,7 @@ ReadSettingsDialog::ReadSettingsDialog(const DialogContext& context, QWidget* pa
     });
 
     auto* row = new QHBoxLayout;
-    row->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(false, this), nullptr), 1);
+    row->addWidget(make_slave_address_group(false), 1);
     row->addWidget(fast_, 0, Qt::AlignBottom);
     row->addWidget(start, 0, Qt::AlignBottom);
 

@@ -17,8 +17,7 @@ RemoteDialog::RemoteDialog(const DialogContext& context, QWidget* parent)
                         {QStringLiteral("BINARY"), QStringLiteral("BIT   "), QStringLiteral("OPERATION")},
                         image().remote_mode, tqz::remote_mode_command)
             .box);
-    row->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    row->addWidget(make_slave_address_group(true));
 
     // Enter (id 1) and Close (id 2) end the dialog.
     auto* close = make_close_button(this);

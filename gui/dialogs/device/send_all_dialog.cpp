@@ -47,8 +47,7 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
     });
 
     auto* row = new QHBoxLayout;
-    row->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1);
+    row->addWidget(make_slave_address_group(true), 1);
     row->addWidget(start, 0, Qt::AlignBottom);
 
     fast_ = new QCheckBox(QStringLiteral("高速"), this);

@@ -39,8 +39,7 @@ DisplayPageDialog::DisplayPageDialog(const DialogContext& context, QWidget* pare
     row->addWidget(on_off.box);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
-    layout->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr));
+    layout->addWidget(make_slave_address_group(true));
     layout->addWidget(make_close_button(this), 0, Qt::AlignRight);
 
     reset_corner_clicks();

@@ -73,8 +73,7 @@ GlyphInsertionDialog::GlyphInsertionDialog(const DialogContext& context, QWidget
     auto* grid = new QGridLayout;
     grid->addWidget(make_group(QStringLiteral("ページ"), lines, nullptr), 0, 0);
     grid->addWidget(make_group(QStringLiteral("フォント サイズ"), sizes, nullptr), 0, 1);
-    grid->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 0, 2);
+    grid->addWidget(make_slave_address_group(true), 0, 2);
     grid->addWidget(make_group(QStringLiteral("外字登録番号"), numbers_, nullptr), 1, 0);
     grid->addWidget(make_group(QStringLiteral("挿入位置"), positions_, nullptr), 1, 1);
     grid->addWidget(set, 1, 2, Qt::AlignBottom);

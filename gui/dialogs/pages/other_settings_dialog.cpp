@@ -72,8 +72,7 @@ OtherSettingsDialog::OtherSettingsDialog(const DialogContext& context, QWidget* 
     grid->addWidget(video_loss.box, 1, 2);
     grid->addWidget(offset_top.box, 2, 0);
     grid->addWidget(offset_bottom.box, 2, 1);
-    grid->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 2, 2);
+    grid->addWidget(make_slave_address_group(true), 2, 2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(make_close_button(this), 0, Qt::AlignRight);

@@ -60,8 +60,7 @@ PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& 
     grid->addWidget(make_group(QStringLiteral("ページ"), pages, nullptr), 0, 0);
     grid->addWidget(make_group(layout.value_title, value_, nullptr), 0, 1);
     grid->addWidget(make_group(layout.same_title, same, nullptr), 0, 2);
-    grid->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1, 0);
+    grid->addWidget(make_slave_address_group(true), 1, 0);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);
     buttons->addWidget(set_all);

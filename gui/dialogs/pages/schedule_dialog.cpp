@@ -117,9 +117,7 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
     grid->addWidget(make_group(QStringLiteral("時"), hour_, nullptr), 0, 2);
     grid->addWidget(make_group(QStringLiteral("分"), minute_, nullptr), 0, 3);
     grid->addWidget(make_group(QStringLiteral("ページ"), page_, nullptr), 0, 4);
-    grid->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 1, 0,
-        1, 2);
+    grid->addWidget(make_slave_address_group(true), 1, 0, 1, 2);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);
     buttons->addWidget(set_all);

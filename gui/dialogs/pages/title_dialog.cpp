@@ -81,8 +81,7 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
 
     auto* grid = new QGridLayout;
     grid->addWidget(make_group(QStringLiteral("ページ"), lines_, nullptr), 0, 0);
-    grid->addWidget(
-        make_group(QStringLiteral("スレーブアドレス"), make_slave_address_combo(true, this), nullptr), 0, 1);
+    grid->addWidget(make_slave_address_group(true), 0, 1);
     grid->addWidget(make_group(QStringLiteral("タイトル"), title_, nullptr), 1, 0, 1, 2);
     auto* from_csv = make_button(QStringLiteral("csv_import"), QStringLiteral("CSVから読み込む"), this);
     connect(from_csv, &QPushButton::clicked, this, &TitleDialog::import_csv);

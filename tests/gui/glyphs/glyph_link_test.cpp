@@ -322,7 +322,9 @@ void GlyphLinkTest::reply_lands_only_where_it_was_asked_for()
     QVERIFY(r->sim->wait_for_frames(3));
     QCOMPARE(r->sim->last_frame(), QStringLiteral("RFBMMA367\\r\\n"));
     QCOMPARE(slot_text(image, GlyphSize::medium, 6), empty);
-    QCOMPARE(slot_text(image, GlyphSize::medium, 2), empty);
+    // Over TCP/IP the reply comes within the read's send, before Close can be pressed.
+    QCOMPARE(slot_text(image, GlyphSize::medium, 2),
+             tqz::is_tcp(r->app->link()) ? std::string(256, 'F') : empty);
     QCOMPARE(r->app->link().glyph_transfer_busy, 0);
 }
 

@@ -372,10 +372,12 @@ void SerialLinkTest::boxes_never_nest()
         if (box.text != "Framing Error")
             return;
         link.ack_received = 1;
-        terminal.send("E1\r\n");
-        QTest::qWait(600);  // the box's event loop: bytes and ticks come in
+        terminal.send("E1\r\n");  // the second command's reply
+        QTest::qWait(600);        // the box's event loop: bytes and ticks come in
         QCOMPARE(ui.boxes.size(), std::size_t{1});
     };
+    link.owed = {tqz::owed_reply_of("TSA\r\n"), tqz::owed_reply_of("TSA\r\n")};  // two commands
+    link.expect_reply = 1;
     terminal.send("E0\r\n");
     QVERIFY(ui.wait_for("Framing Error"));
     QVERIFY(ui.wait_for("Parity Error"));
@@ -421,16 +423,15 @@ void SerialLinkTest::bulk_run_paces_and_finishes()
     QVERIFY(QTest::qWaitFor([&] { return dialog.finished == 1; }, 10000));
     QVERIFY(r->sim->wait_for_frames(4));
     QCOMPARE(r->sim->frames(), (QStringList{"TSA\\r\\n", "TSA\\r\\n", "TSA\\r\\n", "TSA\\r\\n"}));
+    // The last step keeps the percentage before it until its reply has come; then the run ends.
     QCOMPARE(dialog.percent_texts, (QStringList{"25", "50", "75", "   "}));
     QCOMPARE(dialog.progress_bar()->value(), 0);
     QVERIFY(dialog.close_button()->isEnabled());
     QCOMPARE(r->app->link().bulk_busy, 0);
-    // The acknowledgements during the run were not announced; the last command's comes after
-    // the run has ended and is.
+    // The acknowledgements are not announced, the last command's neither: the run ends after it.
     QCOMPARE(successes_at_finish, 0);
-    QVERIFY(r->env.ui->wait_for("Success"));
     QTest::qWait(300);
-    QCOMPARE(r->env.ui->count("Success"), 1);
+    QCOMPARE(r->env.ui->count("Success"), 0);
 }
 
 void SerialLinkTest::bulk_run_stops_at_an_error_reply()

@@ -271,11 +271,10 @@ void TcpLinkTest::client_replies()
     QVERIFY(rig->sim->wait_for_frames(1));
     QCOMPARE(rig->sim->last_frame(), QStringLiteral("TSA\\r\\n"));
     if (text.isEmpty()) {
-        // A reply in two pieces: the first receive has no line end, so nothing is reported
-        // yet; the rest is taken in with the next command's reply.
-        QTest::qWait(300);
-        QCOMPARE(rig->env.ui->texts(), std::vector<std::string>{});
-        QCOMPARE(rig->app->link().socket_line_pending, 1);
+        // A reply in two pieces: both are taken in within the wait of the send, as one line.
+        QVERIFY(rig->env.ui->wait_for("Socket ＯＫ"));
+        QCOMPARE(rig->env.ui->texts(), std::vector<std::string>{"Socket ＯＫ"});
+        QCOMPARE(rig->app->link().socket_line_pending, 0);
         return;
     }
     QVERIFY(rig->env.ui->wait_for(text.toStdString()));
@@ -313,9 +312,9 @@ void TcpLinkTest::client_connection_survives_file_new()
     QCOMPARE(rig->sim->last_frame(), QStringLiteral("TSA\\r\\n"));
 }
 
-// A device that trickles its reply a byte at a time, never ending the line: each command's
-// wait ends with the piece that came (at the latest at its deadline, 3 s after the send); the
-// window is never held until the device has finished.
+// A device that trickles its reply a byte at a time, never ending the line: the command's
+// wait ends at its deadline, 3 s after the send, with "Answer が､きません", and the piece is
+// dropped; the window is never held until the device has finished.
 void TcpLinkTest::client_dripping_reply()
 {
     const std::string reply = "CA001" + std::string(112, '2');
@@ -336,13 +335,11 @@ void TcpLinkTest::client_dripping_reply()
     DateTimeDialog dialog(app->dialogs(), nullptr, kNow);
     dialog.show();
     auto* set = dialog.findChild<QPushButton*>(QStringLiteral("set_correction"));
-    for (int command = 0; command < 3; ++command) {
-        set->click();
-        QTest::qWait(20);  // the queued reply notification
-        QCOMPARE(app->link().socket_line_pending, 1);
-        QVERIFY2(!peer.finished(), "a reply wait lasted until the device had sent everything");
-    }
-    QCOMPARE(env.ui->texts(), std::vector<std::string>{});
+    set->click();
+    QVERIFY(env.ui->wait_for("Answer が､きません"));
+    QCOMPARE(app->link().socket_line_pending, 0);
+    QVERIFY2(!peer.finished(), "a reply wait lasted until the device had sent everything");
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Answer が､きません"});
     QVERIFY(peer.sent() < reply.size());
 }
 

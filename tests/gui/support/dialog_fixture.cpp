@@ -47,6 +47,15 @@ tqz::DispatchResult DialogFixture::serial_reply(std::string_view line)
     return tqz::dispatch_serial_reply(session, line);  // the reply window hears of it
 }
 
+void DialogFixture::device_stays_silent()
+{
+    QObject::connect(&silence, &QTimer::timeout, [this] {
+        link.owed.clear();
+        link.expect_reply = 0;
+    });
+    silence.start(1);
+}
+
 void DialogFixture::use_tcp()
 {
     link.interface_kind = 1;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "app/preferences_writer.h"
 #include "dialogs/dialog_context.h"
@@ -73,6 +74,11 @@ public:
 
 struct DialogFixture {
     DialogFixture();
+
+    // The fake device never answers: as the reply time-out would (without its box), every
+    // command sent stops being owed a reply, so that runs end.
+    void device_stays_silent();
+    QTimer silence;
 
     // Serial link, RS-232C (0) or RS-485 (1) with `target_address`.
     void use_serial(int rs_control, int target_address = 0);

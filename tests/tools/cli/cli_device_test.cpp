@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -362,8 +363,8 @@ TEST(SplitReply, TheRestIsTakenInBeforeTheToolEnds)
     EXPECT_EQ(result.out, expected);
 }
 
-// The second half of a reply comes with the receive after the next command: an error reply
-// split in two is seen one command later than a whole one.
+// A reply is taken in until its line end, within the wait of its own command: an error reply
+// split in two stops the run at the command it answers, as a whole one does.
 struct SplitCase {
     const char* name;
     QStringList faults;
@@ -377,7 +378,7 @@ void PrintTo(const SplitCase& c, std::ostream* os)
 
 class SplitErrorReply : public ::testing::TestWithParam<SplitCase> {};
 
-TEST_P(SplitErrorReply, IsSeenAfterTheNextCommand)
+TEST_P(SplitErrorReply, IsSeenAtItsOwnCommand)
 {
     const SplitCase& c = GetParam();
     TempDir dir;
@@ -392,7 +393,7 @@ TEST_P(SplitErrorReply, IsSeenAfterTheNextCommand)
 
 INSTANTIATE_TEST_SUITE_P(Replies, SplitErrorReply,
                          ::testing::Values(SplitCase{"whole", {}, 3},
-                                           SplitCase{"split", {"--split", "--split-pause", "40"}, 4}),
+                                           SplitCase{"split", {"--split", "--split-pause", "40"}, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SplitReply, GlyphsRoundTripWhenEveryReplyComesInTwoParts)
@@ -461,56 +462,65 @@ INSTANTIATE_TEST_SUITE_P(
                                    "tlm"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A reply over the assembly limit is charged to the command whose reply went over it: the one
-// just sent when the line ran on into its reply, the earlier one when its own reply is too long.
-// The device here is the test itself, since the simulator never sends such a reply.
-struct OverlongCase {
-    const char* name;
-    std::string first_reply;   // to RCA001, without a line end
-    std::string second_reply;  // to RCA002: the rest
-    std::string message;
-};
-// Failing cases are printed by their name.
-void PrintTo(const OverlongCase& c, std::ostream* os)
+// A reply over the assembly limit, in pieces, is dropped as the reply of its command; the run
+// stops there. The device here is the test itself, since the simulator never sends such a reply.
+TEST(OverlongReply, StopsTheRunAtTheCommandItAnswers)
 {
-    *os << c.name;
-}
-
-class OverlongReply : public ::testing::TestWithParam<OverlongCase> {};
-
-TEST_P(OverlongReply, NamesTheStepWhoseReplyWentOverTheLimit)
-{
-    const OverlongCase& c = GetParam();
     TempDir dir;
     ensure_qt_application();
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
-    // A short period, so that the second command goes while the first reply is still open.
     CliProcess cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(server.serverPort()), "--period", "1",
                                "read-all"} +
                    dir.file("out.dat"));
     std::optional<LineSocket> device = accept_line_socket(server);
     ASSERT_TRUE(device);
     EXPECT_EQ(device->read_line(), "RCA001\r\n");
-    ASSERT_TRUE(device->send(c.first_reply));
-    EXPECT_EQ(device->read_line(), "RCA002\r\n");
-    ASSERT_TRUE(device->send(c.second_reply));
+    ASSERT_TRUE(device->send(std::string(400, 'A')));
+    ASSERT_TRUE(device->send(std::string(300, 'A') + "\r\n"));
 
     const CliResult result = cli.finish();
     EXPECT_EQ(result.exit_code, 1);
     EXPECT_EQ(result.err_lines(),
-              std::vector<std::string>{"tqz470nrv-cli: " + c.message +
-                                       ": Reply Error: reply longer than 599 characters"});
+              std::vector<std::string>{"tqz470nrv-cli: step 1 (RCA001): Reply Error: reply "
+                                       "longer than 599 characters"});
     EXPECT_FALSE(fs::exists(dir.file("out.dat")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Replies, OverlongReply,
-                         ::testing::Values(OverlongCase{"the_step_just_sent", "CA001",
-                                                        "\r\n" + std::string(700, 'A') + "\r\n",
-                                                        "step 2 (RCA002)"},
-                                           OverlongCase{"the_step_still_answering", std::string(400, 'A'),
-                                                        std::string(300, 'A') + "\r\n", "step 1 (RCA001)"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// A peer that sends one line more after every reply, in a segment of its own: the extra line
+// answers no command. It is refused and the run stops; the values never come one command
+// late, and the tool never ends with 0.
+TEST(ExtraLine, AfterEveryReplyNeverGivesExitZero)
+{
+    TempDir dir;
+    ensure_qt_application();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    CliProcess cli(QStringList{"--tcp", "127.0.0.1:" + QString::number(server.serverPort()), "--period", "20",
+                               "read-all"} +
+                   dir.file("out.dat"));
+    std::optional<LineSocket> device = accept_line_socket(server);
+    ASSERT_TRUE(device);
+    for (int answered = 0; answered < 310; ++answered) {
+        const std::optional<std::string> command = device->read_line(2000);
+        if (!command)
+            break;  // the tool stopped sending
+        ASSERT_TRUE(command->starts_with("RCA")) << *command;
+        std::string reply = "CA" + command->substr(3, 3);
+        for (int i = 0; i < 28; ++i)
+            reply += "2121";
+        if (!device->send(reply + "\r\n"))
+            break;  // the tool has gone
+        device->socket().waitForBytesWritten(1000);
+        QThread::msleep(5);  // the extra line in a segment of its own
+        if (!device->send(reply + "\r\n"))
+            break;
+    }
+    const CliResult result = cli.finish();
+    EXPECT_EQ(result.exit_code, 1);
+    EXPECT_NE(result.err.find("Reply Error"), std::string::npos) << result.err;
+    EXPECT_FALSE(fs::exists(dir.file("out.dat")));
+}
 
 struct SendCase {
     const char* name;

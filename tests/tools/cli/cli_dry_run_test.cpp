@@ -31,7 +31,10 @@ std::string core_send_all_frames(const fs::path& file, std::optional<int> addres
     fixture->link.target_address = address.value_or(0);
     EXPECT_EQ(start_bulk_run(fixture->session, false, true), BulkStart::started);
     const BulkRunPlan plan = send_all_plan();
-    while (bulk_run_tick(fixture->session, plan).status == BulkTickStatus::running) {}
+    while (bulk_run_tick(fixture->session, plan).status == BulkTickStatus::running) {
+        fixture->link.owed.clear();  // nobody answers: no reply is waited for
+        fixture->link.expect_reply = 0;
+    }
     std::string frames;
     for (const std::string& frame : fixture->io.serial_frames)
         frames += frame;

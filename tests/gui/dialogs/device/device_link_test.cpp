@@ -12,7 +12,11 @@
 
 #include "app/command_ids.h"
 #include "app/main_window.h"
+#include <QCheckBox>
+#include <QLabel>
+
 #include "dialogs/device/alarm_dialog.h"
+#include "dialogs/device/compare_dialog.h"
 #include "dialogs/device/ethernet_dialog.h"
 #include "dialogs/device/read_settings_dialog.h"
 #include "dialogs/device/remote_dialog.h"
@@ -24,6 +28,7 @@
 #include "model/preferences.h"
 #include "model/settings_file.h"
 #include "sim_runner.h"
+#include "support/dripping_peer.h"
 #include "support/fake_link_io.h"
 #include "test_environment.h"
 
@@ -216,6 +221,12 @@ private slots:
     void error_reply_stops_a_run();
     void silent_device_data() { add_links(); }
     void silent_device();
+    void error_reply_to_the_last_step_is_reported_data() { add_links(); }
+    void error_reply_to_the_last_step_is_reported();
+    void compare_with_a_late_serial_device_is_exact();
+    void a_silent_device_never_compares_equal();
+    void a_fast_run_stops_at_the_first_no_connect();
+    void a_dripping_device_gives_no_answer_at_the_deadline();
 };
 
 void DeviceLinkTest::set_buttons_reach_the_device_data()
@@ -333,12 +344,9 @@ void DeviceLinkTest::send_all_sends_every_step_in_order()
     QVERIFY(expected.contains(r->prefix() + QStringLiteral("IDPM2\\r\\n")));
     QVERIFY(expected[255].startsWith(r->prefix() + QStringLiteral("CA256")));
     QCOMPARE(expected[255].size(), r->prefix().size() + 5 + 112 + 4);
-    // The acknowledgements during the run are not announced; the last step's comes when the
-    // run has ended, and is.
-    QVERIFY(r->env.ui->wait_for(acknowledgement(r->link)));
+    // The acknowledgements are not announced, the last step's neither: the run ends after it.
     QTest::qWait(300);
-    QCOMPARE(r->env.ui->texts(), (std::vector<std::string>{"本機が自動切換えでない事を確認してください",
-                                                           acknowledgement(r->link)}));
+    QCOMPARE(r->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
     QCOMPARE(r->app->link().bulk_busy, 0);
 }
 
@@ -364,14 +372,12 @@ void DeviceLinkTest::read_all_gives_the_image_the_device_holds()
     QCOMPARE(r->sim->frames().front(), r->prefix() + QStringLiteral("RCA001\\r\\n"));
     QCOMPARE(r->sim->frames().back(), r->prefix() + QStringLiteral("RTSDS\\r\\n"));
 
-    // Saved, the image read is the file the device was loaded with.
+    // Saved as soon as the dialog has closed, the image read is the file the device was loaded
+    // with: the run ends only after the reply of its last read (the date size) has come.
     const std::filesystem::path saved = std::filesystem::path(files.path().toStdString()) / "read.dat";
-    QByteArray expected = file_bytes(loaded);
-    QVERIFY(wait_until(
-        [&] {  // the last serial reply may come just after the run
-            return tqz::write_settings_file(r->app->image(), saved).ok && file_bytes(saved) == expected;
-        },
-        5000));
+    QVERIFY(tqz::write_settings_file(r->app->image(), saved).ok);
+    QCOMPARE(r->app->image().date_size, 1);
+    QCOMPARE(file_bytes(saved), file_bytes(loaded));
     QCOMPARE(r->app->image().data_present, 0);  // saving set it to 0 anyway; reading never set it
     QCOMPARE(r->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
 }
@@ -464,6 +470,122 @@ void DeviceLinkTest::silent_device()
     }
     QCOMPARE(r->app->link().bulk_busy, 0);
     QCOMPARE(r->app->image().page_title[0], std::string());
+}
+
+// "E3" to the last command of send all (its 306th frame, step 310) stops the run: the dialog
+// stays open with the error, it does not close as if all had gone well.
+void DeviceLinkTest::error_reply_to_the_last_step_is_reported()
+{
+    QFETCH(int, link);
+    const auto r = rig(static_cast<Link>(link), {QStringLiteral("--fail-at"), QStringLiteral("306")});
+    QVERIFY(r);
+    SendAllDialog dialog(r->app->dialogs());
+    dialog.override_bulk_period(test_period_ms(r->link));
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("send_all"))->click();
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }, 60000));
+    QVERIFY(r->env.ui->wait_for(r->link == Link::tcp ? "Socket Command" : "Command Error"));
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(r->sim->frames().size(), qsizetype(306));
+}
+
+// A device that answers late (each reply 200 ms after its command, four commands apart): every
+// reply lands in the scratch image of its own read, the comparison lists exactly what differs,
+// and the program's settings and unsaved mark come out as they went in.
+void DeviceLinkTest::compare_with_a_late_serial_device_is_exact()
+{
+    QTemporaryDir files;
+    const std::filesystem::path loaded = std::filesystem::path(files.path().toStdString()) / "rich.dat";
+    tqz::ConfigImage settings = rich_settings();
+    QVERIFY(tqz::write_settings_file(settings, loaded).ok);
+    const auto r = rig(Link::rs485, {QStringLiteral("--load"), QString::fromStdString(loaded.string()),
+                                     QStringLiteral("--delay"), QStringLiteral("200")});
+    QVERIFY(r);
+    QVERIFY(tqz::read_settings_file(r->app->image(), loaded).ok);
+    r->app->image().date_size = 0;  // the one difference: the date size, the last read
+    const std::filesystem::path before = std::filesystem::path(files.path().toStdString()) / "before.dat";
+    QVERIFY(tqz::write_settings_file(r->app->image(), before).ok);
+    r->app->image().data_present = 1;
+
+    CompareDialog dialog(r->app->dialogs());
+    dialog.override_bulk_period(50);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
+    QVERIFY(dialog.bulk_running());
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }, 60000));
+    QCOMPARE(dialog.differences().size(), std::size_t(1));
+    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("summary"))->text(),
+             QStringLiteral("1 項目が異なります。"));
+    QTest::qWait(400);  // a reply after the run would land in the program's image
+    QCOMPARE(r->app->image().data_present, 1);
+    const std::filesystem::path after = std::filesystem::path(files.path().toStdString()) / "after.dat";
+    QVERIFY(tqz::write_settings_file(r->app->image(), after).ok);
+    QCOMPARE(file_bytes(after), file_bytes(before));
+}
+
+void DeviceLinkTest::a_silent_device_never_compares_equal()
+{
+    const auto r = rig(Link::rs485, {QStringLiteral("--silent")});
+    QVERIFY(r);
+    CompareDialog dialog(r->app->dialogs());
+    dialog.override_bulk_period(5);
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }, 60000));
+    const QString summary = dialog.findChild<QLabel*>(QStringLiteral("summary"))->text();
+    QVERIFY2(summary.startsWith(QStringLiteral("306 項目を読めませんでした。")), qPrintable(summary));
+    QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("take_device_values"))->isEnabled());
+}
+
+// "高速" waits for each reply: a device that does not answer stops it at once, one box.
+void DeviceLinkTest::a_fast_run_stops_at_the_first_no_connect()
+{
+    const auto r = rig(Link::rs485, {QStringLiteral("--silent")});
+    QVERIFY(r);
+    SendAllDialog dialog(r->app->dialogs());
+    dialog.show();
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("send_all"))->click();
+    QVERIFY(r->env.ui->wait_for("No Connect"));
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
+    QVERIFY(dialog.isVisible());
+    QTest::qWait(300);
+    QCOMPARE(r->sim->frames().size(), qsizetype(1));
+    QCOMPARE(r->env.ui->count("No Connect"), 1);
+}
+
+// A device that drips its reply without a line end: the program's Set ends in "Answer が､き
+// ません" at the deadline of its send, while the device is still dripping, and nothing of the
+// piece is taken as a reply.
+void DeviceLinkTest::a_dripping_device_gives_no_answer_at_the_deadline()
+{
+    tqz::test::DrippingPeer peer("TSDS" + std::string(200, 'N'), std::chrono::milliseconds(100));
+    QVERIFY(peer.port() != 0);
+    TestEnvironment env;
+    env.use_tcp(0);
+    env.preference(std::string(tqz::kKeyListCount), "1");
+    const int bytes[4] = {127, 0, 0, 1};
+    for (int byte = 0; byte < 4; ++byte)
+        env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
+    env.preference(std::string(tqz::kKeySelectNumber), "0");
+    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(peer.port()));
+    const auto app = env.start_application();
+    QVERIFY(app);
+    {
+        TcpClientDialog connect(app->dialogs());
+        connect.findChild<QPushButton*>(QStringLiteral("connect"))->click();
+        QVERIFY(env.ui->wait_for("Socket 接続 OK"));
+        connect.done(1);
+    }
+    env.ui->clear();
+    AlarmDialog dialog(app->dialogs());
+    dialog.show();
+    dialog.findChild<QPushButton*>(QStringLiteral("set_alarm_mode"))->click();
+    QVERIFY(env.ui->wait_for("Answer が､きません"));
+    QVERIFY(!peer.finished());
+    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Answer が､きません"});
+    QVERIFY(app->link().owed.empty());
+    QVERIFY(app->link().socket_line.empty());
 }
 
 QTEST_MAIN(DeviceLinkTest)

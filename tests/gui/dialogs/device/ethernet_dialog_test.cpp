@@ -288,6 +288,7 @@ void EthernetDialogTest::edits_mark_the_data_unsaved()
 void EthernetDialogTest::read_run_sends_ten_reads_and_shows_what_came_back()
 {
     DialogFixture f;
+    f.device_stays_silent();
     EthernetDialog dialog(f.context);
     dialog.override_bulk_period(5);
     dialog.show();
@@ -325,6 +326,7 @@ void EthernetDialogTest::read_run_sends_ten_reads_and_shows_what_came_back()
 void EthernetDialogTest::closing_in_the_last_interval_leaves_no_run_behind()
 {
     DialogFixture f;
+    f.device_stays_silent();
     auto dialog = std::make_unique<EthernetDialog>(f.context);
     dialog->override_bulk_period(50);
     dialog->show();

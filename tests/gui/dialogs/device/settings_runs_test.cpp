@@ -67,6 +67,7 @@ private slots:
 void SettingsRunsTest::send_all_opens_as_its_template_says()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.use_serial(1, tqz::kBroadcastAddress);
     f.link.corner_clicks = 5;
     f.link.select_number = 0;
@@ -105,6 +106,7 @@ void SettingsRunsTest::send_all_start_checks()
     QFETCH(bool, tcp_connected);
     QFETCH(QStringList, boxes);
     DialogFixture f;
+    f.device_stays_silent();
     f.use_tcp();
     f.link.tcp_connected = tcp_connected ? 1 : 0;
     f.ui.answers = {answer};
@@ -124,6 +126,7 @@ void SettingsRunsTest::send_all_start_checks()
 void SettingsRunsTest::send_all_runs_to_the_end_and_closes()
 {
     DialogFixture f;
+    f.device_stays_silent();
     SendAllDialog dialog(f.context);
     dialog.override_bulk_period(kFastPeriodMs);
     dialog.show();
@@ -154,6 +157,7 @@ void SettingsRunsTest::send_all_runs_to_the_end_and_closes()
 void SettingsRunsTest::send_all_stops_at_a_refused_title_and_stays_open()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.image.page_title[4] = std::string(58, '\x82');  // 29 full-width characters: too long
     SendAllDialog dialog(f.context);
     dialog.override_bulk_period(kFastPeriodMs);
@@ -181,6 +185,7 @@ void SettingsRunsTest::send_all_stops_at_a_refused_title_and_stays_open()
 void SettingsRunsTest::send_all_goes_on_after_the_hold_time_box()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.image.alarm_hold_time = "02";
     SendAllDialog dialog(f.context);
     dialog.override_bulk_period(kFastPeriodMs);
@@ -203,6 +208,7 @@ void SettingsRunsTest::send_all_goes_on_after_the_hold_time_box()
 void SettingsRunsTest::read_settings_runs_closes_and_marks_the_read_unsaved()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.use_serial(1, 7);
     ReadSettingsDialog dialog(f.context);
     dialog.override_bulk_period(kFastPeriodMs);
@@ -225,6 +231,7 @@ void SettingsRunsTest::read_settings_runs_closes_and_marks_the_read_unsaved()
 void SettingsRunsTest::read_settings_is_refused_on_the_broadcast_address()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.use_serial(1, tqz::kBroadcastAddress);  // chosen in another dialog
     ReadSettingsDialog dialog(f.context);
     dialog.show();
@@ -249,6 +256,7 @@ void SettingsRunsTest::read_settings_is_refused_on_the_broadcast_address()
 void SettingsRunsTest::read_settings_decodes_each_reply_as_it_comes()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.use_tcp();
     // The first read is answered; then the device falls silent and the run stops.
     std::string title_reply = "CA001"

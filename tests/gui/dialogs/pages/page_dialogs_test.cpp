@@ -252,6 +252,7 @@ void PageDialogsTest::schedule_listing_of_a_day_with_pas_and_off()
 void PageDialogsTest::all_days_run_sends_31_days_and_closes()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.image.page_mode = 1;
     f.image.schedule_page[30][23] = 128;
     ScheduleDialog dialog(f.context);

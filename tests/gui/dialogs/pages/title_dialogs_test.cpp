@@ -327,6 +327,7 @@ void TitleDialogsTest::full_width_forms()
 void TitleDialogsTest::all_titles_run_sends_every_line_in_order()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.image.page_mode = 1;
     for (int line = 0; line < 256; ++line)
         f.image.page_title[static_cast<std::size_t>(line)] = "\x82\x60";
