@@ -281,6 +281,7 @@ void PageDialogsTest::all_days_run_sends_31_days_and_closes()
 void PageDialogsTest::all_days_run_names_pages_the_device_cannot_hold()
 {
     DialogFixture f;
+    f.device_stays_silent();
     f.image.page_mode = 1;
     f.image.schedule_page[2][12] = 200;  // page 201 of a 1-line file: sent as 000
     ScheduleDialog dialog(f.context);
