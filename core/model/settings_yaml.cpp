@@ -283,41 +283,50 @@ public:
                 field = *stored;
             return;
         }
-        std::optional<Int> stored;
+        // A plain value and a flag rather than an optional: g++ -O2 cannot follow the optional
+        // through the cases and warns of a read before the write.
+        Int parsed = 0;
+        bool ok = false;
+        const auto take = [&](std::optional<Int> number) {
+            ok = number.has_value();
+            parsed = number.value_or(0);
+        };
         std::string expected;
         switch (kind) {
         case SettingValue::choice:
-            stored = entry_value(entries, given->text);
+            take(entry_value(entries, given->text));
             expected = "one of " + choices_of(entries);
             break;
         case SettingValue::number:
-            stored = parse_int(given->text);
+            take(parse_int(given->text));
             expected = "a whole number " + std::to_string(minimum) + ".." + std::to_string(maximum);
             break;
         case SettingValue::page:
-            stored = parse_int(given->text);
-            if (stored)
-                *stored -= 1;
+            take(parse_int(given->text));
+            if (ok && parsed > INT32_MIN)
+                parsed -= 1;
+            else
+                ok = false;
             expected = "a page 1.." + std::to_string(page_count(image_));
             break;
         case SettingValue::page_or_pas:
             if (given->text == kPas) {
-                stored = page_count(image_);
+                take(page_count(image_));
             } else {
-                stored = parse_int(given->text);
-                if (stored && *stored >= 1 && *stored <= kTitleLines)
-                    *stored = page_value(image_, *stored - 1);
+                take(parse_int(given->text));
+                if (ok && parsed >= 1 && parsed <= kTitleLines)
+                    parsed = page_value(image_, parsed - 1);
                 else
-                    stored.reset();
+                    ok = false;
             }
             expected = "a page 1.." + std::to_string(page_count(image_)) + " or PAS";
             break;
         }
-        if (!stored || !in_range(image_, kind, minimum, maximum, *stored)) {
+        if (!ok || !in_range(image_, kind, minimum, maximum, parsed)) {
             error(given->line, setting, "\"" + given->text + "\" is not " + expected);
             return;
         }
-        field = *stored;
+        field = parsed;
     }
 
     void schedule_page(const YAML::Node& node, const std::string& setting, Int& field)
