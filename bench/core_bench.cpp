@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "link/bulk_steps.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "link/link_trace.h"
-#include "link/reply_dispatch.h"
-#include "model/field_encoding.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/link/link_trace.h"
+#include "core/link/reply_dispatch.h"
+#include "core/model/field_encoding.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include <string>
 #include <string_view>
 
-#include "glyphs/glyph_list_file.h"
-#include "glyphs/glyph_model.h"
-#include "link/link_state.h"
-#include "model/atomic_file.h"
-#include "model/config_image.h"
-#include "model/preferences.h"
-#include "model/settings_file.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/link_state.h"
+#include "core/model/atomic_file.h"
+#include "core/model/config_image.h"
+#include "core/model/preferences.h"
+#include "core/model/settings_file.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <QMouseEvent>
 
 #include "dialog_fixture.h"
-#include "glyphs/glyph_editor_dialog.h"
-#include "glyphs/glyph_list_dialog.h"
-#include "glyphs/glyph_picture.h"
-#include "glyphs/pixel_view.h"
+#include "gui/glyphs/glyph_editor_dialog.h"
+#include "gui/glyphs/glyph_list_dialog.h"
+#include "core/glyphs/glyph_picture.h"
+#include "gui/glyphs/pixel_view.h"
 
 namespace {
 

@@ -28,14 +28,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/application.h"
-#include "dialogs/device/read_settings_dialog.h"
-#include "dialogs/device/send_all_dialog.h"
-#include "link/bulk_steps.h"
-#include "link/tcp_client_dialog.h"
-#include "model/preferences.h"
-#include "model/settings_file.h"
-#include "ui/user_interface.h"
+#include "gui/app/application.h"
+#include "gui/dialogs/device/read_settings_dialog.h"
+#include "gui/dialogs/device/send_all_dialog.h"
+#include "core/link/bulk_steps.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "core/model/preferences.h"
+#include "core/model/settings_file.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

@@ -23,15 +23,15 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/app_font.h"
-#include "app/application.h"
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "app/preferences_location.h"
-#include "dialogs/pages/title_dialog.h"
-#include "link/tcp_client_dialog.h"
-#include "model/preferences.h"
-#include "ui/user_interface.h"
+#include "gui/app/app_font.h"
+#include "gui/app/application.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
+#include "gui/app/preferences_location.h"
+#include "gui/dialogs/pages/title_dialog.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "core/model/preferences.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

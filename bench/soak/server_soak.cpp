@@ -39,12 +39,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/application.h"
-#include "link/command_link.h"
-#include "link/reply_dispatch.h"
-#include "model/preferences.h"
-#include "link/tcp_server_dialog.h"
-#include "ui/user_interface.h"
+#include "gui/app/application.h"
+#include "core/link/command_link.h"
+#include "core/link/reply_dispatch.h"
+#include "core/model/preferences.h"
+#include "gui/link/tcp_server_dialog.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "glyphs/bmp_writer.h"
+#include "core/glyphs/bmp_writer.h"
 
 #include <cstdint>
 #include <optional>
 
-#include "model/atomic_file.h"
+#include "core/model/atomic_file.h"
 
 namespace tqz {
 

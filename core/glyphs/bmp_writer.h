@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "glyphs/glyph_picture.h"
+#include "core/glyphs/glyph_picture.h"
 
 namespace tqz {
 

@@ -1,7 +1,7 @@
-#include "glyphs/glyph_bitmap_export.h"
+#include "core/glyphs/glyph_bitmap_export.h"
 
-#include "glyphs/bmp_writer.h"
-#include "model/field_encoding.h"
+#include "core/glyphs/bmp_writer.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz {
 

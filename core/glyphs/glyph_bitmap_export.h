@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "glyphs/glyph_model.h"
-#include "glyphs/glyph_picture.h"
-#include "link/prompter.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/glyphs/glyph_picture.h"
+#include "core/link/prompter.h"
 
 namespace tqz {
 

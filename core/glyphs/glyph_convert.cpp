@@ -1,4 +1,4 @@
-#include "glyphs/glyph_convert.h"
+#include "core/glyphs/glyph_convert.h"
 
 #include <algorithm>
 #include <array>

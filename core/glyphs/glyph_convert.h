@@ -6,9 +6,9 @@
 
 #include <span>
 
-#include "glyphs/glyph_model.h"
-#include "link/prompter.h"
-#include "model/config_image.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/prompter.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

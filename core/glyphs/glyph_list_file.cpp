@@ -1,10 +1,10 @@
-#include "glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_list_file.h"
 
 #include <cctype>
 
-#include "model/atomic_file.h"
-#include "model/field_encoding.h"
-#include "model/overwrite_question.h"
+#include "core/model/atomic_file.h"
+#include "core/model/field_encoding.h"
+#include "core/model/overwrite_question.h"
 
 namespace tqz {
 

@@ -9,11 +9,11 @@
 #include <optional>
 #include <string>
 
-#include "glyphs/glyph_model.h"
-#include "glyphs/glyph_state.h"
-#include "link/link_state.h"
-#include "link/prompter.h"
-#include "model/config_image.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/glyphs/glyph_state.h"
+#include "core/link/link_state.h"
+#include "core/link/prompter.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "glyphs/glyph_model.h"
+#include "core/glyphs/glyph_model.h"
 
 #include <algorithm>
 #include <utility>

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

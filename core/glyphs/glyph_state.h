@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "link/prompter.h"
+#include "core/link/prompter.h"
 
 namespace tqz {
 

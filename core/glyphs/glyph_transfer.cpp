@@ -1,10 +1,10 @@
-#include "glyphs/glyph_transfer.h"
+#include "core/glyphs/glyph_transfer.h"
 
 #include <algorithm>
 #include <optional>
 
-#include "link/command_link.h"
-#include "model/field_encoding.h"
+#include "core/link/command_link.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz {
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "glyphs/glyph_model.h"
-#include "link/command_link.h"  // kBroadcastReadRefused
-#include "link/session.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/command_link.h"  // kBroadcastReadRefused
+#include "core/link/session.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "link/bulk_run.h"
+#include "core/link/bulk_run.h"
 
 namespace tqz {
 

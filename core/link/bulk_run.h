@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "link/session.h"
+#include "core/link/session.h"
 
 namespace tqz {
 

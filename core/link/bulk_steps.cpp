@@ -1,11 +1,11 @@
-#include "link/bulk_steps.h"
+#include "core/link/bulk_steps.h"
 
 #include <array>
 #include <string_view>
 
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz {
 

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "link/bulk_run.h"
-#include "link/commands.h"
-#include "link/session.h"
+#include "core/link/bulk_run.h"
+#include "core/link/commands.h"
+#include "core/link/session.h"
 
 namespace tqz {
 

@@ -1,9 +1,9 @@
-#include "link/command_link.h"
+#include "core/link/command_link.h"
 
 #include <chrono>
 
-#include "link/reply_dispatch.h"
-#include "model/field_encoding.h"
+#include "core/link/reply_dispatch.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz {
 

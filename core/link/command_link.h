@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "link/session.h"
+#include "core/link/session.h"
 
 namespace tqz {
 

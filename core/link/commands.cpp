@@ -1,11 +1,11 @@
-#include "link/commands.h"
+#include "core/link/commands.h"
 
 #include <algorithm>
 #include <array>
 
-#include "link/command_link.h"
-#include "model/field_encoding.h"
-#include "model/page_values.h"
+#include "core/link/command_link.h"
+#include "core/model/field_encoding.h"
+#include "core/model/page_values.h"
 
 namespace tqz {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/session.h"
+#include "core/link/session.h"
 
 namespace tqz {
 

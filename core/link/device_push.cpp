@@ -1,4 +1,4 @@
-#include "link/device_push.h"
+#include "core/link/device_push.h"
 
 namespace tqz {
 

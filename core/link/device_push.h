@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 

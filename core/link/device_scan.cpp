@@ -1,13 +1,13 @@
-#include "link/device_scan.h"
+#include "core/link/device_scan.h"
 
 #include <algorithm>
 #include <charconv>
 #include <memory>
 
-#include "link/commands.h"
-#include "link/link_state.h"
-#include "link/reply_decoders.h"
-#include "model/config_image.h"
+#include "core/link/commands.h"
+#include "core/link/link_state.h"
+#include "core/link/reply_decoders.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

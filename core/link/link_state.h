@@ -9,9 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "glyphs/glyph_model.h"
-#include "link/owed_reply.h"
-#include "model/config_image.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/owed_reply.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

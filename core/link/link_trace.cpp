@@ -1,14 +1,14 @@
-#include "link/link_trace.h"
+#include "core/link/link_trace.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
-#include "link/link_state.h"
-#include "model/config_image.h"
-#include "model/escaped_text.h"
-#include "model/field_encoding.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
+#include "core/model/escaped_text.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "link/owed_reply.h"
+#include "core/link/owed_reply.h"
 
 #include <algorithm>
 #include <array>

@@ -1,8 +1,8 @@
-#include "link/peer_allow_list.h"
+#include "core/link/peer_allow_list.h"
 
 #include <cstdint>
 
-#include "link/commands.h"
+#include "core/link/commands.h"
 
 namespace tqz {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "link/prompter.h"
+#include "core/link/prompter.h"
 
 namespace tqz {
 

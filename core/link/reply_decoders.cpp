@@ -1,10 +1,10 @@
-#include "link/reply_decoders.h"
+#include "core/link/reply_decoders.h"
 
 #include <array>
 #include <optional>
 
-#include "model/field_encoding.h"
-#include "model/page_values.h"
+#include "core/model/field_encoding.h"
+#include "core/model/page_values.h"
 
 namespace tqz {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

@@ -1,11 +1,11 @@
-#include "link/reply_dispatch.h"
+#include "core/link/reply_dispatch.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
 
-#include "glyphs/glyph_transfer.h"
-#include "link/reply_decoders.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "core/link/reply_decoders.h"
 
 namespace tqz {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "glyphs/glyph_model.h"
-#include "link/session.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/session.h"
 
 namespace tqz {
 

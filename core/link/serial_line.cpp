@@ -1,6 +1,6 @@
-#include "link/serial_line.h"
+#include "core/link/serial_line.h"
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 

@@ -2,12 +2,12 @@
 // owns exactly one image and one link state; a session only refers to them.
 #pragma once
 
-#include "link/link_io.h"
-#include "link/link_outcomes.h"
-#include "link/link_trace.h"
-#include "link/link_state.h"
-#include "link/prompter.h"
-#include "model/config_image.h"
+#include "core/link/link_io.h"
+#include "core/link/link_outcomes.h"
+#include "core/link/link_trace.h"
+#include "core/link/link_state.h"
+#include "core/link/prompter.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

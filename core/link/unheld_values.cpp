@@ -1,10 +1,10 @@
-#include "link/unheld_values.h"
+#include "core/link/unheld_values.h"
 
 #include <cstddef>
 
-#include "link/prompter.h"
-#include "model/field_encoding.h"
-#include "model/page_values.h"
+#include "core/link/prompter.h"
+#include "core/model/field_encoding.h"
+#include "core/model/page_values.h"
 
 namespace tqz {
 

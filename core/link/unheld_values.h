@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "model/atomic_file.h"
+#include "core/model/atomic_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 

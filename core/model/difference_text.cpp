@@ -1,6 +1,6 @@
-#include "model/difference_text.h"
+#include "core/model/difference_text.h"
 
-#include "model/escaped_text.h"
+#include "core/model/escaped_text.h"
 
 namespace tqz {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/settings_compare.h"
+#include "core/model/settings_compare.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "model/escaped_text.h"
+#include "core/model/escaped_text.h"
 
 #include <cstddef>
 #include <cstdint>

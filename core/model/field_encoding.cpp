@@ -1,9 +1,9 @@
-#include "model/field_encoding.h"
+#include "core/model/field_encoding.h"
 
 #include <algorithm>
 #include <array>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

@@ -1,9 +1,9 @@
-#include "model/overwrite_question.h"
+#include "core/model/overwrite_question.h"
 
 #include <string>
 #include <system_error>
 
-#include "link/prompter.h"
+#include "core/link/prompter.h"
 
 namespace tqz {
 

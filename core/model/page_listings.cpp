@@ -1,9 +1,9 @@
-#include "model/page_listings.h"
+#include "core/model/page_listings.h"
 
 #include <cstddef>
 
-#include "model/config_image.h"
-#include "model/field_encoding.h"
+#include "core/model/config_image.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz {
 

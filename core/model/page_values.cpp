@@ -1,6 +1,6 @@
-#include "model/page_values.h"
+#include "core/model/page_values.h"
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

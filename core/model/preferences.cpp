@@ -1,4 +1,4 @@
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -7,9 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "link/link_state.h"
-#include "model/atomic_file.h"
-#include "model/config_image.h"
+#include "core/link/link_state.h"
+#include "core/model/atomic_file.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

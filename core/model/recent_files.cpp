@@ -1,4 +1,4 @@
-#include "model/recent_files.h"
+#include "core/model/recent_files.h"
 
 #include <algorithm>
 #include <system_error>

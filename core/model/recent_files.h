@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 namespace tqz {
 

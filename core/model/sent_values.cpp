@@ -1,9 +1,9 @@
-#include "model/sent_values.h"
+#include "core/model/sent_values.h"
 
 #include <algorithm>
 #include <array>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

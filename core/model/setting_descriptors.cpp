@@ -1,10 +1,10 @@
-#include "model/setting_descriptors.h"
+#include "core/model/setting_descriptors.h"
 
 #include <algorithm>
 
-#include "link/commands.h"
-#include "model/field_encoding.h"
-#include "model/page_values.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
+#include "core/model/page_values.h"
 
 namespace tqz {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 

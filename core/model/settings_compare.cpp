@@ -1,4 +1,4 @@
-#include "model/settings_compare.h"
+#include "core/model/settings_compare.h"
 
 #include <algorithm>
 #include <array>
@@ -6,10 +6,10 @@
 #include <optional>
 #include <string_view>
 
-#include "link/commands.h"
-#include "model/field_encoding.h"
-#include "model/page_values.h"
-#include "model/setting_descriptors.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
+#include "core/model/page_values.h"
+#include "core/model/setting_descriptors.h"
 
 namespace tqz {
 

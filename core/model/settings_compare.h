@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "model/config_image.h"
-#include "model/setting_descriptors.h"
+#include "core/model/config_image.h"
+#include "core/model/setting_descriptors.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "model/settings_file.h"
+#include "core/model/settings_file.h"
 
 #include <algorithm>
 #include <charconv>
@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
-#include "model/atomic_file.h"
-#include "model/sent_values.h"
+#include "core/model/atomic_file.h"
+#include "core/model/sent_values.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "model/settings_yaml.h"
+#include "core/model/settings_yaml.h"
 
 #include <algorithm>
 #include <array>
@@ -10,11 +10,11 @@
 
 #include <yaml-cpp/yaml.h>
 
-#include "link/commands.h"
-#include "model/field_encoding.h"
-#include "model/page_values.h"
-#include "model/setting_descriptors.h"
-#include "model/title_escapes.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
+#include "core/model/page_values.h"
+#include "core/model/setting_descriptors.h"
+#include "core/model/title_escapes.h"
 
 namespace tqz {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "model/config_image.h"
-#include "model/title_escapes.h"
+#include "core/model/config_image.h"
+#include "core/model/title_escapes.h"
 
 namespace tqz {
 

@@ -1,10 +1,10 @@
-#include "model/title_escapes.h"
+#include "core/model/title_escapes.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <iconv.h>
 
-#include "model/field_encoding.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz {
 

@@ -1,4 +1,4 @@
-#include "model/titles_csv.h"
+#include "core/model/titles_csv.h"
 
 #include <array>
 #include <charconv>
@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "link/commands.h"
-#include "model/field_encoding.h"
-#include "model/setting_descriptors.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
+#include "core/model/setting_descriptors.h"
 
 namespace tqz {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/config_image.h"
-#include "model/settings_yaml.h"
+#include "core/model/config_image.h"
+#include "core/model/settings_yaml.h"
 
 namespace tqz {
 

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "link/link_io.h"
-#include "link/link_state.h"
-#include "link/prompter.h"
-#include "link/session.h"
-#include "model/config_image.h"
+#include "core/link/link_io.h"
+#include "core/link/link_state.h"
+#include "core/link/prompter.h"
+#include "core/link/session.h"
+#include "core/model/config_image.h"
 
 namespace tqz::fuzz {
 

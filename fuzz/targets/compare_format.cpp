@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "model/difference_text.h"
+#include "core/model/difference_text.h"
 #include "text_checks.h"
 
 TQZ_FUZZ_TARGET(compare_format)

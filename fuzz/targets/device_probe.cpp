@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "link/device_scan.h"
+#include "core/link/device_scan.h"
 
 TQZ_FUZZ_TARGET(device_probe)
 {

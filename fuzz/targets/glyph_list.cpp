@@ -13,8 +13,8 @@
 #include <utility>
 
 #include "fuzz_support.h"
-#include "glyphs/glyph_list_file.h"
-#include "glyphs/glyph_model.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_model.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "model/atomic_file.h"
-#include "model/preferences.h"
+#include "core/model/atomic_file.h"
+#include "core/model/preferences.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "glyphs/glyph_model.h"
-#include "link/reply_dispatch.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/reply_dispatch.h"
 
 namespace tqz::fuzz {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "link/reply_dispatch.h"
-#include "link/serial_line.h"
+#include "core/link/reply_dispatch.h"
+#include "core/link/serial_line.h"
 #include "reply_checks.h"
 
 TQZ_FUZZ_TARGET(serial_reply)

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "model/settings_file.h"
+#include "core/model/settings_file.h"
 
 TQZ_FUZZ_TARGET(settings_file)
 {

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "model/settings_file.h"
-#include "model/settings_yaml.h"
-#include "model/title_escapes.h"
+#include "core/model/settings_file.h"
+#include "core/model/settings_yaml.h"
+#include "core/model/title_escapes.h"
 
 TQZ_FUZZ_TARGET(settings_yaml)
 {

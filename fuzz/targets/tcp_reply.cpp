@@ -10,8 +10,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "link/command_link.h"
-#include "link/reply_dispatch.h"
+#include "core/link/command_link.h"
+#include "core/link/reply_dispatch.h"
 #include "reply_checks.h"
 
 TQZ_FUZZ_TARGET(tcp_reply)

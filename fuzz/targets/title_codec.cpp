@@ -13,7 +13,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "model/field_encoding.h"
+#include "core/model/field_encoding.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "link/link_trace.h"
-#include "model/field_encoding.h"
+#include "core/link/link_trace.h"
+#include "core/model/field_encoding.h"
 #include "text_checks.h"
 
 TQZ_FUZZ_TARGET(trace_format)

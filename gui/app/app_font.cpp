@@ -1,4 +1,4 @@
-#include "app/app_font.h"
+#include "gui/app/app_font.h"
 
 #include <QApplication>
 #include <QFont>

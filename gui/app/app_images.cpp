@@ -1,4 +1,4 @@
-#include "app/app_images.h"
+#include "gui/app/app_images.h"
 
 #include <array>
 

@@ -1,16 +1,16 @@
-#include "app/application.h"
+#include "gui/app/application.h"
 
 #include <QApplication>
 #include <QFile>
 #include <QPointer>
 
-#include "link/command_link.h"
-#include "app/main_window.h"
-#include "model/preferences.h"
-#include "app/preferences_location.h"
-#include "link/serial_device.h"
-#include "text/cp932_codec.h"
-#include "text/title_text.h"
+#include "core/link/command_link.h"
+#include "gui/app/main_window.h"
+#include "core/model/preferences.h"
+#include "gui/app/preferences_location.h"
+#include "gui/link/serial_device.h"
+#include "gui/text/cp932_codec.h"
+#include "gui/text/title_text.h"
 
 Application::Application(std::unique_ptr<UserInterface> ui)
     : ui_(std::move(ui)), image_(std::make_unique<tqz::ConfigImage>()),

@@ -9,22 +9,22 @@
 
 #include <QObject>
 
-#include "app/file_commands.h"
-#include "app/preferences_writer.h"
-#include "app/single_instance.h"
-#include "app/window_placement.h"
-#include "dialogs/dialog_context.h"
-#include "dialogs/reply_windows.h"
-#include "glyphs/glyph_workspace.h"
-#include "link/link_io_router.h"
-#include "link/link_state.h"
-#include "link/reentrancy_guard.h"
-#include "link/serial_transport.h"
-#include "link/link_trace.h"
-#include "link/session.h"
-#include "link/tcp_transport.h"
-#include "model/config_image.h"
-#include "ui/user_interface.h"
+#include "gui/app/file_commands.h"
+#include "gui/app/preferences_writer.h"
+#include "gui/app/single_instance.h"
+#include "gui/app/window_placement.h"
+#include "gui/dialogs/dialog_context.h"
+#include "gui/dialogs/reply_windows.h"
+#include "gui/glyphs/glyph_workspace.h"
+#include "gui/link/link_io_router.h"
+#include "core/link/link_state.h"
+#include "gui/link/reentrancy_guard.h"
+#include "gui/link/serial_transport.h"
+#include "core/link/link_trace.h"
+#include "core/link/session.h"
+#include "gui/link/tcp_transport.h"
+#include "core/model/config_image.h"
+#include "gui/ui/user_interface.h"
 
 class MainWindow;
 

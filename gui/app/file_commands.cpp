@@ -1,16 +1,16 @@
-#include "app/file_commands.h"
+#include "gui/app/file_commands.h"
 
 #include <string>
 
 #include <QFile>
 #include <QFileInfo>
 
-#include "glyphs/glyph_model.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
-#include "model/overwrite_question.h"
-#include "model/recent_files.h"
-#include "model/settings_file.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
+#include "core/model/overwrite_question.h"
+#include "core/model/recent_files.h"
+#include "core/model/settings_file.h"
 
 namespace {
 

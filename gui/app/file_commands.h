@@ -9,10 +9,10 @@
 
 #include <QString>
 
-#include "glyphs/glyph_list_file.h"
-#include "link/link_state.h"
-#include "model/config_image.h"
-#include "ui/user_interface.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
+#include "gui/ui/user_interface.h"
 
 class FileCommands {
 public:

@@ -1,8 +1,8 @@
-#include "app/link_status.h"
+#include "gui/app/link_status.h"
 
 #include <QFile>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 QString peer_text(const TcpPeer& peer)
 {

@@ -10,8 +10,8 @@
 
 #include <QString>
 
-#include "link/tcp_link.h"
-#include "model/config_image.h"
+#include "gui/link/tcp_link.h"
+#include "core/model/config_image.h"
 
 struct LinkStatus {
     bool tcp = false;

@@ -6,13 +6,13 @@
 
 #include <QApplication>
 
-#include "app/app_font.h"
-#include "app/app_images.h"
-#include "app/application.h"
-#include "app/main_window.h"
-#include "app/program_arguments.h"
-#include "app/qt_translation.h"
-#include "ui/qt_user_interface.h"
+#include "gui/app/app_font.h"
+#include "gui/app/app_images.h"
+#include "gui/app/application.h"
+#include "gui/app/main_window.h"
+#include "gui/app/program_arguments.h"
+#include "gui/app/qt_translation.h"
+#include "gui/ui/qt_user_interface.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "app/main_window.h"
+#include "gui/app/main_window.h"
 
-#include "link/trace_window.h"
+#include "gui/link/trace_window.h"
 
 #include <array>
 
@@ -19,14 +19,14 @@
 #include <QStatusBar>
 #include <QToolBar>
 
-#include "app/app_images.h"
-#include "app/application.h"
-#include "app/link_status.h"
-#include "app/command_ids.h"
-#include "app/dialog_commands.h"
-#include "app/status_clock.h"
-#include "dialogs/settings_text_commands.h"
-#include "model/preferences.h"
+#include "gui/app/app_images.h"
+#include "gui/app/application.h"
+#include "gui/app/link_status.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/dialog_commands.h"
+#include "gui/app/status_clock.h"
+#include "gui/dialogs/settings_text_commands.h"
+#include "core/model/preferences.h"
 
 namespace {
 

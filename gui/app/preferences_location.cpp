@@ -1,9 +1,9 @@
-#include "app/preferences_location.h"
+#include "gui/app/preferences_location.h"
 
 #include <QFile>
 #include <QStandardPaths>
 
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 namespace {
 

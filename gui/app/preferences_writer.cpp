@@ -1,4 +1,4 @@
-#include "app/preferences_writer.h"
+#include "gui/app/preferences_writer.h"
 
 #include <system_error>
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 class PreferencesWriter {
 public:

@@ -1,4 +1,4 @@
-#include "app/program_arguments.h"
+#include "gui/app/program_arguments.h"
 
 ProgramArguments parse_program_arguments(const std::vector<std::string>& arguments)
 {

@@ -1,4 +1,4 @@
-#include "app/status_clock.h"
+#include "gui/app/status_clock.h"
 
 #include <array>
 

@@ -1,12 +1,12 @@
-#include "app/version_dialog.h"
+#include "gui/app/version_dialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/app_images.h"
-#include "ui/dialog_size.h"
+#include "gui/app/app_images.h"
+#include "gui/ui/dialog_size.h"
 
 QString VersionDialog::version_line()
 {

@@ -1,4 +1,4 @@
-#include "app/window_placement.h"
+#include "gui/app/window_placement.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -12,7 +12,7 @@
 
 #include <utility>
 
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 namespace {
 

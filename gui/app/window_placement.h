@@ -16,7 +16,7 @@
 #include <QString>
 #include <QTimer>
 
-#include "app/preferences_writer.h"
+#include "gui/app/preferences_writer.h"
 
 class QWidget;
 

@@ -6,9 +6,9 @@
 // Every member refers to something that outlives every dialog.
 #pragma once
 
-#include "app/preferences_writer.h"
-#include "link/session.h"
-#include "model/page_choices.h"
+#include "gui/app/preferences_writer.h"
+#include "core/link/session.h"
+#include "core/model/page_choices.h"
 
 struct GlyphWorkspace;
 class ReentrancyGuard;

@@ -1,9 +1,9 @@
-#include "dialogs/reply_windows.h"
+#include "gui/dialogs/reply_windows.h"
 
 #include <algorithm>
 
-#include "dialogs/settings_dialog.h"
-#include "link/reentrancy_guard.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "gui/link/reentrancy_guard.h"
 
 void ReplyWindows::take(SettingsDialog* dialog)
 {

@@ -8,7 +8,7 @@
 
 #include <QPointer>
 
-#include "link/link_outcomes.h"
+#include "core/link/link_outcomes.h"
 
 class ReentrancyGuard;
 class SettingsDialog;

@@ -1,4 +1,4 @@
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,15 +12,15 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 
-#include "dialogs/reply_windows.h"
-#include "dialogs/slave_address_follower.h"
-#include "link/serial_link.h"
-#include "link/command_link.h"
-#include "link/reentrancy_guard.h"
-#include "link/reply_dispatch.h"
-#include "link/prompter.h"
-#include "text/cp932_codec.h"
-#include "ui/user_interface.h"
+#include "gui/dialogs/reply_windows.h"
+#include "gui/dialogs/slave_address_follower.h"
+#include "gui/link/serial_link.h"
+#include "core/link/command_link.h"
+#include "gui/link/reentrancy_guard.h"
+#include "core/link/reply_dispatch.h"
+#include "core/link/prompter.h"
+#include "gui/text/cp932_codec.h"
+#include "gui/ui/user_interface.h"
 
 SettingsDialog::SetCommand::SetCommand(std::string (*builder)(const tqz::ConfigImage&))
     : send_([builder](tqz::Session& session) { tqz::send_command(session, builder(session.image)); })

@@ -21,10 +21,10 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "dialogs/dialog_context.h"
-#include "link/bulk_run.h"
-#include "link/reply_dispatch.h"
-#include "link/session.h"
+#include "gui/dialogs/dialog_context.h"
+#include "core/link/bulk_run.h"
+#include "core/link/reply_dispatch.h"
+#include "core/link/session.h"
 
 class QComboBox;
 class QGroupBox;

@@ -1,4 +1,4 @@
-#include "dialogs/settings_text_commands.h"
+#include "gui/dialogs/settings_text_commands.h"
 
 #include <filesystem>
 #include <memory>
@@ -6,11 +6,11 @@
 
 #include <QStringList>
 
-#include "link/prompter.h"
-#include "model/atomic_file.h"
-#include "model/settings_compare.h"
-#include "model/settings_yaml.h"
-#include "model/titles_csv.h"
+#include "core/link/prompter.h"
+#include "core/model/atomic_file.h"
+#include "core/model/settings_compare.h"
+#include "core/model/settings_yaml.h"
+#include "core/model/titles_csv.h"
 
 namespace settings_text {
 

@@ -6,9 +6,9 @@
 
 #include <QString>
 
-#include "link/link_state.h"
-#include "model/config_image.h"
-#include "ui/user_interface.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
+#include "gui/ui/user_interface.h"
 
 namespace settings_text {
 

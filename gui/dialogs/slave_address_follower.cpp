@@ -1,10 +1,10 @@
-#include "dialogs/slave_address_follower.h"
+#include "gui/dialogs/slave_address_follower.h"
 
 #include <QComboBox>
 #include <QEvent>
 #include <QSignalBlocker>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 SlaveAddressFollower::SlaveAddressFollower(QComboBox* combo, const tqz::LinkState& link)
     : QObject(combo), combo_(combo), link_(link)

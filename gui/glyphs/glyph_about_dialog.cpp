@@ -1,4 +1,4 @@
-#include "glyphs/glyph_about_dialog.h"
+#include "gui/glyphs/glyph_about_dialog.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "glyphs/glyph_edit_history.h"
+#include "gui/glyphs/glyph_edit_history.h"
 
 #include <algorithm>
 #include <utility>

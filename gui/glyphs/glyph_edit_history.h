@@ -12,9 +12,9 @@
 
 #include <QUndoCommand>
 
-#include "glyphs/glyph_model.h"
-#include "glyphs/glyph_state.h"
-#include "model/config_image.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/glyphs/glyph_state.h"
+#include "core/model/config_image.h"
 
 struct GlyphEditSnapshot {
     int index = 0;

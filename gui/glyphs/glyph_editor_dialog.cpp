@@ -1,4 +1,4 @@
-#include "glyphs/glyph_editor_dialog.h"
+#include "gui/glyphs/glyph_editor_dialog.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -10,15 +10,15 @@
 #include <QUndoStack>
 #include <QVBoxLayout>
 
-#include "glyphs/glyph_convert.h"
-#include "glyphs/glyph_picture.h"
-#include "glyphs/glyph_transfer.h"
-#include "glyphs/glyph_workspace.h"
-#include "glyphs/pixel_view.h"
-#include "model/field_encoding.h"
-#include "text/cp932_codec.h"
-#include "text/title_byte_limit.h"
-#include "ui/user_interface.h"
+#include "core/glyphs/glyph_convert.h"
+#include "core/glyphs/glyph_picture.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "gui/glyphs/glyph_workspace.h"
+#include "gui/glyphs/pixel_view.h"
+#include "core/model/field_encoding.h"
+#include "gui/text/cp932_codec.h"
+#include "gui/text/title_byte_limit.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

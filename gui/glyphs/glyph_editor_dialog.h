@@ -11,9 +11,9 @@
 
 #include <QPoint>
 
-#include "dialogs/settings_dialog.h"
-#include "glyphs/glyph_edit_history.h"
-#include "glyphs/glyph_model.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "gui/glyphs/glyph_edit_history.h"
+#include "core/glyphs/glyph_model.h"
 
 class PixelView;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "glyphs/glyph_list_dialog.h"
+#include "gui/glyphs/glyph_list_dialog.h"
 
 #include <filesystem>
 #include <optional>
@@ -14,15 +14,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "glyphs/glyph_bitmap_export.h"
-#include "glyphs/glyph_editor_dialog.h"
-#include "glyphs/glyph_list_file.h"
-#include "glyphs/glyph_picture.h"
-#include "glyphs/glyph_workspace.h"
-#include "glyphs/pixel_view.h"
-#include "model/overwrite_question.h"
-#include "link/reentrancy_guard.h"
-#include "ui/user_interface.h"
+#include "core/glyphs/glyph_bitmap_export.h"
+#include "gui/glyphs/glyph_editor_dialog.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_picture.h"
+#include "gui/glyphs/glyph_workspace.h"
+#include "gui/glyphs/pixel_view.h"
+#include "core/model/overwrite_question.h"
+#include "gui/link/reentrancy_guard.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

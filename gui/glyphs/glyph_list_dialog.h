@@ -8,9 +8,9 @@
 
 #include <QTimer>
 
-#include "dialogs/settings_dialog.h"
-#include "glyphs/glyph_model.h"
-#include "glyphs/glyph_transfer.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/glyphs/glyph_transfer.h"
 
 class PixelView;
 class QComboBox;

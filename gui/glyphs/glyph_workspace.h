@@ -6,9 +6,9 @@
 #include <array>
 #include <cstddef>
 
-#include "glyphs/glyph_list_file.h"
-#include "glyphs/glyph_model.h"
-#include "glyphs/glyph_state.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/glyphs/glyph_state.h"
 
 struct GlyphWorkspace {
     tqz::GlyphState state;

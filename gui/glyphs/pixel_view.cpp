@@ -1,4 +1,4 @@
-#include "glyphs/pixel_view.h"
+#include "gui/glyphs/pixel_view.h"
 
 #include <algorithm>
 

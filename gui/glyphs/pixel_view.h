@@ -7,7 +7,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "glyphs/glyph_picture.h"
+#include "core/glyphs/glyph_picture.h"
 
 class PixelView : public QWidget {
     Q_OBJECT

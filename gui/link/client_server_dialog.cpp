@@ -1,6 +1,6 @@
-#include "link/client_server_dialog.h"
+#include "gui/link/client_server_dialog.h"
 
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 ClientServerDialog::ClientServerDialog(const DialogContext& context, QWidget* parent)
     : LinkChoiceDialog(context, QStringLiteral("クライアント/サーバー"), parent)

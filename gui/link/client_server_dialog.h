@@ -2,7 +2,7 @@
 // Locked while a TCP/IP link is up.
 #pragma once
 
-#include "link/link_choice_dialog.h"
+#include "gui/link/link_choice_dialog.h"
 
 class ClientServerDialog : public LinkChoiceDialog {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "link/device_search_box.h"
+#include "gui/link/device_search_box.h"
 
 #include <QGridLayout>
 #include <QHeaderView>
@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <string>
 
-#include "link/device_scan.h"
+#include "core/link/device_scan.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "device_scanner.h"
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 class QLabel;
 class QLineEdit;

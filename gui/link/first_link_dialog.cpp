@@ -1,4 +1,4 @@
-#include "link/first_link_dialog.h"
+#include "gui/link/first_link_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

@@ -10,7 +10,7 @@
 
 #include <QDialog>
 
-#include "ui/user_interface.h"
+#include "gui/ui/user_interface.h"
 
 class QListWidget;
 

@@ -1,7 +1,7 @@
-#include "link/interface_dialog.h"
+#include "gui/link/interface_dialog.h"
 
-#include "link/serial_link.h"
-#include "model/preferences.h"
+#include "gui/link/serial_link.h"
+#include "core/model/preferences.h"
 
 InterfaceDialog::InterfaceDialog(const DialogContext& context, QWidget* parent)
     : LinkChoiceDialog(context, QStringLiteral("インターフェイスの設定"), parent)

@@ -3,7 +3,7 @@
 // TCP/IP link is up.
 #pragma once
 
-#include "link/link_choice_dialog.h"
+#include "gui/link/link_choice_dialog.h"
 
 class InterfaceDialog : public LinkChoiceDialog {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "link/ip_address_edit.h"
+#include "gui/link/ip_address_edit.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

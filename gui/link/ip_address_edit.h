@@ -9,7 +9,7 @@
 
 #include <QWidget>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 class QLineEdit;
 

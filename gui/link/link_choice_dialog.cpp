@@ -1,4 +1,4 @@
-#include "link/link_choice_dialog.h"
+#include "gui/link/link_choice_dialog.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/dialog_size.h"
+#include "gui/ui/dialog_size.h"
 
 LinkChoiceDialog::LinkChoiceDialog(const DialogContext& context, const QString& template_caption,
                                    QWidget* parent)

@@ -8,7 +8,7 @@
 
 #include <QStringList>
 
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 class QVBoxLayout;
 

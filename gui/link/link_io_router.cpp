@@ -1,7 +1,7 @@
-#include "link/link_io_router.h"
+#include "gui/link/link_io_router.h"
 
-#include "link/serial_transport.h"
-#include "link/tcp_transport.h"
+#include "gui/link/serial_transport.h"
+#include "gui/link/tcp_transport.h"
 
 LinkIoRouter::LinkIoRouter(SerialTransport& serial, TcpTransport& tcp) : serial_(serial), tcp_(tcp) {}
 

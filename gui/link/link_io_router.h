@@ -2,7 +2,7 @@
 // commands and reply waits to the sockets.
 #pragma once
 
-#include "link/link_io.h"
+#include "core/link/link_io.h"
 
 class SerialTransport;
 class TcpTransport;

@@ -1,4 +1,4 @@
-#include "link/reentrancy_guard.h"
+#include "gui/link/reentrancy_guard.h"
 
 #include <utility>
 

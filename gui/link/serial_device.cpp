@@ -1,8 +1,8 @@
-#include "link/serial_device.h"
+#include "gui/link/serial_device.h"
 
 #include <algorithm>
 
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 namespace {
 

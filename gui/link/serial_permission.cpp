@@ -1,4 +1,4 @@
-#include "link/serial_permission.h"
+#include "gui/link/serial_permission.h"
 
 #include <algorithm>
 #include <grp.h>

@@ -1,13 +1,13 @@
-#include "link/serial_port_dialog.h"
+#include "gui/link/serial_port_dialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QSerialPortInfo>
 
-#include "link/serial_device.h"
-#include "link/serial_link.h"
-#include "model/preferences.h"
+#include "gui/link/serial_device.h"
+#include "gui/link/serial_link.h"
+#include "core/model/preferences.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <QStringList>
 
-#include "link/link_choice_dialog.h"
+#include "gui/link/link_choice_dialog.h"
 
 class QComboBox;
 

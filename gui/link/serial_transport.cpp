@@ -1,4 +1,4 @@
-#include "link/serial_transport.h"
+#include "gui/link/serial_transport.h"
 
 #include <cerrno>
 #include <unistd.h>
@@ -6,11 +6,11 @@
 #include <QByteArray>
 #include <QStringList>
 
-#include "link/reply_dispatch.h"
-#include "link/serial_line_setup.h"
-#include "link/reentrancy_guard.h"
-#include "link/serial_device.h"
-#include "link/serial_permission.h"
+#include "core/link/reply_dispatch.h"
+#include "core/link/serial_line_setup.h"
+#include "gui/link/reentrancy_guard.h"
+#include "gui/link/serial_device.h"
+#include "gui/link/serial_permission.h"
 
 SerialTransport::SerialTransport(tqz::Session& session, ReentrancyGuard& guard,
                                  std::filesystem::path preferences_file, QObject* parent)

@@ -15,10 +15,10 @@
 #include <QSerialPort>
 #include <QString>
 
-#include "link/reply_dispatch.h"
-#include "link/serial_line.h"
-#include "link/serial_link.h"
-#include "link/session.h"
+#include "core/link/reply_dispatch.h"
+#include "core/link/serial_line.h"
+#include "gui/link/serial_link.h"
+#include "core/link/session.h"
 
 class ReentrancyGuard;
 

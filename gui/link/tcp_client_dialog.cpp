@@ -1,4 +1,4 @@
-#include "link/tcp_client_dialog.h"
+#include "gui/link/tcp_client_dialog.h"
 
 #include <QFont>
 #include <QIcon>
@@ -13,11 +13,11 @@
 #include <QStyle>
 #include <QVBoxLayout>
 
-#include "link/commands.h"
-#include "link/device_search_box.h"
-#include "link/tcp_link.h"
-#include "link/ip_address_edit.h"
-#include "model/preferences.h"
+#include "core/link/commands.h"
+#include "gui/link/device_search_box.h"
+#include "gui/link/tcp_link.h"
+#include "gui/link/ip_address_edit.h"
+#include "core/model/preferences.h"
 
 namespace {
 

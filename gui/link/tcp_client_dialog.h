@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "link/tcp_link_dialog.h"
+#include "gui/link/tcp_link_dialog.h"
 
 class IpAddressEdit;
 class QListWidget;

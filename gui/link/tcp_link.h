@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 class SocketWindow;
 

@@ -1,12 +1,12 @@
-#include "link/tcp_link_dialog.h"
+#include "gui/link/tcp_link_dialog.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "link/tcp_link.h"
-#include "model/preferences.h"
+#include "gui/link/tcp_link.h"
+#include "core/model/preferences.h"
 
 TcpLinkDialog::TcpLinkDialog(const DialogContext& context, const QString& template_caption, QWidget* parent)
     : SettingsDialog(context, template_caption, Replies::ignored, parent)

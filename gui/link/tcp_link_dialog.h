@@ -5,8 +5,8 @@
 // and written to the preferences when the dialog ends (a failed write is reported).
 #pragma once
 
-#include "dialogs/settings_dialog.h"
-#include "link/socket_window.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "gui/link/socket_window.h"
 
 class QGroupBox;
 class QLineEdit;

@@ -1,4 +1,4 @@
-#include "link/tcp_server_dialog.h"
+#include "gui/link/tcp_server_dialog.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/tcp_link.h"
-#include "model/preferences.h"
+#include "gui/link/tcp_link.h"
+#include "core/model/preferences.h"
 
 TcpServerDialog::TcpServerDialog(const DialogContext& context, QWidget* parent)
     : TcpLinkDialog(context, QStringLiteral("TCP/IPの設定（Server）"), parent)

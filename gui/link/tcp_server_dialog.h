@@ -8,8 +8,8 @@
 // kept in the preferences and checked when listening starts.
 #pragma once
 
-#include "link/link_state.h"
-#include "link/tcp_link_dialog.h"
+#include "core/link/link_state.h"
+#include "gui/link/tcp_link_dialog.h"
 
 class QLineEdit;
 class QListWidget;

@@ -1,4 +1,4 @@
-#include "link/tcp_transport.h"
+#include "gui/link/tcp_transport.h"
 
 #include <algorithm>
 
@@ -7,8 +7,8 @@
 #include <QString>
 #include <QTimer>
 
-#include "link/reentrancy_guard.h"
-#include "model/preferences.h"
+#include "gui/link/reentrancy_guard.h"
+#include "core/model/preferences.h"
 
 namespace {
 

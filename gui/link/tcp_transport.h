@@ -24,13 +24,13 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "link/link_state.h"
-#include "link/link_trace.h"
-#include "link/peer_allow_list.h"
-#include "link/prompter.h"
-#include "link/socket_window.h"
-#include "link/tcp_link.h"
-#include "model/config_image.h"
+#include "core/link/link_state.h"
+#include "core/link/link_trace.h"
+#include "core/link/peer_allow_list.h"
+#include "core/link/prompter.h"
+#include "gui/link/socket_window.h"
+#include "gui/link/tcp_link.h"
+#include "core/model/config_image.h"
 
 class ReentrancyGuard;
 

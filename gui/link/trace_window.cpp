@@ -1,4 +1,4 @@
-#include "link/trace_window.h"
+#include "gui/link/trace_window.h"
 
 #include <algorithm>
 
@@ -12,8 +12,8 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "model/atomic_file.h"
-#include "ui/user_interface.h"
+#include "core/model/atomic_file.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

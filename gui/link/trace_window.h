@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "link/link_trace.h"
+#include "core/link/link_trace.h"
 
 class QListWidget;
 class UserInterface;

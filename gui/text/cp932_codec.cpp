@@ -1,4 +1,4 @@
-#include "text/cp932_codec.h"
+#include "gui/text/cp932_codec.h"
 
 #include <algorithm>
 #include <cerrno>

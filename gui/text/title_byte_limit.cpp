@@ -1,11 +1,11 @@
-#include "text/title_byte_limit.h"
+#include "gui/text/title_byte_limit.h"
 
 #include <algorithm>
 
 #include <QLineEdit>
 #include <QList>
 
-#include "text/title_text.h"
+#include "gui/text/title_text.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <QString>
 #include <QValidator>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 class QLineEdit;
 

@@ -1,10 +1,10 @@
-#include "text/title_check.h"
+#include "gui/text/title_check.h"
 
 #include <cstdint>
 #include <map>
 
-#include "model/field_encoding.h"
-#include "text/title_text.h"
+#include "core/model/field_encoding.h"
+#include "gui/text/title_text.h"
 
 namespace {
 

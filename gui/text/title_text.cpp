@@ -1,8 +1,8 @@
-#include "text/title_text.h"
+#include "gui/text/title_text.h"
 
 #include <QList>
 
-#include "text/cp932_codec.h"
+#include "gui/text/cp932_codec.h"
 
 namespace {
 

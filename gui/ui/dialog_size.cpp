@@ -1,4 +1,4 @@
-#include "ui/dialog_size.h"
+#include "gui/ui/dialog_size.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ui/input_method.h"
+#include "gui/ui/input_method.h"
 
 bool input_method_open(QWidget*)
 {

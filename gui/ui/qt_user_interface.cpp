@@ -1,4 +1,4 @@
-#include "ui/qt_user_interface.h"
+#include "gui/ui/qt_user_interface.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QSpacerItem>
 
-#include "link/first_link_dialog.h"
+#include "gui/link/first_link_dialog.h"
 
 namespace {
 

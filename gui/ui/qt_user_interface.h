@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "ui/user_interface.h"
+#include "gui/ui/user_interface.h"
 
 // While it lives, remembers the active window and the focused control; when it goes, gives
 // them the focus back (unless they went or were hidden meanwhile).

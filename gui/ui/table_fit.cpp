@@ -1,4 +1,4 @@
-#include "ui/table_fit.h"
+#include "gui/ui/table_fit.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 
 #include <QString>
 
-#include "link/prompter.h"
+#include "core/link/prompter.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "glyphs/bmp_writer.h"
+#include "core/glyphs/bmp_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "glyphs/glyph_bitmap_export.h"
+#include "core/glyphs/glyph_bitmap_export.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
-#include "glyphs/bmp_writer.h"
+#include "core/glyphs/bmp_writer.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "glyphs/glyph_convert.h"
+#include "core/glyphs/glyph_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 #include "support/recording_prompter.h"
 
 namespace tqz {

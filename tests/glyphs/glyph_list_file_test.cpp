@@ -1,4 +1,4 @@
-#include "glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_list_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,11 +1,11 @@
-#include "glyphs/glyph_model.h"
+#include "core/glyphs/glyph_model.h"
 
 #include <algorithm>
 #include <climits>
 
 #include <gtest/gtest.h>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 namespace {

@@ -1,4 +1,4 @@
-#include "glyphs/glyph_picture.h"
+#include "core/glyphs/glyph_picture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "glyphs/glyph_transfer.h"
+#include "core/glyphs/glyph_transfer.h"
 
 #include <gtest/gtest.h>
 
-#include "glyphs/glyph_list_file.h"
-#include "link/command_link.h"
-#include "link/reply_dispatch.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/link/command_link.h"
+#include "core/link/reply_dispatch.h"
 #include "support/fake_link_io.h"
 
 namespace tqz {

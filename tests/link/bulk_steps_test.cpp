@@ -1,13 +1,13 @@
-#include "link/bulk_steps.h"
+#include "core/link/bulk_steps.h"
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "link/reply_dispatch.h"
-#include "model/field_encoding.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/link/reply_dispatch.h"
+#include "core/model/field_encoding.h"
 #include "support/fake_link_io.h"
 
 namespace tqz {

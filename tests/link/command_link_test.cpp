@@ -1,10 +1,10 @@
-#include "link/command_link.h"
+#include "core/link/command_link.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 
-#include "link/serial_line.h"
+#include "core/link/serial_line.h"
 #include "support/fake_link_io.h"
 
 namespace tqz {

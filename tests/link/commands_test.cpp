@@ -1,11 +1,11 @@
-#include "link/commands.h"
+#include "core/link/commands.h"
 
 #include <climits>
 
 #include <gtest/gtest.h>
 
-#include "link/link_state.h"
-#include "model/field_encoding.h"
+#include "core/link/link_state.h"
+#include "core/model/field_encoding.h"
 #include "support/fake_link_io.h"
 
 namespace tqz {

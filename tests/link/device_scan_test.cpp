@@ -1,4 +1,4 @@
-#include "link/device_scan.h"
+#include "core/link/device_scan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "link/link_trace.h"
+#include "core/link/link_trace.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "link/command_link.h"
-#include "link/reply_dispatch.h"
-#include "model/field_encoding.h"
+#include "core/link/command_link.h"
+#include "core/link/reply_dispatch.h"
+#include "core/model/field_encoding.h"
 #include "support/fake_link_io.h"
 
 namespace tqz {

@@ -1,4 +1,4 @@
-#include "link/peer_allow_list.h"
+#include "core/link/peer_allow_list.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "link/reply_decoders.h"
+#include "core/link/reply_decoders.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
-#include "link/commands.h"
-#include "link/link_state.h"
+#include "core/link/commands.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 namespace {

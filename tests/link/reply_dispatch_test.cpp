@@ -1,9 +1,9 @@
-#include "link/reply_dispatch.h"
+#include "core/link/reply_dispatch.h"
 
 #include <gtest/gtest.h>
 
-#include "glyphs/glyph_transfer.h"
-#include "link/command_link.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "core/link/command_link.h"
 #include "support/fake_link_io.h"
 
 namespace tqz {

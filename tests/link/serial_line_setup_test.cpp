@@ -1,4 +1,4 @@
-#include "link/serial_line_setup.h"
+#include "core/link/serial_line_setup.h"
 
 #include <fcntl.h>
 #include <poll.h>

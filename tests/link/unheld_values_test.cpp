@@ -1,4 +1,4 @@
-#include "link/unheld_values.h"
+#include "core/link/unheld_values.h"
 
 #include <gtest/gtest.h>
 

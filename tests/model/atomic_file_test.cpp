@@ -1,4 +1,4 @@
-#include "model/atomic_file.h"
+#include "core/model/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "model/config_image.h"
-#include "model/settings_file.h"
+#include "core/model/config_image.h"
+#include "core/model/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace tqz {

@@ -1,9 +1,9 @@
-#include "model/field_encoding.h"
+#include "core/model/field_encoding.h"
 
 #include <gtest/gtest.h>
 
-#include "link/link_state.h"
-#include "model/config_image.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 namespace {

@@ -1,9 +1,9 @@
-#include "model/page_listings.h"
+#include "core/model/page_listings.h"
 
 #include <gtest/gtest.h>
 
-#include "link/link_state.h"
-#include "model/config_image.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 namespace {

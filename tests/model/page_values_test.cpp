@@ -1,4 +1,4 @@
-#include "model/page_values.h"
+#include "core/model/page_values.h"
 
 #include <functional>
 
@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "link/commands.h"
-#include "link/link_state.h"
-#include "link/reply_decoders.h"
-#include "model/config_image.h"
+#include "core/link/commands.h"
+#include "core/link/link_state.h"
+#include "core/link/reply_decoders.h"
+#include "core/model/config_image.h"
 
 namespace tqz {
 namespace {

@@ -1,4 +1,4 @@
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
-#include "model/config_image.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
 #include "support/temp_dir.h"
 
 namespace tqz {

@@ -1,12 +1,12 @@
-#include "model/recent_files.h"
+#include "core/model/recent_files.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
-#include "model/config_image.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
 #include "support/temp_dir.h"
 
 namespace tqz {

@@ -1,4 +1,4 @@
-#include "model/settings_compare.h"
+#include "core/model/settings_compare.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 namespace {

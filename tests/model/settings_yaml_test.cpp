@@ -1,4 +1,4 @@
-#include "model/settings_yaml.h"
+#include "core/model/settings_yaml.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
-#include "model/settings_file.h"
-#include "model/title_escapes.h"
+#include "core/link/link_state.h"
+#include "core/model/settings_file.h"
+#include "core/model/title_escapes.h"
 #include "support/temp_dir.h"
 
 namespace tqz {

@@ -1,4 +1,4 @@
-#include "model/titles_csv.h"
+#include "core/model/titles_csv.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 namespace tqz {
 namespace {

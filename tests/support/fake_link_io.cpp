@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "link/reply_dispatch.h"
+#include "core/link/reply_dispatch.h"
 
 namespace tqz::test {
 

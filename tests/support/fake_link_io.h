@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "link/link_io.h"
-#include "link/session.h"
+#include "core/link/link_io.h"
+#include "core/link/session.h"
 #include "support/recording_prompter.h"
 
 namespace tqz::test {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "link/prompter.h"
+#include "core/link/prompter.h"
 
 namespace tqz::test {
 

@@ -5,9 +5,9 @@
 #include "cli_runs.h"
 #include "cli_text_files.h"
 #include "cp932_text.h"
-#include "link/link_state.h"
-#include "model/difference_text.h"
-#include "model/settings_file.h"
+#include "core/link/link_state.h"
+#include "core/model/difference_text.h"
+#include "core/model/settings_file.h"
 
 namespace tqz::cli {
 

@@ -9,7 +9,7 @@
 
 #include "cli_console.h"
 #include "cli_options.h"
-#include "model/settings_compare.h"
+#include "core/model/settings_compare.h"
 
 namespace tqz::cli {
 

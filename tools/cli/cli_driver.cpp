@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "cli_runs.h"
-#include "link/bulk_run.h"
-#include "link/command_link.h"
+#include "core/link/bulk_run.h"
+#include "core/link/command_link.h"
 
 namespace tqz::cli {
 

@@ -18,13 +18,13 @@
 #include "cli_links.h"
 #include "cli_options.h"
 #include "cli_prompter.h"
-#include "glyphs/glyph_transfer.h"
-#include "link/command_link.h"
-#include "link/link_trace.h"
-#include "link/reply_dispatch.h"
-#include "link/serial_line.h"
-#include "link/session.h"
-#include "model/config_image.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "core/link/command_link.h"
+#include "core/link/link_trace.h"
+#include "core/link/reply_dispatch.h"
+#include "core/link/serial_line.h"
+#include "core/link/session.h"
+#include "core/model/config_image.h"
 
 namespace tqz::cli {
 

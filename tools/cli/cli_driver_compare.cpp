@@ -9,7 +9,7 @@
 
 #include "cli_compare.h"
 #include "cli_runs.h"
-#include "model/settings_compare.h"
+#include "core/model/settings_compare.h"
 
 namespace tqz::cli {
 

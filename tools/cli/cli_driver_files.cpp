@@ -12,8 +12,8 @@
 #include "cli_glyph_files.h"
 #include "cli_runs.h"
 #include "cli_text_files.h"
-#include "glyphs/glyph_list_file.h"
-#include "model/settings_file.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/model/settings_file.h"
 
 namespace tqz::cli {
 

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "cli_runs.h"
-#include "link/commands.h"
-#include "link/device_scan.h"
-#include "model/settings_file.h"
+#include "core/link/commands.h"
+#include "core/link/device_scan.h"
+#include "core/model/settings_file.h"
 
 namespace tqz::cli {
 

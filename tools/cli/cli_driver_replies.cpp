@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "link/bulk_run.h"
-#include "link/command_link.h"
-#include "model/escaped_text.h"
+#include "core/link/bulk_run.h"
+#include "core/link/command_link.h"
+#include "core/model/escaped_text.h"
 
 namespace tqz::cli {
 

@@ -10,10 +10,10 @@
 
 #include "cli_glyph_files.h"
 #include "cli_runs.h"
-#include "link/bulk_run.h"
-#include "link/bulk_steps.h"
-#include "link/command_link.h"
-#include "model/field_encoding.h"
+#include "core/link/bulk_run.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz::cli {
 

@@ -5,12 +5,12 @@
 #include <span>
 #include <utility>
 
-#include "glyphs/bmp_writer.h"
-#include "glyphs/glyph_convert.h"
-#include "glyphs/glyph_list_file.h"
-#include "glyphs/glyph_picture.h"
-#include "link/link_state.h"
-#include "model/escaped_text.h"
+#include "core/glyphs/bmp_writer.h"
+#include "core/glyphs/glyph_convert.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_picture.h"
+#include "core/link/link_state.h"
+#include "core/model/escaped_text.h"
 
 namespace tqz::cli {
 

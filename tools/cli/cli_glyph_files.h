@@ -8,8 +8,8 @@
 #include "cli_console.h"
 #include "cli_options.h"
 #include "cli_runs.h"
-#include "glyphs/glyph_model.h"
-#include "model/config_image.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/model/config_image.h"
 
 namespace tqz::cli {
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "link/device_scan.h"
-#include "model/settings_compare.h"
+#include "core/link/device_scan.h"
+#include "core/model/settings_compare.h"
 
 namespace tqz::cli {
 

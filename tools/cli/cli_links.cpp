@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "cli_console.h"
-#include "link/command_link.h"
-#include "link/serial_line_setup.h"
+#include "core/link/command_link.h"
+#include "core/link/serial_line_setup.h"
 
 namespace tqz::cli {
 
@@ -32,14 +32,14 @@ std::string_view without_line_end(std::string_view command)
 // ---------------------------------------------------------------------------------------
 // TCP/IP: one connected socket, from either role.
 
-class TcpLink final : public CliLink {
+class CliTcpLink final : public CliLink {
 public:
-    TcpLink(std::unique_ptr<QTcpServer> server, QTcpSocket* socket, int timeout_ms)
+    CliTcpLink(std::unique_ptr<QTcpServer> server, QTcpSocket* socket, int timeout_ms)
         : server_(std::move(server)), socket_(socket), timeout_ms_(timeout_ms)
     {
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     }
-    ~TcpLink() override
+    ~CliTcpLink() override
     {
         socket_->abort();
         if (!server_)
@@ -129,9 +129,9 @@ std::string port_problem(const QSerialPort& port)
     return reason;
 }
 
-class SerialLink final : public CliLink {
+class CliSerialLink final : public CliLink {
 public:
-    SerialLink(std::unique_ptr<QSerialPort> port, int timeout_ms)
+    CliSerialLink(std::unique_ptr<QSerialPort> port, int timeout_ms)
         : port_(std::move(port)), timeout_ms_(timeout_ms)
     {
     }
@@ -267,7 +267,7 @@ OpenResult open_tcp_client(const std::string& host, int port, int timeout_ms)
                       1);
     }
     OpenResult result;
-    result.link = std::make_unique<TcpLink>(nullptr, socket.release(), timeout_ms);
+    result.link = std::make_unique<CliTcpLink>(nullptr, socket.release(), timeout_ms);
     return result;
 }
 
@@ -335,7 +335,7 @@ std::optional<DeviceListener::Device> DeviceListener::next(int wait_ms, int time
             continue;
         }
         socket->readAll();  // bytes from before the first command answer nothing
-        return Device{std::make_unique<TcpLink>(nullptr, socket.release(), timeout_ms), peer};
+        return Device{std::make_unique<CliTcpLink>(nullptr, socket.release(), timeout_ms), peer};
     }
 }
 
@@ -379,7 +379,7 @@ OpenResult open_serial(const std::string& device, int timeout_ms)
         return failed(path + " refuses " + failures.front().setting + ": " + failures.front().reason, 2);
     port->clear();  // nothing from before the tool started counts as a reply
     OpenResult result;
-    result.link = std::make_unique<SerialLink>(std::move(port), timeout_ms);
+    result.link = std::make_unique<CliSerialLink>(std::move(port), timeout_ms);
     return result;
 }
 

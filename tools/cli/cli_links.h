@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "link/link_io.h"
-#include "link/peer_allow_list.h"
+#include "core/link/link_io.h"
+#include "core/link/peer_allow_list.h"
 
 class QTcpServer;
 

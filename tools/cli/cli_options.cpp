@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "command_line.h"
-#include "glyphs/glyph_transfer.h"
-#include "link/bulk_steps.h"
-#include "link/link_state.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/link_state.h"
 
 namespace tqz::cli {
 

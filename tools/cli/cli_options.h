@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "glyphs/glyph_model.h"
-#include "link/peer_allow_list.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/peer_allow_list.h"
 
 namespace tqz::cli {
 

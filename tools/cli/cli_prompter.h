@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "link/prompter.h"
+#include "core/link/prompter.h"
 
 namespace tqz::cli {
 

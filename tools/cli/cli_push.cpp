@@ -13,7 +13,7 @@
 #include "cli_json.h"
 #include "cli_links.h"
 #include "cli_runs.h"
-#include "link/device_push.h"
+#include "core/link/device_push.h"
 
 namespace tqz::cli {
 

@@ -3,7 +3,7 @@
 
 #include "cli_console.h"
 #include "cli_options.h"
-#include "link/link_trace.h"
+#include "core/link/link_trace.h"
 
 namespace tqz::cli {
 

@@ -12,8 +12,8 @@
 #include "cli_json.h"
 #include "cli_push.h"
 #include "cp932_text.h"
-#include "link/link_trace.h"
-#include "model/atomic_file.h"
+#include "core/link/link_trace.h"
+#include "core/model/atomic_file.h"
 
 namespace tqz::cli {
 

@@ -7,7 +7,7 @@
 #include "cli_json.h"
 #include "cli_runs.h"
 #include "device_scanner.h"
-#include "link/device_scan.h"
+#include "core/link/device_scan.h"
 
 namespace tqz::cli {
 

@@ -5,11 +5,11 @@
 #include <memory>
 
 #include "cli_runs.h"
-#include "link/link_state.h"
-#include "model/atomic_file.h"
-#include "model/settings_file.h"
-#include "model/settings_yaml.h"
-#include "model/titles_csv.h"
+#include "core/link/link_state.h"
+#include "core/model/atomic_file.h"
+#include "core/model/settings_file.h"
+#include "core/model/settings_yaml.h"
+#include "core/model/titles_csv.h"
 
 namespace tqz::cli {
 

@@ -7,7 +7,7 @@
 
 #include "cli_console.h"
 #include "cli_options.h"
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 namespace tqz::cli {
 

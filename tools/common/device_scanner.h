@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "link/device_scan.h"
+#include "core/link/device_scan.h"
 
 class QTcpSocket;
 class QTimer;

@@ -7,17 +7,17 @@
 #include <utility>
 #include <vector>
 
-#include "glyphs/glyph_model.h"
-#include "glyphs/glyph_transfer.h"
-#include "link/bulk_steps.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "link/link_io.h"
-#include "link/link_state.h"
-#include "link/prompter.h"
-#include "link/session.h"
-#include "link/reply_decoders.h"
-#include "model/field_encoding.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/link/link_io.h"
+#include "core/link/link_state.h"
+#include "core/link/prompter.h"
+#include "core/link/session.h"
+#include "core/link/reply_decoders.h"
+#include "core/model/field_encoding.h"
 
 namespace tqz::sim {
 

@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "model/config_image.h"
-#include "model/settings_file.h"
+#include "core/model/config_image.h"
+#include "core/model/settings_file.h"
 
 namespace tqz::sim {
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "model/escaped_text.h"
+#include "core/model/escaped_text.h"
 
 namespace tqz::sim {
 

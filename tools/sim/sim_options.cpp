@@ -5,7 +5,7 @@
 
 #include "command_line.h"
 #include "device_model.h"
-#include "link/device_scan.h"
+#include "core/link/device_scan.h"
 
 namespace tqz::sim {
 

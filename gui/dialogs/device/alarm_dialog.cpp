@@ -1,4 +1,4 @@
-#include "dialogs/device/alarm_dialog.h"
+#include "gui/dialogs/device/alarm_dialog.h"
 
 #include <QGridLayout>
 #include <QComboBox>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/commands.h"
+#include "core/link/commands.h"
 
 AlarmDialog::AlarmDialog(const DialogContext& context, QWidget* parent)
     : ConnectorDialog(context, QStringLiteral("アラームの設定"), Replies::dispatched, parent)

@@ -4,7 +4,7 @@
 // when it is sent (a number of at least 3 seconds).
 #pragma once
 
-#include "dialogs/device/connector_dialog.h"
+#include "gui/dialogs/device/connector_dialog.h"
 
 class AlarmDialog : public ConnectorDialog {
     Q_OBJECT

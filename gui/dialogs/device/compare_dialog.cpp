@@ -1,4 +1,4 @@
-#include "dialogs/device/compare_dialog.h"
+#include "gui/dialogs/device/compare_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/device/fleet_dialog.h"
-#include "link/bulk_steps.h"
+#include "gui/dialogs/device/fleet_dialog.h"
+#include "core/link/bulk_steps.h"
 
 CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("機器と比較"), Replies::dispatched, parent)

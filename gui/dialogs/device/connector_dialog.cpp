@@ -1,4 +1,4 @@
-#include "dialogs/device/connector_dialog.h"
+#include "gui/dialogs/device/connector_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>

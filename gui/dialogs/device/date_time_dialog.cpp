@@ -1,4 +1,4 @@
-#include "dialogs/device/date_time_dialog.h"
+#include "gui/dialogs/device/date_time_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/bulk_steps.h"
+#include "core/link/bulk_steps.h"
 
 namespace {
 

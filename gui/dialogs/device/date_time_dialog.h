@@ -9,8 +9,8 @@
 #include <QDateTime>
 #include <QStringList>
 
-#include "dialogs/settings_dialog.h"
-#include "link/commands.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/link/commands.h"
 
 class QComboBox;
 class QGroupBox;

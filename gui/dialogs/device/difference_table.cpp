@@ -1,9 +1,9 @@
-#include "dialogs/device/difference_table.h"
+#include "gui/dialogs/device/difference_table.h"
 
 #include <QHeaderView>
 
-#include "model/escaped_text.h"
-#include "text/title_text.h"
+#include "core/model/escaped_text.h"
+#include "gui/text/title_text.h"
 
 namespace {
 

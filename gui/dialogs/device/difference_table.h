@@ -7,7 +7,7 @@
 
 #include <QTableWidget>
 
-#include "model/settings_compare.h"
+#include "core/model/settings_compare.h"
 
 class DifferenceTable : public QTableWidget {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "dialogs/device/ethernet_dialog.h"
+#include "gui/dialogs/device/ethernet_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/bulk_steps.h"
-#include "link/ip_address_edit.h"
-#include "text/cp932_codec.h"
+#include "core/link/bulk_steps.h"
+#include "gui/link/ip_address_edit.h"
+#include "gui/text/cp932_codec.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <array>
 
-#include "dialogs/settings_dialog.h"
-#include "link/commands.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/link/commands.h"
 
 class IpAddressEdit;
 class QComboBox;

@@ -1,4 +1,4 @@
-#include "dialogs/device/fleet_dialog.h"
+#include "gui/dialogs/device/fleet_dialog.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -11,15 +11,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "link/bulk_steps.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "link/device_push.h"
-#include "link/device_scan.h"
-#include "link/link_trace.h"
-#include "model/escaped_text.h"
-#include "model/settings_file.h"
-#include "ui/user_interface.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/link/device_push.h"
+#include "core/link/device_scan.h"
+#include "core/link/link_trace.h"
+#include "core/model/escaped_text.h"
+#include "core/model/settings_file.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 
@@ -185,7 +185,8 @@ void FleetDialog::bulk_finished()
     // Values that were not read are no device values: such a read is neither a file of the
     // device nor a comparison with it.
     if (const int unread = link().failed_reads; unread > 0) {
-        device_ended({slots_[index_], {}, std::nullopt, QStringLiteral("%1 項目を読めませんでした").arg(unread)});
+        device_ended(
+            {slots_[index_], {}, std::nullopt, QStringLiteral("%1 項目を読めませんでした").arg(unread)});
         return;
     }
     if (mode_ == Mode::read) {

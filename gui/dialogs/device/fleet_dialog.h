@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/device/difference_table.h"
-#include "dialogs/device/scratch_image.h"
-#include "dialogs/settings_dialog.h"
-#include "model/settings_compare.h"
+#include "gui/dialogs/device/difference_table.h"
+#include "gui/dialogs/device/scratch_image.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/model/settings_compare.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "dialogs/device/read_settings_dialog.h"
+#include "gui/dialogs/device/read_settings_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/bulk_steps.h"
+#include "core/link/bulk_steps.h"
 
 ReadSettingsDialog::ReadSettingsDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("設定項目の読み込み"), Replies::dispatched, parent)

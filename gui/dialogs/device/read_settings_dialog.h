@@ -5,7 +5,7 @@
 // chosen elsewhere is refused: no device would answer it.
 #pragma once
 
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 class QCheckBox;
 

@@ -1,4 +1,4 @@
-#include "dialogs/device/remote_dialog.h"
+#include "gui/dialogs/device/remote_dialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -6,7 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/commands.h"
+#include "core/link/commands.h"
 
 RemoteDialog::RemoteDialog(const DialogContext& context, QWidget* parent)
     : ConnectorDialog(context, QStringLiteral("リモートの設定"), Replies::dispatched, parent)

@@ -2,7 +2,7 @@
 // with the alarm dialog, sent here as "RCA").
 #pragma once
 
-#include "dialogs/device/connector_dialog.h"
+#include "gui/dialogs/device/connector_dialog.h"
 
 class RemoteDialog : public ConnectorDialog {
     Q_OBJECT

@@ -1,8 +1,8 @@
-#include "dialogs/device/scratch_image.h"
+#include "gui/dialogs/device/scratch_image.h"
 
 #include <utility>
 
-#include "link/link_state.h"
+#include "core/link/link_state.h"
 
 ScratchImage::ScratchImage(tqz::ConfigImage& session_image)
     : session_image_(session_image), program_(std::make_unique<tqz::ConfigImage>())

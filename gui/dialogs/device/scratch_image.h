@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 class ScratchImage {
 public:

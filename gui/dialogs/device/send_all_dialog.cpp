@@ -1,4 +1,4 @@
-#include "dialogs/device/send_all_dialog.h"
+#include "gui/dialogs/device/send_all_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -13,11 +13,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "link/unheld_values.h"
-#include "link/bulk_steps.h"
-#include "model/escaped_text.h"
-#include "model/settings_compare.h"
-#include "ui/table_fit.h"
+#include "core/link/unheld_values.h"
+#include "core/link/bulk_steps.h"
+#include "core/model/escaped_text.h"
+#include "core/model/settings_compare.h"
+#include "gui/ui/table_fit.h"
 
 namespace {
 

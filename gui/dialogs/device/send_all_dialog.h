@@ -13,10 +13,10 @@
 #include <memory>
 #include <vector>
 
-#include "dialogs/device/difference_table.h"
-#include "dialogs/device/scratch_image.h"
-#include "dialogs/settings_dialog.h"
-#include "link/device_push.h"
+#include "gui/dialogs/device/difference_table.h"
+#include "gui/dialogs/device/scratch_image.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/link/device_push.h"
 
 class QCheckBox;
 class QLabel;

@@ -1,11 +1,11 @@
-#include "dialogs/device/slave_address_dialog.h"
+#include "gui/dialogs/device/slave_address_dialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/dialog_size.h"
+#include "gui/ui/dialog_size.h"
 
 SlaveAddressDialog::SlaveAddressDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("スレーブアドレスの設定"), Replies::ignored, parent)

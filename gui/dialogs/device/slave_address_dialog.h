@@ -2,7 +2,7 @@
 // commands address. It sends nothing.
 #pragma once
 
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 class SlaveAddressDialog : public SettingsDialog {
     Q_OBJECT

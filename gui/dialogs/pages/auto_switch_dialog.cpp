@@ -1,8 +1,8 @@
-#include "dialogs/pages/auto_switch_dialog.h"
+#include "gui/dialogs/pages/auto_switch_dialog.h"
 
-#include "dialogs/pages/page_entries.h"
-#include "link/commands.h"
-#include "model/page_listings.h"
+#include "gui/dialogs/pages/page_entries.h"
+#include "core/link/commands.h"
+#include "core/model/page_listings.h"
 
 namespace {
 

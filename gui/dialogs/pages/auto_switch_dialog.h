@@ -7,7 +7,7 @@
 // until a page is chosen: that page does not exist in this mode.
 #pragma once
 
-#include "dialogs/pages/per_page_dialog.h"
+#include "gui/dialogs/pages/per_page_dialog.h"
 
 class AutoSwitchDialog : public PerPageDialog {
     Q_OBJECT

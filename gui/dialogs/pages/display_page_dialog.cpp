@@ -1,4 +1,4 @@
-#include "dialogs/pages/display_page_dialog.h"
+#include "gui/dialogs/pages/display_page_dialog.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -6,10 +6,10 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "dialogs/pages/page_entries.h"
-#include "link/commands.h"
-#include "link/prompter.h"
-#include "model/page_values.h"
+#include "gui/dialogs/pages/page_entries.h"
+#include "core/link/commands.h"
+#include "core/link/prompter.h"
+#include "core/model/page_values.h"
 
 DisplayPageDialog::DisplayPageDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("表示ページ"), Replies::dispatched, parent)

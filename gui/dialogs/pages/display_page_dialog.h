@@ -5,7 +5,7 @@
 // selection, and Set sends nothing until a page is chosen.
 #pragma once
 
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 class DisplayPageDialog : public SettingsDialog {
     Q_OBJECT

@@ -1,4 +1,4 @@
-#include "dialogs/pages/glyph_insertion_dialog.h"
+#include "gui/dialogs/pages/glyph_insertion_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/pages/page_entries.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "link/prompter.h"
-#include "ui/user_interface.h"
+#include "gui/dialogs/pages/page_entries.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/link/prompter.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 // and Set sends nothing until a number and a position of the lists are chosen.
 #pragma once
 
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 class QComboBox;
 

@@ -1,8 +1,8 @@
-#include "dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/listing_area.h"
 
 #include <QAccessible>
 
-#include "dialogs/pages/listing_accessible.h"
+#include "gui/dialogs/pages/listing_accessible.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "dialogs/pages/other_settings_dialog.h"
+#include "gui/dialogs/pages/other_settings_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "dialogs/pages/page_entries.h"
-#include "link/commands.h"
-#include "model/page_values.h"
+#include "gui/dialogs/pages/page_entries.h"
+#include "core/link/commands.h"
+#include "core/model/page_values.h"
 
 namespace {
 

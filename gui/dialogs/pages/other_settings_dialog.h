@@ -8,7 +8,7 @@
 // selection, and its Set sends nothing until a page is chosen.
 #pragma once
 
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 class QComboBox;
 

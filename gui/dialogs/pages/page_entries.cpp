@@ -1,6 +1,6 @@
-#include "dialogs/pages/page_entries.h"
+#include "gui/dialogs/pages/page_entries.h"
 
-#include "link/commands.h"
+#include "core/link/commands.h"
 
 QStringList title_line_entries(const tqz::ConfigImage& image)
 {

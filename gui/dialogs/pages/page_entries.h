@@ -3,7 +3,7 @@
 
 #include <QStringList>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 // The 256 title line labels of the image's page mode: "001".."256", or "001T".."128B".
 QStringList title_line_entries(const tqz::ConfigImage& image);

@@ -1,4 +1,4 @@
-#include "dialogs/pages/per_page_dialog.h"
+#include "gui/dialogs/pages/per_page_dialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -8,10 +8,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "dialogs/pages/listing_area.h"
-#include "dialogs/pages/page_entries.h"
-#include "model/page_listings.h"
-#include "model/page_values.h"
+#include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/page_entries.h"
+#include "core/model/page_listings.h"
+#include "core/model/page_values.h"
 
 PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& layout, QWidget* parent)
     : SettingsDialog(context, layout.caption, Replies::dispatched, parent), layout_(layout)

@@ -11,8 +11,8 @@
 
 #include <QStringList>
 
-#include "dialogs/settings_dialog.h"
-#include "model/config_image.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/model/config_image.h"
 
 class ListingArea;
 class QComboBox;

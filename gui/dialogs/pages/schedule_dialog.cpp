@@ -1,4 +1,4 @@
-#include "dialogs/pages/schedule_dialog.h"
+#include "gui/dialogs/pages/schedule_dialog.h"
 
 #include <algorithm>
 
@@ -10,13 +10,13 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "dialogs/pages/listing_area.h"
-#include "dialogs/pages/page_entries.h"
-#include "link/unheld_values.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "model/page_listings.h"
-#include "model/page_values.h"
+#include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/page_entries.h"
+#include "core/link/unheld_values.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/model/page_listings.h"
+#include "core/model/page_values.h"
 
 namespace {
 

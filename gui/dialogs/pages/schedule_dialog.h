@@ -6,8 +6,8 @@
 // Off is stored as 257 in either page mode, so that it stays off when the mode changes.
 #pragma once
 
-#include "dialogs/settings_dialog.h"
-#include "link/bulk_steps.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/link/bulk_steps.h"
 
 class ListingArea;
 class QComboBox;

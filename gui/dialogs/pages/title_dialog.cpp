@@ -1,4 +1,4 @@
-#include "dialogs/pages/title_dialog.h"
+#include "gui/dialogs/pages/title_dialog.h"
 
 #include <algorithm>
 
@@ -11,18 +11,18 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-#include "dialogs/pages/listing_area.h"
-#include "dialogs/pages/page_entries.h"
-#include "dialogs/settings_text_commands.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "model/page_listings.h"
-#include "link/prompter.h"
-#include "text/title_byte_limit.h"
-#include "text/title_check.h"
-#include "text/title_text.h"
-#include "ui/input_method.h"
-#include "ui/user_interface.h"
+#include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/page_entries.h"
+#include "gui/dialogs/settings_text_commands.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/model/page_listings.h"
+#include "core/link/prompter.h"
+#include "gui/text/title_byte_limit.h"
+#include "gui/text/title_check.h"
+#include "gui/text/title_text.h"
+#include "gui/ui/input_method.h"
+#include "gui/ui/user_interface.h"
 
 namespace {
 

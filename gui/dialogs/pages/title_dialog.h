@@ -13,8 +13,8 @@
 
 #include <optional>
 
-#include "dialogs/settings_dialog.h"
-#include "link/bulk_steps.h"
+#include "gui/dialogs/settings_dialog.h"
+#include "core/link/bulk_steps.h"
 
 class ListingArea;
 class QComboBox;

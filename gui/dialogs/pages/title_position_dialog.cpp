@@ -1,7 +1,7 @@
-#include "dialogs/pages/title_position_dialog.h"
+#include "gui/dialogs/pages/title_position_dialog.h"
 
-#include "link/commands.h"
-#include "model/page_listings.h"
+#include "core/link/commands.h"
+#include "core/model/page_listings.h"
 
 namespace {
 

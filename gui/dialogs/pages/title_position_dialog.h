@@ -3,7 +3,7 @@
 // same-position combo puts one position on every page (nothing is sent).
 #pragma once
 
-#include "dialogs/pages/per_page_dialog.h"
+#include "gui/dialogs/pages/per_page_dialog.h"
 
 class TitlePositionDialog : public PerPageDialog {
     Q_OBJECT

@@ -11,12 +11,12 @@
 #include <QTest>
 #include <QToolBar>
 
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "dialogs/pages/listing_area.h"
-#include "dialogs/pages/schedule_dialog.h"
-#include "dialogs/pages/title_dialog.h"
-#include "link/trace_window.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
+#include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/schedule_dialog.h"
+#include "gui/dialogs/pages/title_dialog.h"
+#include "gui/link/trace_window.h"
 #include "test_environment.h"
 
 class AccessibilityTest : public QObject {

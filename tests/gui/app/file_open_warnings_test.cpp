@@ -1,9 +1,9 @@
 // What File > Open says about a file it took with a warning.
 #include <QTest>
 
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "model/settings_file.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
+#include "core/model/settings_file.h"
 #include "test_environment.h"
 
 class FileOpenWarningsTest : public QObject {

@@ -21,17 +21,17 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include "app/app_images.h"
-#include "app/link_status.h"
-#include "app/command_ids.h"
-#include "app/dialog_commands.h"
-#include "app/main_window.h"
-#include "glyphs/glyph_model.h"
-#include "model/recent_files.h"
-#include "model/settings_file.h"
+#include "gui/app/app_images.h"
+#include "gui/app/link_status.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/dialog_commands.h"
+#include "gui/app/main_window.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/model/recent_files.h"
+#include "core/model/settings_file.h"
 #include "test_environment.h"
-#include "app/version_dialog.h"
-#include "link/trace_window.h"
+#include "gui/app/version_dialog.h"
+#include "gui/link/trace_window.h"
 #include <QListWidget>
 
 Q_DECLARE_METATYPE(LinkStatus)

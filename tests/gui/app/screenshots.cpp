@@ -10,20 +10,20 @@
 #include <QPixmap>
 #include <QTest>
 
-#include "app/app_font.h"
-#include "app/file_commands.h"
-#include "app/main_window.h"
-#include "app/qt_translation.h"
+#include "gui/app/app_font.h"
+#include "gui/app/file_commands.h"
+#include "gui/app/main_window.h"
+#include "gui/app/qt_translation.h"
 #include "device_answers.h"
 #include "dialog_fixture.h"
-#include "dialogs/device/date_time_dialog.h"
-#include "dialogs/device/fleet_dialog.h"
-#include "dialogs/pages/title_dialog.h"
-#include "glyphs/glyph_editor_dialog.h"
-#include "glyphs/glyph_list_dialog.h"
-#include "link/serial_port_dialog.h"
-#include "link/tcp_client_dialog.h"
-#include "model/preferences.h"
+#include "gui/dialogs/device/date_time_dialog.h"
+#include "gui/dialogs/device/fleet_dialog.h"
+#include "gui/dialogs/pages/title_dialog.h"
+#include "gui/glyphs/glyph_editor_dialog.h"
+#include "gui/glyphs/glyph_list_dialog.h"
+#include "gui/link/serial_port_dialog.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "core/model/preferences.h"
 #include "test_environment.h"
 
 #include <QCheckBox>
@@ -32,11 +32,11 @@
 #include <QScrollBar>
 #include <QTableWidget>
 
-#include "app/command_ids.h"
-#include "dialogs/device/compare_dialog.h"
-#include "link/trace_window.h"
+#include "gui/app/command_ids.h"
+#include "gui/dialogs/device/compare_dialog.h"
+#include "gui/link/trace_window.h"
 #include <QListWidget>
-#include "model/settings_file.h"
+#include "core/model/settings_file.h"
 #include "sim_runner.h"
 
 namespace {

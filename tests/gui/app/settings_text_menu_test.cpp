@@ -3,11 +3,11 @@
 #include <QFile>
 #include <QTest>
 
-#include "app/application.h"
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "model/settings_file.h"
-#include "model/settings_yaml.h"
+#include "gui/app/application.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
+#include "core/model/settings_file.h"
+#include "core/model/settings_yaml.h"
 #include "test_environment.h"
 
 class SettingsTextMenuTest : public QObject {

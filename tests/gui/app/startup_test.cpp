@@ -11,13 +11,13 @@
 #include <QDialog>
 #include <QTimer>
 
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "app/program_arguments.h"
-#include "app/window_placement.h"
-#include "model/preferences.h"
-#include "model/settings_file.h"
-#include "app/single_instance.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
+#include "gui/app/program_arguments.h"
+#include "gui/app/window_placement.h"
+#include "core/model/preferences.h"
+#include "core/model/settings_file.h"
+#include "gui/app/single_instance.h"
 #include "test_environment.h"
 
 class StartupTest : public QObject {

@@ -2,7 +2,7 @@
 #include <QDateTime>
 #include <QTest>
 
-#include "app/status_clock.h"
+#include "gui/app/status_clock.h"
 
 class StatusClockTest : public QObject {
     Q_OBJECT

@@ -8,8 +8,8 @@
 #include <QTest>
 
 #include "dialog_fixture.h"
-#include "dialogs/device/alarm_dialog.h"
-#include "dialogs/pages/display_page_dialog.h"
+#include "gui/dialogs/device/alarm_dialog.h"
+#include "gui/dialogs/pages/display_page_dialog.h"
 
 class SetButtonsTest : public QObject {
     Q_OBJECT

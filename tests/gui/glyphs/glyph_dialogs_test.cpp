@@ -14,14 +14,14 @@
 
 #include "dialog_fixture.h"
 #include "glyph_gui.h"
-#include "glyphs/bmp_writer.h"
-#include "glyphs/glyph_about_dialog.h"
-#include "glyphs/glyph_editor_dialog.h"
-#include "glyphs/glyph_list_dialog.h"
-#include "glyphs/glyph_picture.h"
-#include "glyphs/glyph_transfer.h"
-#include "glyphs/pixel_view.h"
-#include "link/command_link.h"
+#include "core/glyphs/bmp_writer.h"
+#include "gui/glyphs/glyph_about_dialog.h"
+#include "gui/glyphs/glyph_editor_dialog.h"
+#include "gui/glyphs/glyph_list_dialog.h"
+#include "core/glyphs/glyph_picture.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "gui/glyphs/pixel_view.h"
+#include "core/link/command_link.h"
 
 using tqz::GlyphSize;
 using namespace glyph_gui;

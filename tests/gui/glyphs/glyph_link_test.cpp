@@ -9,13 +9,13 @@
 #include <QTest>
 
 #include "glyph_gui.h"
-#include "glyphs/glyph_editor_dialog.h"
-#include "glyphs/glyph_list_dialog.h"
-#include "glyphs/glyph_transfer.h"
-#include "glyphs/pixel_view.h"
-#include "link/command_link.h"
-#include "link/tcp_client_dialog.h"
-#include "model/preferences.h"
+#include "gui/glyphs/glyph_editor_dialog.h"
+#include "gui/glyphs/glyph_list_dialog.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "gui/glyphs/pixel_view.h"
+#include "core/link/command_link.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "core/model/preferences.h"
 #include "sim_runner.h"
 #include "test_environment.h"
 

@@ -11,9 +11,9 @@
 
 #include "dialog_fixture.h"
 #include "event_wait.h"
-#include "link/device_search_box.h"
-#include "link/tcp_client_dialog.h"
-#include "model/preferences.h"
+#include "gui/link/device_search_box.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "core/model/preferences.h"
 #include "sim_runner.h"
 
 class DeviceSearchTest : public QObject {

@@ -11,13 +11,13 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "link/client_server_dialog.h"
-#include "link/interface_dialog.h"
-#include "link/ip_address_edit.h"
-#include "model/preferences.h"
-#include "link/serial_port_dialog.h"
-#include "link/tcp_client_dialog.h"
-#include "link/tcp_server_dialog.h"
+#include "gui/link/client_server_dialog.h"
+#include "gui/link/interface_dialog.h"
+#include "gui/link/ip_address_edit.h"
+#include "core/model/preferences.h"
+#include "gui/link/serial_port_dialog.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "gui/link/tcp_server_dialog.h"
 #include "dialog_fixture.h"
 #include "test_environment.h"
 

@@ -6,10 +6,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "link/reentrancy_guard.h"
-#include "link/serial_device.h"
-#include "link/serial_permission.h"
-#include "model/preferences.h"
+#include "gui/link/reentrancy_guard.h"
+#include "gui/link/serial_device.h"
+#include "gui/link/serial_permission.h"
+#include "core/model/preferences.h"
 
 class LinkPartsTest : public QObject {
     Q_OBJECT

@@ -14,12 +14,12 @@
 #include <QTest>
 
 #include "bulk_test_dialog.h"
-#include "app/main_window.h"
-#include "dialogs/device/date_time_dialog.h"
-#include "link/interface_dialog.h"
-#include "link/serial_port_dialog.h"
-#include "model/preferences.h"
-#include "dialogs/device/slave_address_dialog.h"
+#include "gui/app/main_window.h"
+#include "gui/dialogs/device/date_time_dialog.h"
+#include "gui/link/interface_dialog.h"
+#include "gui/link/serial_port_dialog.h"
+#include "core/model/preferences.h"
+#include "gui/dialogs/device/slave_address_dialog.h"
 #include "sim_runner.h"
 #include "test_environment.h"
 

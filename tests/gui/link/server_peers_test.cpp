@@ -9,8 +9,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "link/tcp_server_dialog.h"
-#include "model/preferences.h"
+#include "gui/link/tcp_server_dialog.h"
+#include "core/model/preferences.h"
 #include "sim_runner.h"
 #include "test_environment.h"
 

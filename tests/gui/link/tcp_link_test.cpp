@@ -16,18 +16,18 @@
 #include <QCheckBox>
 #include <QTableWidget>
 
-#include "dialogs/device/compare_dialog.h"
-#include "dialogs/device/send_all_dialog.h"
-#include "link/device_push.h"
+#include "gui/dialogs/device/compare_dialog.h"
+#include "gui/dialogs/device/send_all_dialog.h"
+#include "core/link/device_push.h"
 #include <QDir>
-#include "dialogs/device/date_time_dialog.h"
-#include "model/settings_file.h"
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "model/preferences.h"
+#include "gui/dialogs/device/date_time_dialog.h"
+#include "core/model/settings_file.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
+#include "core/model/preferences.h"
 #include "sim_runner.h"
-#include "link/tcp_client_dialog.h"
-#include "link/tcp_server_dialog.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "gui/link/tcp_server_dialog.h"
 #include "support/dripping_peer.h"
 #include "test_environment.h"
 

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "link/command_link.h"
-#include "link/commands.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
 
 BulkTestDialog::BulkTestDialog(const DialogContext& context, int steps, int period_ms)
     : SettingsDialog(context, QStringLiteral("bulk"), Replies::dispatched, nullptr), steps_(steps),

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "dialogs/settings_dialog.h"
+#include "gui/dialogs/settings_dialog.h"
 
 class BulkTestDialog : public SettingsDialog {
     Q_OBJECT

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "link/bulk_steps.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
 
 std::string read_all_answer(const tqz::ConfigImage& device, const std::string& command)
 {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "model/config_image.h"
+#include "core/model/config_image.h"
 
 // The reply to one read command (with its CR LF).
 std::string read_all_answer(const tqz::ConfigImage& device, const std::string& command);

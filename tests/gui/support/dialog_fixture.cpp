@@ -1,9 +1,9 @@
 #include "dialog_fixture.h"
 
-#include "link/link_state.h"
-#include "link/reply_dispatch.h"
-#include "model/config_image.h"
-#include "model/preferences.h"
+#include "core/link/link_state.h"
+#include "core/link/reply_dispatch.h"
+#include "core/model/config_image.h"
+#include "core/model/preferences.h"
 
 bool RecordingTcpLink::tcp_connect(SocketWindow* window)
 {

@@ -19,13 +19,13 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "app/preferences_writer.h"
-#include "dialogs/dialog_context.h"
-#include "dialogs/reply_windows.h"
-#include "glyphs/glyph_workspace.h"
-#include "link/reentrancy_guard.h"
-#include "link/serial_link.h"
-#include "link/tcp_link.h"
+#include "gui/app/preferences_writer.h"
+#include "gui/dialogs/dialog_context.h"
+#include "gui/dialogs/reply_windows.h"
+#include "gui/glyphs/glyph_workspace.h"
+#include "gui/link/reentrancy_guard.h"
+#include "gui/link/serial_link.h"
+#include "gui/link/tcp_link.h"
 #include "recording_ui.h"
 #include "support/fake_link_io.h"
 

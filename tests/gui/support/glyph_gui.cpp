@@ -7,8 +7,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "glyphs/glyph_picture.h"
-#include "glyphs/pixel_view.h"
+#include "core/glyphs/glyph_picture.h"
+#include "gui/glyphs/pixel_view.h"
 
 namespace glyph_gui {
 

@@ -6,7 +6,7 @@
 
 #include <QPoint>
 
-#include "glyphs/glyph_model.h"
+#include "core/glyphs/glyph_model.h"
 
 class QDialog;
 class QTimer;

@@ -11,7 +11,7 @@
 
 #include <QString>
 
-#include "ui/user_interface.h"
+#include "gui/ui/user_interface.h"
 
 struct RecordedBox {
     std::string caption;

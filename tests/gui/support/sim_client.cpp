@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "link/tcp_client_dialog.h"
-#include "model/preferences.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "core/model/preferences.h"
 
 bool SimClient::start(const QStringList& sim_arguments)
 {

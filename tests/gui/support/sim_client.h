@@ -7,7 +7,7 @@
 
 #include <QString>
 
-#include "app/application.h"
+#include "gui/app/application.h"
 #include "sim_runner.h"
 #include "test_environment.h"
 

@@ -5,7 +5,7 @@
 #include <QTcpServer>
 #include <QTest>
 
-#include "model/preferences.h"
+#include "core/model/preferences.h"
 
 TestEnvironment::TestEnvironment()
     : old_config_(qgetenv("XDG_CONFIG_HOME")), old_runtime_(qgetenv("XDG_RUNTIME_DIR"))

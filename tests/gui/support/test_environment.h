@@ -9,7 +9,7 @@
 
 #include <QTemporaryDir>
 
-#include "app/application.h"
+#include "gui/app/application.h"
 #include "recording_ui.h"
 
 class TestEnvironment {

@@ -5,9 +5,9 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "text/cp932_codec.h"
-#include "text/title_byte_limit.h"
-#include "text/title_text.h"
+#include "gui/text/cp932_codec.h"
+#include "gui/text/title_byte_limit.h"
+#include "gui/text/title_text.h"
 
 namespace {
 

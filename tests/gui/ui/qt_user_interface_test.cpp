@@ -14,9 +14,9 @@
 #include <QListWidget>
 #include <QSerialPortInfo>
 
-#include "app/qt_translation.h"
-#include "link/first_link_dialog.h"
-#include "ui/qt_user_interface.h"
+#include "gui/app/qt_translation.h"
+#include "gui/link/first_link_dialog.h"
+#include "gui/ui/qt_user_interface.h"
 
 class QtUserInterfaceTest : public QObject {
     Q_OBJECT

@@ -10,9 +10,9 @@
 #include <ostream>
 
 #include "cli_harness.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
-#include "model/settings_file.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
+#include "core/model/settings_file.h"
 #include "support/dripping_peer.h"
 #include "support/line_socket.h"
 #include "support/sim_process.h"

@@ -8,12 +8,12 @@
 #include <ostream>
 
 #include "cli_harness.h"
-#include "glyphs/glyph_list_file.h"
-#include "glyphs/glyph_transfer.h"
-#include "link/bulk_run.h"
-#include "link/bulk_steps.h"
-#include "link/commands.h"
-#include "model/settings_file.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "core/link/bulk_run.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/commands.h"
+#include "core/model/settings_file.h"
 #include "support/fake_link_io.h"
 #include "support/temp_dir.h"
 

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "cli_harness.h"
-#include "glyphs/glyph_list_file.h"
+#include "core/glyphs/glyph_list_file.h"
 #include "support/temp_dir.h"
 
 namespace tqz::test {

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <fstream>
 
-#include "glyphs/glyph_list_file.h"
-#include "link/link_state.h"
-#include "model/settings_file.h"
+#include "core/glyphs/glyph_list_file.h"
+#include "core/link/link_state.h"
+#include "core/model/settings_file.h"
 #include "support/sim_process.h"
 #include "support/temp_dir.h"
 

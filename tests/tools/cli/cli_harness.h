@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "glyphs/glyph_model.h"
-#include "model/config_image.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/model/config_image.h"
 
 namespace tqz::test {
 

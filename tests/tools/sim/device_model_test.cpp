@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "device_model.h"
-#include "link/commands.h"
-#include "model/settings_file.h"
+#include "core/link/commands.h"
+#include "core/model/settings_file.h"
 #include "support/temp_dir.h"
 
 namespace tqz::sim {

@@ -11,14 +11,14 @@
 #include <vector>
 
 #include "device_model.h"
-#include "glyphs/glyph_model.h"
-#include "glyphs/glyph_transfer.h"
-#include "link/bulk_steps.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "link/reply_dispatch.h"
-#include "model/field_encoding.h"
-#include "model/settings_file.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/glyphs/glyph_transfer.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/link/reply_dispatch.h"
+#include "core/model/field_encoding.h"
+#include "core/model/settings_file.h"
 #include "support/fake_link_io.h"
 
 namespace tqz::sim {

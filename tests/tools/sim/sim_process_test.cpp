@@ -13,9 +13,9 @@
 #include <unistd.h>
 #include <vector>
 
-#include "link/link_state.h"
-#include "model/config_image.h"
-#include "model/settings_file.h"
+#include "core/link/link_state.h"
+#include "core/model/config_image.h"
+#include "core/model/settings_file.h"
 #include "sim_options.h"
 #include "support/line_socket.h"
 #include "support/sim_process.h"

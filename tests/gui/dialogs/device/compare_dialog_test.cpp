@@ -8,8 +8,8 @@
 
 #include "device_answers.h"
 #include "dialog_fixture.h"
-#include "dialogs/device/compare_dialog.h"
-#include "link/bulk_steps.h"
+#include "gui/dialogs/device/compare_dialog.h"
+#include "core/link/bulk_steps.h"
 
 class CompareDialogTest : public QObject {
     Q_OBJECT

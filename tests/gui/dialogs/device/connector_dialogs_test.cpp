@@ -8,9 +8,9 @@
 #include <QTest>
 
 #include "dialog_fixture.h"
-#include "dialogs/device/alarm_dialog.h"
-#include "dialogs/device/remote_dialog.h"
-#include "link/commands.h"
+#include "gui/dialogs/device/alarm_dialog.h"
+#include "gui/dialogs/device/remote_dialog.h"
+#include "core/link/commands.h"
 
 namespace {
 

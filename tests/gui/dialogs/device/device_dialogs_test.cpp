@@ -5,9 +5,9 @@
 #include <QTest>
 
 #include "dialog_fixture.h"
-#include "dialogs/device/date_time_dialog.h"
-#include "dialogs/device/slave_address_dialog.h"
-#include "link/reply_dispatch.h"
+#include "gui/dialogs/device/date_time_dialog.h"
+#include "gui/dialogs/device/slave_address_dialog.h"
+#include "core/link/reply_dispatch.h"
 
 namespace {
 

@@ -10,23 +10,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/command_ids.h"
-#include "app/main_window.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
 #include <QCheckBox>
 #include <QLabel>
 
-#include "dialogs/device/alarm_dialog.h"
-#include "dialogs/device/compare_dialog.h"
-#include "dialogs/device/ethernet_dialog.h"
-#include "dialogs/device/read_settings_dialog.h"
-#include "dialogs/device/remote_dialog.h"
-#include "dialogs/device/send_all_dialog.h"
+#include "gui/dialogs/device/alarm_dialog.h"
+#include "gui/dialogs/device/compare_dialog.h"
+#include "gui/dialogs/device/ethernet_dialog.h"
+#include "gui/dialogs/device/read_settings_dialog.h"
+#include "gui/dialogs/device/remote_dialog.h"
+#include "gui/dialogs/device/send_all_dialog.h"
 #include "event_wait.h"
-#include "link/bulk_steps.h"
-#include "link/ip_address_edit.h"
-#include "link/tcp_client_dialog.h"
-#include "model/preferences.h"
-#include "model/settings_file.h"
+#include "core/link/bulk_steps.h"
+#include "gui/link/ip_address_edit.h"
+#include "gui/link/tcp_client_dialog.h"
+#include "core/model/preferences.h"
+#include "core/model/settings_file.h"
 #include "sim_runner.h"
 #include "support/dripping_peer.h"
 #include "support/fake_link_io.h"

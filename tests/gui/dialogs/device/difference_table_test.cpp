@@ -3,8 +3,8 @@
 #include <QTableWidget>
 #include <QTest>
 
-#include "dialogs/device/difference_table.h"
-#include "text/title_text.h"
+#include "gui/dialogs/device/difference_table.h"
+#include "gui/text/title_text.h"
 
 class DifferenceTableTest : public QObject {
     Q_OBJECT

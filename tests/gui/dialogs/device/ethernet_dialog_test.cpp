@@ -12,11 +12,11 @@
 
 #include "dialog_fixture.h"
 #include "event_wait.h"
-#include "dialogs/device/ethernet_dialog.h"
-#include "link/bulk_steps.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "link/ip_address_edit.h"
+#include "gui/dialogs/device/ethernet_dialog.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "gui/link/ip_address_edit.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "device_answers.h"
 #include "dialog_fixture.h"
-#include "dialogs/device/compare_dialog.h"
-#include "dialogs/device/fleet_dialog.h"
-#include "link/bulk_steps.h"
-#include "link/commands.h"
-#include "model/settings_file.h"
+#include "gui/dialogs/device/compare_dialog.h"
+#include "gui/dialogs/device/fleet_dialog.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/commands.h"
+#include "core/model/settings_file.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 
 #include "device_answers.h"
 #include "dialog_fixture.h"
-#include "dialogs/device/send_all_dialog.h"
-#include "link/bulk_steps.h"
+#include "gui/dialogs/device/send_all_dialog.h"
+#include "core/link/bulk_steps.h"
 
 namespace {
 

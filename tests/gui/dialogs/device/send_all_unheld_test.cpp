@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "dialog_fixture.h"
-#include "dialogs/device/send_all_dialog.h"
+#include "gui/dialogs/device/send_all_dialog.h"
 
 class SendAllUnheldTest : public QObject {
     Q_OBJECT

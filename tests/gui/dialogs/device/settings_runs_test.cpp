@@ -10,12 +10,12 @@
 
 #include "dialog_fixture.h"
 #include "event_wait.h"
-#include "dialogs/device/read_settings_dialog.h"
-#include "dialogs/device/send_all_dialog.h"
-#include "link/bulk_steps.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
+#include "gui/dialogs/device/read_settings_dialog.h"
+#include "gui/dialogs/device/send_all_dialog.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/command_ids.h"
-#include "app/main_window.h"
-#include "dialogs/pages/display_page_dialog.h"
-#include "dialogs/pages/glyph_insertion_dialog.h"
-#include "dialogs/pages/other_settings_dialog.h"
-#include "dialogs/pages/schedule_dialog.h"
-#include "link/command_link.h"
-#include "model/field_encoding.h"
-#include "model/settings_file.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
+#include "gui/dialogs/pages/display_page_dialog.h"
+#include "gui/dialogs/pages/glyph_insertion_dialog.h"
+#include "gui/dialogs/pages/other_settings_dialog.h"
+#include "gui/dialogs/pages/schedule_dialog.h"
+#include "core/link/command_link.h"
+#include "core/model/field_encoding.h"
+#include "core/model/settings_file.h"
 #include "sim_client.h"
 
 namespace {

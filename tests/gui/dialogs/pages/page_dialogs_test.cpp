@@ -9,13 +9,13 @@
 #include <QTest>
 
 #include "dialog_fixture.h"
-#include "dialogs/pages/display_page_dialog.h"
-#include "dialogs/pages/glyph_insertion_dialog.h"
-#include "dialogs/pages/listing_area.h"
-#include "dialogs/pages/other_settings_dialog.h"
-#include "dialogs/pages/schedule_dialog.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
+#include "gui/dialogs/pages/display_page_dialog.h"
+#include "gui/dialogs/pages/glyph_insertion_dialog.h"
+#include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/other_settings_dialog.h"
+#include "gui/dialogs/pages/schedule_dialog.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
 
 namespace {
 

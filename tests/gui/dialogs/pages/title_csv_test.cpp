@@ -6,8 +6,8 @@
 #include <QTest>
 
 #include "dialog_fixture.h"
-#include "dialogs/pages/listing_area.h"
-#include "dialogs/pages/title_dialog.h"
+#include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/title_dialog.h"
 #include "test_environment.h"
 
 class TitleCsvTest : public QObject {

@@ -9,14 +9,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/application.h"
-#include "dialogs/pages/auto_switch_dialog.h"
-#include "dialogs/pages/title_dialog.h"
-#include "dialogs/pages/title_position_dialog.h"
-#include "glyphs/glyph_model.h"
-#include "link/command_link.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
+#include "gui/app/application.h"
+#include "gui/dialogs/pages/auto_switch_dialog.h"
+#include "gui/dialogs/pages/title_dialog.h"
+#include "gui/dialogs/pages/title_position_dialog.h"
+#include "core/glyphs/glyph_model.h"
+#include "core/link/command_link.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
 #include "sim_client.h"
 
 namespace {

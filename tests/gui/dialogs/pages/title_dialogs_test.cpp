@@ -9,19 +9,19 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/application.h"
-#include "app/command_ids.h"
-#include "app/main_window.h"
+#include "gui/app/application.h"
+#include "gui/app/command_ids.h"
+#include "gui/app/main_window.h"
 #include "dialog_fixture.h"
-#include "text/title_check.h"
-#include "dialogs/pages/auto_switch_dialog.h"
-#include "dialogs/pages/listing_area.h"
-#include "dialogs/pages/title_dialog.h"
-#include "dialogs/pages/title_position_dialog.h"
-#include "link/commands.h"
-#include "model/field_encoding.h"
+#include "gui/text/title_check.h"
+#include "gui/dialogs/pages/auto_switch_dialog.h"
+#include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/title_dialog.h"
+#include "gui/dialogs/pages/title_position_dialog.h"
+#include "core/link/commands.h"
+#include "core/model/field_encoding.h"
 #include "test_environment.h"
-#include "text/title_text.h"
+#include "gui/text/title_text.h"
 
 namespace {
 
