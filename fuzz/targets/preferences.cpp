@@ -130,7 +130,10 @@ TQZ_FUZZ_TARGET(preferences)
     TQZ_FUZZ_CHECK(stretch.removed <= (old_value ? old_value->size() : 0));
     TQZ_FUZZ_CHECK(stretch.inserted <= value.size() + key.size() + kPreferencesSection.size() + 12);
     // A value the writer could not have written (a bare CR inside, say) cannot be put back.
-    if (old_value && old_value->find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) {
+    // Nor can the white space around a value once an empty one stood between: "= 4 " written
+    // empty is "=  ", and no rule tells on which side of the two spaces the 4 stood.
+    if (old_value && !value.empty() &&
+        old_value->find_first_of(std::string_view("\r\n\0", 3)) == std::string::npos) {
         TQZ_FUZZ_CHECK(write_preference(file, key, *old_value).ok);
         const std::optional<std::string> restored = read_whole_file(file, &error);
         TQZ_FUZZ_CHECK(restored.has_value() && *restored == text);

@@ -111,9 +111,11 @@ void check_dispatched(Fixture& f, const ConfigImage& before, std::string_view te
     }
     case ReplyKind::glyph_not_asked:
         // A glyph no read waits for (another size or code, or none outstanding): nothing kept.
+        // The read that waits for this size and got another code has failed, which outside a
+        // run an error box names.
         TQZ_FUZZ_CHECK(same_settings(image, before));
         TQZ_FUZZ_CHECK(link.reply_error == 0);
-        TQZ_FUZZ_CHECK(!boxed);
+        TQZ_FUZZ_CHECK(!boxed || (error_box && link.glyph_bulk == 0));
         break;
     case ReplyKind::too_long:
         TQZ_FUZZ_CHECK(same_settings(image, before));
