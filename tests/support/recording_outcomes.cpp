@@ -14,7 +14,8 @@ void RecordingOutcomes::failed(const LinkFailure& failure)
     failures.push_back(failure);
     if (boxes_)
         boxes_->message("Error", failure.text,
-                        failure.severity == LinkFailureSeverity::warning ? BoxIcon::warning : BoxIcon::error, true);
+                        failure.severity == LinkFailureSeverity::warning ? BoxIcon::warning : BoxIcon::error,
+                        true);
 }
 
 }  // namespace tqz::test
