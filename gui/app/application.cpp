@@ -62,6 +62,9 @@ bool Application::start(const std::filesystem::path& file)
     tqz::reset_link_state(*link_);
     tqz::reset_config_image(*image_, *link_);
     tqz::read_preferences(*link_, *image_, preferences_.file());
+    const std::optional<std::string> completion = tqz::read_preference(preferences_.file(),
+                                                                       tqz::kKeyShowCompletion);
+    reply_windows_.set_completion_boxes(!completion || tqz::preference_to_int(*completion) != 0);
 
     placement_ = std::make_unique<WindowPlacement>(preferences_);
     window_ = std::make_unique<MainWindow>(*this);

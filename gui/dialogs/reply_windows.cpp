@@ -35,6 +35,10 @@ void ReplyWindows::dispatched(const tqz::DispatchResult& result)
 
 void ReplyWindows::acknowledged(const tqz::LinkAcknowledgement& acknowledgement)
 {
+    if (!completion_boxes_ && notice_) {
+        notice_(QString::fromStdString(acknowledgement.text));
+        return;
+    }
     ui_.message("Success", acknowledgement.text, tqz::BoxIcon::none, true);
 }
 

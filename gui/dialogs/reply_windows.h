@@ -5,9 +5,11 @@
 // are kept as a stack; one that is destroyed without giving back simply drops out of it.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include <QPointer>
+#include <QString>
 
 #include "core/link/link_outcomes.h"
 
@@ -37,12 +39,20 @@ public:
     // glyph can show it. With no dialog open nobody hears of it (the reply was handled by the
     // link all the same).
     void dispatched(const tqz::DispatchResult& result) override;
-    // "Success" without an icon.
+    // Whether an acknowledgement opens its box (the default), or is only told to the notice
+    // (the status bar) when there is one. Failures are boxes always.
+    void set_completion_boxes(bool shown) { completion_boxes_ = shown; }
+    bool completion_boxes() const { return completion_boxes_; }
+    void set_completion_notice(std::function<void(const QString&)> notice) { notice_ = std::move(notice); }
+
+    // "Success" without an icon, or the notice.
     void acknowledged(const tqz::LinkAcknowledgement& acknowledgement) override;
     // "Error" with the error icon, or the warning icon for the program's own refusals.
     void failed(const tqz::LinkFailure& failure) override;
 
 private:
     tqz::Prompter& ui_;
+    bool completion_boxes_ = true;
+    std::function<void(const QString&)> notice_;
     std::vector<QPointer<SettingsDialog>> stack_;
 };

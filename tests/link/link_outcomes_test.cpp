@@ -77,11 +77,14 @@ TEST_P(FailedReply, SinkHearsTheKindTheCommandAndTheLine)
 INSTANTIATE_TEST_SUITE_P(
     Link, FailedReply,
     ::testing::Values(
-        FailureCase{"SerialE3", Via::serial, "TSDSN\r\n", "E3\r\n", LinkFailureKind::error_reply, "Command Error"},
+        FailureCase{"SerialE3", Via::serial, "TSDSN\r\n", "E3\r\n", LinkFailureKind::error_reply,
+                    "Command Error"},
         FailureCase{"TcpE3", Via::tcp, "TSDSN\r\n", "E3\r\n", LinkFailureKind::error_reply, "Socket Command"},
         FailureCase{"SerialGN", Via::serial, "ADON\r\n", "GN\r\n", LinkFailureKind::negative, "Mode Error"},
-        FailureCase{"TcpGN", Via::tcp, "ADON\r\n", "GN\r\n", LinkFailureKind::negative, "Socket mode difference"},
-        FailureCase{"SerialMenu", Via::serial, "RTSDS\r\n", "MENU\r\n", LinkFailureKind::menu, "Menu Display"},
+        FailureCase{"TcpGN", Via::tcp, "ADON\r\n", "GN\r\n", LinkFailureKind::negative,
+                    "Socket mode difference"},
+        FailureCase{"SerialMenu", Via::serial, "RTSDS\r\n", "MENU\r\n", LinkFailureKind::menu,
+                    "Menu Display"},
         FailureCase{"TcpMenu", Via::tcp, "RTSDS\r\n", "MENU\r\n", LinkFailureKind::menu, "Menu Display"},
         FailureCase{"SerialNoAnswer", Via::serial, "ADON\r\n", std::nullopt, LinkFailureKind::no_connect,
                     "No Connect"},
