@@ -117,7 +117,11 @@ void send_glyph_request(Session& s, GlyphSize size, int index, std::uint16_t cod
 GlyphReadResult request_glyph(Session& s, GlyphSize size, std::uint16_t code)
 {
     if (!link_ready(s.link)) {
-        show_error(s.prompter, "Socket が接続されていません");
+        report_failure(s, {LinkFailureKind::not_connected,
+                           LinkFailureSeverity::error,
+                           {},
+                           {},
+                           "Socket が接続されていません"});
         return GlyphReadResult::link_not_ready;
     }
     if (refuse_broadcast_read(s))
@@ -175,7 +179,11 @@ GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode)
     if (mode == GlyphBulkMode::register_all && !ask_confirm_not_auto_switching(s.prompter))
         return GlyphBulkStart::declined;
     if (!link_ready(s.link)) {
-        show_warning(s.prompter, "Socket が接続されていません");
+        report_failure(s, {LinkFailureKind::not_connected,
+                           LinkFailureSeverity::warning,
+                           {},
+                           {},
+                           "Socket が接続されていません"});
         return GlyphBulkStart::link_not_ready;
     }
     if (mode == GlyphBulkMode::read_all && refuse_broadcast_read(s))
@@ -199,7 +207,8 @@ GlyphBulkTick stop_glyph_run(Session& s, std::string_view text)
     s.link.reply_error = 0;
     s.link.bulk_error = 0;
     end_glyph_transfers(s.link);
-    show_error(s.prompter, text);
+    report_failure(
+        s, {LinkFailureKind::glyph_run_stopped, LinkFailureSeverity::error, {}, {}, std::string(text)});
     GlyphBulkTick tick;
     tick.stopped = true;
     return tick;

@@ -36,7 +36,11 @@ BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
     if (confirm && !ask_confirm_not_auto_switching(s.prompter))
         return BulkStart::declined;
     if (check_link && !link_ready(s.link)) {
-        show_warning(s.prompter, "Socket が接続されていません");
+        report_failure(s, {LinkFailureKind::not_connected,
+                           LinkFailureSeverity::warning,
+                           {},
+                           {},
+                           "Socket が接続されていません"});
         return BulkStart::link_not_ready;
     }
     if (s.link.bulk_busy != 0)

@@ -1,6 +1,7 @@
 #include "core/link/command_link.h"
 
 #include <chrono>
+#include <utility>
 
 #include "core/link/reply_dispatch.h"
 #include "core/model/field_encoding.h"
@@ -51,7 +52,11 @@ bool refuse_broadcast_read(Session& session)
 {
     if (read_gets_answer(session.link))
         return false;
-    show_warning(session.prompter, kBroadcastReadRefused);
+    report_failure(session, {LinkFailureKind::broadcast_read_refused,
+                             LinkFailureSeverity::warning,
+                             {},
+                             {},
+                             std::string(kBroadcastReadRefused)});
     return true;
 }
 
@@ -96,7 +101,11 @@ void tcp_send(Session& session, std::string_view command, std::optional<OwedRepl
     if (!link_ready(link)) {
         end_unanswered_command(link);
         fail_all_owed_replies(link, "Socket が接続されていません");
-        show_warning(session.prompter, "Socket が接続されていません");
+        report_failure(session, {LinkFailureKind::not_connected,
+                                 LinkFailureSeverity::warning,
+                                 owed_reply_of(command).command,
+                                 {},
+                                 "Socket が接続されていません"});
         return;
     }
     if (session.trace)
@@ -107,7 +116,11 @@ void tcp_send(Session& session, std::string_view command, std::optional<OwedRepl
         raise_reply_error(link);
         end_unanswered_command(link);
         fail_all_owed_replies(link, "Socket 送信");
-        show_warning(session.prompter, "Socket 送信");
+        report_failure(session, {LinkFailureKind::send_failed,
+                                 LinkFailureSeverity::warning,
+                                 owed_reply_of(command).command,
+                                 {},
+                                 "Socket 送信"});
         return;
     }
     await_tcp_reply(session);
@@ -130,8 +143,13 @@ void await_tcp_reply(Session& session)
             link.socket_line_pending = 0;
             raise_reply_error(link);
             end_unanswered_command(link);
+            std::string command = link.owed.empty() ? std::string() : link.owed.front().command;
             fail_all_owed_replies(link, "Answer が､きません");
-            show_warning(session.prompter, "Answer が､きません");
+            report_failure(session, {LinkFailureKind::answer_timeout,
+                                     LinkFailureSeverity::warning,
+                                     std::move(command),
+                                     {},
+                                     "Answer が､きません"});
             return;
         }
         if (session.trace)
@@ -152,16 +170,21 @@ void check_reply_timeout(Session& session)
             link.expect_reply = 0;
             link.reply_timeout_ticks = 0;
             end_unanswered_command(link);
+            std::string command = link.owed.empty() ? std::string() : link.owed.front().command;
             fail_all_owed_replies(link, "No Connect");
             // A fast run waits for each reply: a device that does not answer ends it.
             if (link.bulk_busy != 0 && link.bulk_stops_at_no_answer != 0)
                 raise_reply_error(link);
-            show_error(session.prompter, "No Connect");
+            report_failure(session, {LinkFailureKind::no_connect,
+                                     LinkFailureSeverity::error,
+                                     std::move(command),
+                                     {},
+                                     "No Connect"});
         }
     }
     if (link.ack_received == 1) {
         link.ack_received = 0;
-        show_success(session.prompter, "Success");
+        report_acknowledged(session, {std::exchange(link.acknowledged_command, {}), "Success"});
     }
 }
 

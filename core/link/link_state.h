@@ -63,6 +63,7 @@ struct LinkState {
     std::int32_t expect_reply = 0;
     std::int32_t reply_timeout_ticks = 0;
     std::int32_t ack_received = 0;
+    std::string acknowledged_command;  // what ack_received acknowledges, for its report
     std::int32_t reply_error = 0;
     // Set together with reply_error, but not cleared by the next reply: a bulk run sees an
     // error that came between two of its ticks even when a later "GO" cleared reply_error.

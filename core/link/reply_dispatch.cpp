@@ -96,7 +96,8 @@ bool matches_reply_word(std::string_view text, std::string_view word, Link link)
     return text.size() == word.size() + 2 && starts_with(text, word) && text.substr(word.size()) == "\r\n";
 }
 
-void report_malformed(Session& s, std::string_view prefix, std::string_view reason)
+void report_malformed(Session& s, std::string_view prefix, std::string_view reason, std::string_view command,
+                      std::string_view line)
 {
     raise_reply_error(s.link);
     s.link.last_failure = "Reply Error";
@@ -106,7 +107,8 @@ void report_malformed(Session& s, std::string_view prefix, std::string_view reas
         text += ": ";
         text += prefix;
     }
-    show_error(s.prompter, text);
+    report_failure(s, {LinkFailureKind::reply_error, LinkFailureSeverity::error, std::string(command),
+                       std::string(line), std::move(text)});
 }
 
 // The entry of the table `text` matches, without acting on it: "GO", "MENU\r\n", a row's
@@ -159,17 +161,24 @@ bool answers(const OwedReply& owed, std::string_view entry, std::string_view tex
            starts_with(text, owed.reply_prefix);
 }
 
-DispatchResult match_reply(Session& s, std::string_view text, Link link)
+// `command` is the command the line answers, for the reports.
+DispatchResult match_reply(Session& s, std::string_view text, Link link, std::string_view command)
 {
+    const auto fail = [&](LinkFailureKind kind, std::string message) {
+        report_failure(s, {kind, LinkFailureSeverity::error, std::string(command), std::string(text),
+                           std::move(message)});
+    };
     LinkState& state = s.link;
     const bool quiet = state.bulk_busy != 0 || state.glyph_bulk != 0;
 
     if (matches_reply_word(text, "GO", link)) {
         if (!quiet) {
-            if (link == Link::serial)
+            if (link == Link::serial) {
                 state.ack_received = 1;
-            else
-                show_success(s.prompter, "Socket ＯＫ");
+                state.acknowledged_command.assign(command);
+            } else {
+                report_acknowledged(s, {std::string(command), "Socket ＯＫ"});
+            }
         }
         return {ReplyKind::acknowledged, "GO", std::nullopt, {}, {}};
     }
@@ -184,14 +193,14 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
                 continue;  // only the whole line "MENU" counts
             raise_reply_error(state);
             state.last_failure = "MENU";
-            show_error(s.prompter, "Menu Display");
+            fail(LinkFailureKind::menu, "Menu Display");
             return {ReplyKind::menu, row.match, std::nullopt, {}, {}};
         case Action::glyph: {
             const bool waiting = state.glyph_transfer_busy != 0 && state.glyph_request.size == row.glyph_size;
             const int asked = state.glyph_request.index;
             switch (decode_glyph_reply(s.image, state, row.glyph_size, text)) {
             case GlyphReplyResult::malformed:
-                report_malformed(s, row.match, "glyph reply does not fit its layout");
+                report_malformed(s, row.match, "glyph reply does not fit its layout", command, text);
                 return {ReplyKind::malformed, row.match, row.glyph_size, {}, {}};
             case GlyphReplyResult::not_asked:
                 // The read waiting for this size got the glyph of another code: a failed read.
@@ -199,8 +208,8 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
                 if (waiting) {
                     state.last_failure = "Reply Error";
                     if (state.glyph_bulk == 0)
-                        show_error(s.prompter, "Reply Error\nglyph of another character code: No." +
-                                                   std::to_string(asked + 1));
+                        fail(LinkFailureKind::glyph_of_another_code,
+                             "Reply Error\nglyph of another character code: No." + std::to_string(asked + 1));
                 }
                 return {ReplyKind::glyph_not_asked, row.match, row.glyph_size, {}, {}};
             case GlyphReplyResult::stored:
@@ -210,18 +219,20 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
         }
         case Action::decode:
             if (!row.decoder(s.image, text)) {
-                report_malformed(s, row.match, "reply does not fit its layout");
+                report_malformed(s, row.match, "reply does not fit its layout", command, text);
                 return {ReplyKind::malformed, row.match, std::nullopt, {}, {}};
             }
             return {ReplyKind::setting, row.match, std::nullopt, {}, {}};
         case Action::version:
             if (!row.decoder(s.image, text)) {
-                report_malformed(s, row.match, "reply does not fit its layout");
+                report_malformed(s, row.match, "reply does not fit its layout", command, text);
                 return {ReplyKind::malformed, row.match, std::nullopt, {}, {}};
             }
             // On the serial link the version counts as an acknowledgement, even in a run.
-            if (link == Link::serial)
+            if (link == Link::serial) {
                 state.ack_received = 1;
+                state.acknowledged_command.assign(command);
+            }
             return {ReplyKind::firmware_version, row.match, std::nullopt, {}, {}};
         case Action::acknowledge:
         case Action::negative:
@@ -236,14 +247,15 @@ DispatchResult match_reply(Session& s, std::string_view text, Link link)
             raise_reply_error(state);
         state.last_failure = "GN";
         if (state.bulk_busy == 0)
-            show_error(s.prompter, link == Link::serial ? "Mode Error" : "Socket mode difference");
+            fail(LinkFailureKind::negative, link == Link::serial ? "Mode Error" : "Socket mode difference");
         return {ReplyKind::negative, "GN", std::nullopt, {}, {}};
     }
     for (const ErrorCode& error : kErrorCodes) {
         if (matches_reply_word(text, error.code, link)) {
             raise_reply_error(state);
             state.last_failure.assign(error.code);
-            show_error(s.prompter, link == Link::serial ? error.serial_text : error.tcp_text);
+            fail(LinkFailureKind::error_reply,
+                 std::string(link == Link::serial ? error.serial_text : error.tcp_text));
             return {ReplyKind::error_code, error.code, std::nullopt, {}, {}};
         }
     }
@@ -280,7 +292,8 @@ DispatchResult dispatch_line(Session& s, std::string_view text, Link link)
     if (state.owed.empty() || !answers(state.owed.front(), matched_entry(text, link), text)) {
         const std::string reason = state.owed.empty() ? std::string("reply that no command asked for")
                                                       : "reply does not answer " + state.owed.front().command;
-        report_malformed(s, {}, reason);
+        report_malformed(s, {}, reason, state.owed.empty() ? std::string_view() : state.owed.front().command,
+                         text);
         result.kind = ReplyKind::unasked;
         result.line.assign(text);
         if (s.outcomes)
@@ -289,7 +302,7 @@ DispatchResult dispatch_line(Session& s, std::string_view text, Link link)
     }
     const OwedReply owed = std::move(state.owed.front());
     state.owed.pop_front();
-    result = match_reply(s, text, link);
+    result = match_reply(s, text, link, owed.command);
     result.command = owed.command;
     result.line.assign(text);
     if (owed.kind == OwedKind::read && read_failed(result.kind))
@@ -304,7 +317,8 @@ DispatchResult drop_overlong(Session& s)
 {
     LinkState& link = s.link;
     link.glyph_transfer_busy = 0;
-    report_malformed(s, {}, "reply longer than 599 characters");
+    report_malformed(s, {}, "reply longer than 599 characters",
+                     link.owed.empty() ? std::string_view() : link.owed.front().command, {});
     fail_owed_reply(link, "Reply Error");
     DispatchResult result{ReplyKind::too_long, {}, std::nullopt, {}, {}};
     if (s.outcomes)

@@ -30,6 +30,8 @@ inline constexpr std::string_view kKeyListCount = "list_count";
 // Keys this program added; other programs reading the file pass them over.
 inline constexpr std::string_view kKeyListenAddress = "listen_address";
 inline constexpr std::string_view kKeyAllowDevices = "allow_devices";
+// "設定の完了を毎回表示する": 0 shows an acknowledgement in the status bar instead of a box.
+inline constexpr std::string_view kKeyShowCompletion = "show_completion";
 
 // The key of byte `byte_index` (0 = most significant, ..3) of host list entry `entry`
 // (0..255): "ip00_0" with its third and fourth characters '0' + entry / 10 and

@@ -49,6 +49,17 @@ void CountingPrompter::message(std::string_view, std::string_view text, BoxIcon 
         ++errors;
 }
 
+void CountingPrompter::acknowledged(const LinkAcknowledgement& acknowledgement)
+{
+    message("Success", acknowledgement.text, BoxIcon::none, true);
+}
+
+void CountingPrompter::failed(const LinkFailure& failure)
+{
+    message("Error", failure.text,
+            failure.severity == LinkFailureSeverity::warning ? BoxIcon::warning : BoxIcon::error, true);
+}
+
 bool CountingPrompter::ask(std::string_view, std::string_view)
 {
     return true;
@@ -67,7 +78,8 @@ long ScriptedLinkIo::tcp_receive(const LinkState&, char* buffer, std::size_t cap
     return static_cast<long>(count);
 }
 
-Fixture::Fixture() : image(std::make_unique<ConfigImage>()), session{*image, link, io, prompter}
+Fixture::Fixture()
+    : image(std::make_unique<ConfigImage>()), session{*image, link, io, prompter, nullptr, &prompter}
 {
     reset_link_state(link);
     reset_config_image(*image, link);

@@ -22,6 +22,7 @@
 
 #include "core/link/link_io.h"
 #include "core/link/link_state.h"
+#include "core/link/link_outcomes.h"
 #include "core/link/prompter.h"
 #include "core/link/session.h"
 #include "core/model/config_image.h"
@@ -47,11 +48,16 @@ private:
     std::string_view rest_;
 };
 
-// Boxes are counted by icon and kept by text; questions are answered Yes.
-class CountingPrompter : public Prompter {
+// Boxes are counted by icon and kept by text; questions are answered Yes. The link's
+// outcomes count as the program's boxes: an acknowledgement or a failure is one box, an error
+// (not a warning) one error.
+class CountingPrompter : public Prompter, public LinkOutcomes {
 public:
     void message(std::string_view caption, std::string_view text, BoxIcon icon, bool beep) override;
     bool ask(std::string_view caption, std::string_view text) override;
+    void dispatched(const DispatchResult&) override {}
+    void acknowledged(const LinkAcknowledgement& acknowledgement) override;
+    void failed(const LinkFailure& failure) override;
     std::vector<std::string> texts;
     int errors = 0;
 };

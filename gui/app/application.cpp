@@ -15,7 +15,7 @@
 Application::Application(std::unique_ptr<UserInterface> ui)
     : ui_(std::move(ui)), image_(std::make_unique<tqz::ConfigImage>()),
       link_(std::make_unique<tqz::LinkState>()), preferences_(preferences_file_path()),
-      reply_windows_(guard_), serial_(session_, guard_, preferences_.file()),
+      reply_windows_(guard_, *ui_), serial_(session_, guard_, preferences_.file()),
       tcp_(*link_, *image_, *ui_, guard_),
       io_(serial_, tcp_), session_{*image_, *link_, io_, *ui_, &trace_, &reply_windows_},
       files_(*image_, *link_, *ui_, preferences_.file(), glyphs_.files),
@@ -62,6 +62,9 @@ bool Application::start(const std::filesystem::path& file)
     tqz::reset_link_state(*link_);
     tqz::reset_config_image(*image_, *link_);
     tqz::read_preferences(*link_, *image_, preferences_.file());
+    const std::optional<std::string> completion = tqz::read_preference(preferences_.file(),
+                                                                       tqz::kKeyShowCompletion);
+    reply_windows_.set_completion_boxes(!completion || tqz::preference_to_int(*completion) != 0);
 
     placement_ = std::make_unique<WindowPlacement>(preferences_);
     window_ = std::make_unique<MainWindow>(*this);

@@ -25,6 +25,7 @@
 #include "gui/app/command_ids.h"
 #include "gui/app/dialog_commands.h"
 #include "gui/app/status_clock.h"
+#include "gui/dialogs/reply_windows.h"
 #include "gui/dialogs/settings_text_commands.h"
 #include "core/model/preferences.h"
 
@@ -84,7 +85,29 @@ MainWindow::MainWindow(Application& app, QWidget* parent)
     timer_.start();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    app_.dialogs().reply_windows.set_completion_notice({});
+}
+
+// "設定の完了を毎回表示する": on, an acknowledgement opens its box; off, the status bar says it.
+void MainWindow::add_completion_item(QMenu* menu)
+{
+    ReplyWindows& replies = app_.dialogs().reply_windows;
+    QAction* item = menu->addAction(QStringLiteral("設定の完了を毎回表示する(&W)"));
+    item->setObjectName(QStringLiteral("show_completion"));
+    item->setCheckable(true);
+    item->setChecked(replies.completion_boxes());
+    replies.set_completion_notice(
+        [this](const QString& text) { statusBar()->showMessage(text, kCompletionNoticeMs); });
+    connect(item, &QAction::toggled, this, [this, &replies](bool shown) {
+        replies.set_completion_boxes(shown);
+        if (const tqz::PreferenceWriteResult result = app_.dialogs().preferences.write(
+                tqz::kKeyShowCompletion, shown ? 1 : 0);
+            !result.ok)
+            tqz::show_warning(app_.ui(), "環境設定を保存できません\n" + result.error);
+    });
+}
 
 QAction* MainWindow::add_item(QMenu* menu, int id, const QString& text)
 {
@@ -142,6 +165,8 @@ void MainWindow::build_menus()
     add_item(settings, command::kSlaveAddress, QStringLiteral("機器のスレーブアドレス(&V)"));
     QMenu* maintenance = settings->addMenu(QStringLiteral("メンテナンス(&N)"));
     add_item(maintenance, command::kReadSettings, QStringLiteral("設定項目の読み込み(&R)"));
+    settings->addSeparator();
+    add_completion_item(settings);
 
     QMenu* interface = bar->addMenu(QStringLiteral("インターフェイス(&I)"));
     add_item(interface, command::kInterface, QStringLiteral("インターフェイスの設定(&I)"));

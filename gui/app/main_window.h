@@ -25,6 +25,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     static constexpr int kTimerPeriodMs = 100;
+    // How long the status bar shows an acknowledgement when its box is off.
+    static constexpr int kCompletionNoticeMs = 5000;
     static constexpr int kCornerSize = 20;
     static constexpr int kCornerClicksToOpen = 10;
 
@@ -69,6 +71,7 @@ protected:
 
 private:
     QAction* add_item(QMenu* menu, int id, const QString& text);
+    void add_completion_item(QMenu* menu);
     void build_menus();
     void build_toolbar();
     void build_status_bar();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/link/prompter.h"
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/link/reentrancy_guard.h"
 
@@ -30,4 +31,20 @@ void ReplyWindows::dispatched(const tqz::DispatchResult& result)
     // The one check of a reply nobody waits for: no dialog open, or one that takes none.
     if (SettingsDialog* target = current(); target && target->takes_replies())
         target->reply_dispatched(result);
+}
+
+void ReplyWindows::acknowledged(const tqz::LinkAcknowledgement& acknowledgement)
+{
+    if (!completion_boxes_ && notice_) {
+        notice_(QString::fromStdString(acknowledgement.text));
+        return;
+    }
+    ui_.message("Success", acknowledgement.text, tqz::BoxIcon::none, true);
+}
+
+void ReplyWindows::failed(const tqz::LinkFailure& failure)
+{
+    const tqz::BoxIcon icon = failure.severity == tqz::LinkFailureSeverity::warning ? tqz::BoxIcon::warning
+                                                                                    : tqz::BoxIcon::error;
+    ui_.message("Error", failure.text, icon, true);
 }

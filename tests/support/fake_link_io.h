@@ -8,6 +8,7 @@
 
 #include "core/link/link_io.h"
 #include "core/link/session.h"
+#include "support/recording_outcomes.h"
 #include "support/recording_prompter.h"
 
 namespace tqz::test {
@@ -27,14 +28,16 @@ public:
     std::vector<std::chrono::steady_clock::time_point> receive_deadlines;
 };
 
-// An image, a link state, the fake and a recording prompter, wired into a session.
+// An image, a link state, the fake and a recording prompter, wired into a session; the link's
+// outcomes are kept and shown as boxes of the prompter, as the program shows them.
 struct SessionFixture {
     SessionFixture();
     ConfigImage image;
     LinkState link;
     FakeLinkIo io;
     RecordingPrompter prompter;
-    Session session{image, link, io, prompter};
+    RecordingOutcomes outcomes{&prompter};
+    Session session{image, link, io, prompter, nullptr, &outcomes};
 };
 
 }  // namespace tqz::test

@@ -69,8 +69,7 @@ int Driver::run()
         if (const int status = write_output(); status != kExitOk)
             return status;
     }
-    return failures_ == 0 && differences_ == 0 && completed && !prompter_.problem_seen() ? kExitOk
-                                                                                         : kExitFailed;
+    return failures_ == 0 && differences_ == 0 && completed && !problem_seen() ? kExitOk : kExitFailed;
 }
 
 // ---------------------------------------------------------------------------------------

@@ -139,6 +139,10 @@ private:
     void after_send(int step, std::uint64_t writes_before, bool expected_before,
                     const std::optional<std::string>& refused, bool refusal_goes_on);
     void dispatched(const DispatchResult& result) override;
+    // Acknowledgements say nothing (the exit status does); a failure is kept until the run
+    // reports it with the step and the command it belongs to.
+    void acknowledged(const LinkAcknowledgement&) override {}
+    void failed(const LinkFailure& failure) override;
     void take_results(std::size_t answered = 0);
     void feed_serial(const std::string& bytes);
     void handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered = 0);
@@ -149,7 +153,14 @@ private:
     // Reports.
     std::string where(const Owed& owed) const;
     void report(const Owed& owed, const std::string& text);
+    // The failures the link reported and the boxes the core raised since the last report
+    // (a setting's value refused before its send), one line each.
     void report_boxes(const Owed& owed);
+    bool problems_pending() const { return !link_failures_.empty() || prompter_.has_pending(); }
+    // Drops what is pending: a failure the caller reports in its own words.
+    void discard_problems();
+    // Whether a failure or a box was ever reported: the run did not succeed.
+    bool problem_seen() const { return link_failure_seen_ || prompter_.problem_seen(); }
     void report_link_failure(const Owed& owed, const CliLink::Failure& failure);
     Owed current() const { return Owed{step_, io_->last_command()}; }
 
@@ -183,7 +194,9 @@ private:
     Clock::time_point next_timeout_tick_{};
     std::string serial_text_;  // the start of the serial line taken in so far, up to the limit
     std::deque<Owed> owed_;
-    std::vector<DispatchResult> results_;  // dispatched by the core, not yet paired
+    std::vector<DispatchResult> results_;     // dispatched by the core, not yet paired
+    std::vector<LinkFailure> link_failures_;  // reported by the core, not yet said
+    bool link_failure_seen_ = false;
 
     bool in_run_ = false;
     int step_ = 0;

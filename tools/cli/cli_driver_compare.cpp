@@ -29,7 +29,7 @@ int Driver::run_diff()
 {
     const bool read = read_into_scratch();
     console_.end_progress();
-    if (output_failed_ || !read || prompter_.problem_seen())
+    if (output_failed_ || !read || problem_seen())
         return kExitUsage;
     if (dry_run())
         return kExitOk;  // nothing was read

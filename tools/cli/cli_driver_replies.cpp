@@ -49,6 +49,11 @@ void Driver::dispatched(const DispatchResult& result)
     results_.push_back(result);
 }
 
+void Driver::failed(const LinkFailure& failure)
+{
+    link_failures_.push_back(failure);
+}
+
 void Driver::take_results(std::size_t answered)
 {
     std::vector<DispatchResult> results = std::exchange(results_, {});
@@ -69,7 +74,7 @@ void Driver::after_send(int step, std::uint64_t writes_before, bool expected_bef
 
     if (const auto failure = io_->take_failure()) {
         results_.clear();
-        prompter_.discard_problems();  // the core's box says less than the link's reason
+        discard_problems();  // the core's box says less than the link's reason
         raise_reply_error(link_);
         report_link_failure(here, *failure);
         stop_ = true;
@@ -80,7 +85,7 @@ void Driver::after_send(int step, std::uint64_t writes_before, bool expected_bef
         take_results();
         owed_.clear();
     }
-    if (prompter_.has_pending()) {
+    if (problems_pending()) {
         report_boxes(here);
         if (!refusal_goes_on)
             stop_ = true;
@@ -135,7 +140,7 @@ void Driver::handle_reply(const DispatchResult& result, const std::string& text,
         bool& flag;
         ~EndOfReply() { flag = false; }
     } end_of_reply{handling_reply_};
-    if (prompter_.has_pending()) {  // error codes, MENU, malformed replies; GN outside a run
+    if (problems_pending()) {  // error codes, MENU, malformed replies; GN outside a run
         report_boxes(owner);
         stop_ = true;
         return;
@@ -174,13 +179,13 @@ void Driver::timeout_tick()
     const bool waiting = link_.expect_reply == 1;
     check_reply_timeout(*session_);
     if (waiting && link_.expect_reply == 0) {
-        prompter_.discard_problems();  // "No Connect", said below with the command
+        discard_problems();  // "No Connect", said below with the command
         const Owed owner = owed_.empty() ? current() : owed_.front();
         owed_.clear();
         report_link_failure(owner, {CliLink::FailureKind::no_answer, {}});
         stop_ = true;
     }
-    prompter_.discard_problems();
+    discard_problems();
 }
 
 // Serial: takes in what the device sends and runs the time-out ticks, until `done` says so

@@ -2,6 +2,7 @@
 #include "cli_driver.h"
 
 #include <string>
+#include <utility>
 
 #include "cli_runs.h"
 
@@ -33,6 +34,16 @@ void Driver::report_boxes(const Owed& owed)
 {
     for (const std::string& text : prompter_.take_problems())
         report(owed, text);
+    if (!link_failures_.empty())
+        link_failure_seen_ = true;
+    for (const LinkFailure& failure : std::exchange(link_failures_, {}))
+        report(owed, one_line(failure.text));
+}
+
+void Driver::discard_problems()
+{
+    prompter_.discard_problems();
+    link_failures_.clear();
 }
 
 void Driver::report_link_failure(const Owed& owed, const CliLink::Failure& failure)

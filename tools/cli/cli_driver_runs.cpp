@@ -41,7 +41,7 @@ int Driver::run_send_line()
             return kExitUsage;
         }
     }
-    return failures_ == 0 && !prompter_.problem_seen() ? kExitOk : kExitFailed;
+    return failures_ == 0 && !problem_seen() ? kExitOk : kExitFailed;
 }
 
 bool Driver::run_settings(bool send_all)

@@ -1,7 +1,8 @@
-// The core's message boxes and questions, for a tool without a screen. Error and warning
-// boxes are kept until the run reports them as one line each, with the step and the command
-// they belong to; success boxes are dropped (the exit status says it). Every question is
-// answered Yes: the confirmations are there for a person in front of the program.
+// The core's message boxes and questions, for a tool without a screen (the link's outcomes
+// reach the driver, not these: what is left are the refusals of a value before its send).
+// Error and warning boxes are kept until the run reports them as one line each, with the step
+// and the command they belong to; success boxes are dropped (the exit status says it). Every
+// question is answered Yes: the confirmations are there for a person in front of the program.
 #pragma once
 
 #include <string>

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "core/link/bulk_steps.h"
+#include "gui/dialogs/reply_windows.h"
 
 namespace {
 
@@ -137,5 +138,5 @@ void DateTimeDialog::bulk_finished()
     if (tqz::is_serial(link()))
         link().ack_received = 1;  // "Success" on the main window's next tick
     else
-        tqz::show_success(session().prompter, "Socket ＯＫ");
+        context().reply_windows.acknowledged({{}, "Socket ＯＫ"});
 }

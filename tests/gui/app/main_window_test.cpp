@@ -105,6 +105,7 @@ private slots:
     void menu_enabling_follows_the_interface();
     void window_shows_menu_toolbar_and_clock_whole();
     void timer_announces_an_acknowledgement();
+    void acknowledgements_can_go_to_the_status_bar();
     void ten_right_clicks_in_the_corner_open_the_maintenance_entry();
     void commands_open_their_dialogs_data();
     void commands_open_their_dialogs();
@@ -183,6 +184,8 @@ void MainWindowTest::menu_bar_holds_every_item()
                                "設定/機器と比較#32820",
                                "設定/機器のスレーブアドレス#32792",
                                "設定/メンテナンス/設定項目の読み込み#32804",
+                               "設定/-",
+                               "設定/設定の完了を毎回表示する#0",
                                "インターフェイス/インターフェイスの設定#32798",
                                "インターフェイス/RS-232C/485の設定#32799",
                                "インターフェイス/クライアント/サーバー#32803",
@@ -334,6 +337,37 @@ void MainWindowTest::timer_announces_an_acknowledgement()
     QCOMPARE(app_->link().ack_received, 0);
     QTest::qWait(300);
     QCOMPARE(env_->ui->count("Success"), 1);
+}
+
+// "設定の完了を毎回表示する", kept in the preferences: off, an acknowledgement is a status-bar
+// message; an error stays a box.
+void MainWindowTest::acknowledgements_can_go_to_the_status_bar()
+{
+    auto* item = window_->findChild<QAction*>(QStringLiteral("show_completion"));
+    QVERIFY(item);
+    QVERIFY(item->isCheckable());
+    QVERIFY(item->isChecked());
+    item->setChecked(false);
+    QCOMPARE(tqz::read_preference(env_->preferences_file(), "show_completion"), std::string("0"));
+
+    app_.reset();  // the next start keeps it off
+    app_ = env_->start_application();
+    QVERIFY(app_);
+    window_ = app_->main_window();
+    item = window_->findChild<QAction*>(QStringLiteral("show_completion"));
+    QVERIFY(item);
+    QVERIFY(!item->isChecked());
+    app_->link().ack_received = 1;
+    QTRY_COMPARE_WITH_TIMEOUT(window_->statusBar()->currentMessage(), QStringLiteral("Success"), 10000);
+    QCOMPARE(env_->ui->count("Success"), 0);
+
+    app_->link().expect_reply = 1;
+    QVERIFY(env_->ui->wait_for("No Connect"));
+
+    item->setChecked(true);
+    QCOMPARE(tqz::read_preference(env_->preferences_file(), "show_completion"), std::string("1"));
+    app_->link().ack_received = 1;
+    QVERIFY(env_->ui->wait_for("Success"));
 }
 
 void MainWindowTest::ten_right_clicks_in_the_corner_open_the_maintenance_entry()

@@ -96,7 +96,7 @@ struct DialogFixture {
     tqz::LinkState link;
     RecordingUserInterface ui;
     ReentrancyGuard guard;
-    ReplyWindows reply_windows{guard};
+    ReplyWindows reply_windows{guard, ui};
     DialogLinkIo io{reply_windows};
     RecordingTcpLink tcp;
     RecordingSerialLink serial;

@@ -1,0 +1,21 @@
+#include "core/link/link_outcomes.h"
+
+#include <utility>
+
+#include "core/link/session.h"
+
+namespace tqz {
+
+void report_acknowledged(Session& session, LinkAcknowledgement acknowledgement)
+{
+    if (session.outcomes)
+        session.outcomes->acknowledged(std::move(acknowledgement));
+}
+
+void report_failure(Session& session, LinkFailure failure)
+{
+    if (session.outcomes)
+        session.outcomes->failed(std::move(failure));
+}
+
+}  // namespace tqz
