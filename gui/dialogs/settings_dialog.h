@@ -95,7 +95,7 @@ public:
     QPushButton* abort_button() const { return abort_; }
     // The operator stops the run: it ends, as a stopped run, once the reply it waits for has
     // come or timed out. The close box does the same while a run goes on.
-    void abort_bulk();
+    virtual void abort_bulk();
     // How the last run ended, as the main window's status bar shows it for 10 s: "全項目の設定:
     // 完了 (310 ステップ, 93 秒)", "設定項目の読み込み: ステップ 151 で停止 (E3)", "…: ステップ
     // 20 で中止".
