@@ -9,6 +9,11 @@ bool error_seen(const LinkState& link)
     return link.reply_error != 0 || link.bulk_error != 0;
 }
 
+bool reply_owed(const LinkState& link)
+{
+    return link.expect_reply == 1 || !link.owed.empty();
+}
+
 void end_run(LinkState& link)
 {
     link.bulk_busy = 0;
@@ -53,18 +58,25 @@ BulkStart start_bulk_run(Session& s, bool confirm, bool check_link)
     return BulkStart::started;
 }
 
+bool abort_bulk_run(LinkState& link)
+{
+    if (link.bulk_busy != 0 && reply_owed(link))
+        return false;
+    end_run(link);
+    return true;
+}
+
 BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
 {
     LinkState& link = s.link;
     BulkTickResult result;
-    const auto reply_owed = [&link] { return link.expect_reply == 1 || !link.owed.empty(); };
     const bool after_last = link.bulk_busy == plan.step_count + 1;
     if (error_seen(link) || link.bulk_busy <= 0 || (link.bulk_busy > plan.step_count && !after_last)) {
         end_run(link);
         result.status = BulkTickStatus::stopped;
         return result;
     }
-    if ((plan.paced_by_replies || after_last) && reply_owed())
+    if ((plan.paced_by_replies || after_last) && reply_owed(link))
         return result;  // the reply of the last step is still owed or not yet handled
     if (after_last) {
         end_run(link);
@@ -87,7 +99,7 @@ BulkTickResult bulk_run_tick(Session& s, const BulkRunPlan& plan)
             result.percent_text = plan.finish_text;
             result.progress_cleared = true;
         }
-    } else if (link.bulk_busy > plan.step_count && !reply_owed()) {
+    } else if (link.bulk_busy > plan.step_count && !reply_owed(link)) {
         end_run(link);
         result.status = BulkTickStatus::finished;
         result.percent_text = plan.finish_text;

@@ -65,4 +65,10 @@ struct BulkTickResult {
 // reply_error and bulk_error are 0 again.
 BulkTickResult bulk_run_tick(Session& session, const BulkRunPlan& plan);
 
+// The operator stops the run ("中止"): it ends once no reply is owed, so that the reply it
+// waits for neither lands after the run nor comes as a box. True when the run has ended
+// (bulk_busy, reply_error and bulk_error are 0 again); false while a reply is still owed: ask
+// again on the next tick.
+bool abort_bulk_run(LinkState& link);
+
 }  // namespace tqz

@@ -381,6 +381,8 @@ void MainWindow::update_clock()
 
 void MainWindow::run_command(int id)
 {
+    // How the last run ended stays on the status bar until the next command (or 10 s).
+    statusBar()->clearMessage();
     emit command_run(id);
     switch (id) {
     case command::kExit:

@@ -7,10 +7,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStatusBar>
 
 #include "gui/dialogs/reply_windows.h"
 #include "gui/dialogs/slave_address_follower.h"
@@ -19,6 +21,7 @@
 #include "gui/link/reentrancy_guard.h"
 #include "core/link/reply_dispatch.h"
 #include "core/link/prompter.h"
+#include "core/model/escaped_text.h"
 #include "gui/text/cp932_codec.h"
 #include "gui/ui/user_interface.h"
 
@@ -31,7 +34,7 @@ SettingsDialog::SetCommand::SetCommand(void (*sender)(tqz::Session&)) : send_(se
 
 SettingsDialog::SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                                QWidget* parent)
-    : QDialog(parent), context_(context), replies_(replies)
+    : QDialog(parent), context_(context), replies_(replies), run_name_(template_caption)
 {
     setWindowTitle(template_caption);
     setModal(true);
@@ -253,8 +256,13 @@ QWidget* SettingsDialog::make_progress_group(QWidget* parent, Percent percent)
     progress_->setRange(0, 1);
     progress_->setValue(0);
     layout->addWidget(progress_, 1);
-    if (percent == Percent::none)
+    abort_ = make_button(QStringLiteral("abort"), QStringLiteral("中止"), group);
+    abort_->setEnabled(false);
+    connect(abort_, &QPushButton::clicked, this, &SettingsDialog::abort_bulk);
+    if (percent == Percent::none) {
+        layout->addWidget(abort_);
         return group;
+    }
     percent_ = new QLineEdit(group);
     percent_->setObjectName(QStringLiteral("percent"));
     percent_->setAccessibleName(QStringLiteral("％"));
@@ -263,6 +271,7 @@ QWidget* SettingsDialog::make_progress_group(QWidget* parent, Percent percent)
     percent_->setFixedWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     layout->addWidget(percent_);
     layout->addWidget(new QLabel(QStringLiteral("％"), group));
+    layout->addWidget(abort_);
     return group;
 }
 
@@ -279,7 +288,14 @@ tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, 
         return result;
     bulk_plan_ = std::move(plan);
     bulk_last_step_ = 0;
-    link().bulk_stops_at_no_answer = bulk_plan_.paced_by_replies ? 1 : 0;
+    // A device that does not answer one step answers none of the next: one "No Connect" ends
+    // the run, paced or fast, instead of a box every few steps.
+    link().bulk_stops_at_no_answer = 1;
+    abort_requested_ = false;
+    aborted_ = false;
+    run_started_ = std::chrono::steady_clock::now();
+    if (abort_)
+        abort_->setEnabled(true);
     if (progress_) {
         progress_->setRange(0, bulk_plan_.step_count);
         progress_->setValue(0);
@@ -296,6 +312,13 @@ void SettingsDialog::bulk_tick()
 {
     // A tick that comes while other link work (or the previous tick) still runs is skipped.
     context_.guard.run_if_free([this] {
+        if (abort_requested_) {
+            if (!tqz::abort_bulk_run(link()))
+                return;  // the reply the run waits for comes (or times out) first
+            aborted_ = true;
+            end_bulk(tqz::BulkTickStatus::stopped);
+            return;
+        }
         const tqz::BulkTickResult tick = tqz::bulk_run_tick(session(), bulk_plan_);
         if (tick.step != 0)
             bulk_last_step_ = tick.step;
@@ -313,15 +336,60 @@ void SettingsDialog::bulk_tick()
             bulk_step_done(tick.step);
             return;
         }
-        // Finished or stopped: the run is over. A stopped run leaves the dialog open with
-        // the error shown by the link; a finished one may close it.
-        bulk_timer_.stop();
-        set_close_enabled(true);
-        if (tick.status == tqz::BulkTickStatus::finished)
-            bulk_finished();
-        else
-            bulk_stopped(bulk_last_step_);
+        end_bulk(tick.status);
     });
+}
+
+void SettingsDialog::end_bulk(tqz::BulkTickStatus status)
+{
+    // Finished or stopped: the run is over. A stopped run leaves the dialog open with the
+    // error shown by the link; a finished one may close it.
+    bulk_timer_.stop();
+    set_close_enabled(true);
+    if (abort_)
+        abort_->setEnabled(false);
+    show_outcome(status);
+    if (status == tqz::BulkTickStatus::finished)
+        bulk_finished();
+    else
+        bulk_stopped(bulk_last_step_);
+}
+
+void SettingsDialog::show_outcome(tqz::BulkTickStatus status)
+{
+    if (status == tqz::BulkTickStatus::finished) {
+        const auto elapsed = std::chrono::steady_clock::now() - run_started_;
+        const long long seconds =
+            (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() + 500) / 1000;
+        outcome_ = QStringLiteral("%1: 完了 (%2 ステップ, %3 秒)")
+                       .arg(run_name_)
+                       .arg(bulk_plan_.step_count)
+                       .arg(seconds);
+    } else if (aborted_) {
+        outcome_ = QStringLiteral("%1: ステップ %2 で中止").arg(run_name_).arg(bulk_last_step_);
+    } else {
+        outcome_ = QStringLiteral("%1: ステップ %2 で停止").arg(run_name_).arg(bulk_last_step_);
+        // The cause the link gave: "No Connect", "Answer が､きません", "E3", ...
+        if (!link().last_failure.empty())
+            outcome_ += QStringLiteral(" (%1)").arg(
+                QString::fromStdString(tqz::escape_text(link().last_failure)));
+    }
+    // The main window's status bar, until the next command or for 10 s.
+    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
+        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
+            main->statusBar()->showMessage(outcome_, 10000);
+            break;
+        }
+    }
+}
+
+void SettingsDialog::abort_bulk()
+{
+    if (!bulk_running())
+        return;
+    abort_requested_ = true;
+    if (abort_)
+        abort_->setEnabled(false);  // taken: the run ends after the reply it waits for
 }
 
 void SettingsDialog::set_close_enabled(bool enabled)
@@ -357,6 +425,7 @@ void SettingsDialog::closeEvent(QCloseEvent* event)
 {
     if (closing_blocked()) {
         event->ignore();
+        abort_bulk();
         return;
     }
     if (context_.guard.busy()) {

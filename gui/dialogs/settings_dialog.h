@@ -11,6 +11,7 @@
 // stored field and, usually, a "設定" button that sends through a core builder.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -89,13 +90,22 @@ public:
     // The progress group of a bulk dialog (null in the others).
     QProgressBar* progress_bar() const { return progress_; }
     QLineEdit* percent_box() const { return percent_; }
+    // The "中止" button of the progress group (null in dialogs without one): enabled while a
+    // run goes on; the run ends after the reply it waits for (abort_bulk()).
+    QPushButton* abort_button() const { return abort_; }
+    // The operator stops the run: it ends, as a stopped run, once the reply it waits for has
+    // come or timed out. The close box does the same while a run goes on.
+    virtual void abort_bulk();
+    // How the last run ended, as the main window's status bar shows it for 10 s: "全項目の設定:
+    // 完了 (310 ステップ, 93 秒)", "設定項目の読み込み: ステップ 151 で停止 (E3)", "…: ステップ
+    // 20 で中止".
+    QString bulk_outcome() const { return outcome_; }
 
     // Ends the dialog and gives the reply window back to the dialog that had it before. A run
     // that still goes on (its last interval, when the dialog enabled Close for it) ends with
     // it, so that later runs can start.
     void done(int result) override;
-    // Esc and the close box: ignored while Close is disabled for a bulk run, else the dialog
-    // ends (id 2).
+    // Esc: ignored while Close is disabled for a bulk run, else the dialog ends (id 2).
     void reject() override;
 
     // The entries of the slave-address combo: "00".."31", then "Bloadcast" when asked for.
@@ -176,12 +186,13 @@ protected:
     // The Close button (id 2). A bulk run disables it while it runs.
     QPushButton* make_close_button(QWidget* parent);
 
-    // Bulk runs: the progress group (bar, percentage box and "％", or the bar alone) and the
-    // start.
+    // Bulk runs: the progress group (bar, percentage box and "％", or the bar alone, then
+    // "中止") and the start.
     enum class Percent { shown, none };
     QWidget* make_progress_group(QWidget* parent, Percent percent = Percent::shown);
     // start_bulk_run with the confirmation and the link check asked for; on `started` the
-    // dialog disables Close and ticks every `period_ms`. A plan that reads from the device is
+    // dialog disables Close, enables 中止 and ticks every `period_ms`. Every run stops at the
+    // first "No Connect", as at an error reply. A plan that reads from the device is
     // refused first, with its warning, on the RS-485 broadcast address (`declined`).
     tqz::BulkStart start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm, bool check_link);
     // After each tick that performed `step` and left the run going.
@@ -193,8 +204,10 @@ protected:
     // What the dialog does when an error stopped its run (the error is shown by the link);
     // `last_step` is the last step the run performed, 0 when none.
     virtual void bulk_stopped(int last_step) { (void)last_step; }
+    // Whether the run that ended last was stopped by the operator (中止, the close box).
+    bool bulk_aborted() const { return aborted_; }
 
-    // The close box: ignored while a bulk run goes on; while other link work runs (a reply
+    // The close box: stops a bulk run that goes on (abort_bulk), the dialog stays; while other link work runs (a reply
     // wait), the close waits for it and comes afterwards.
     void closeEvent(QCloseEvent* event) override;
     // Enter on a focused button presses that button; in a field of a settings row it presses
@@ -205,6 +218,8 @@ protected:
 
 private:
     void bulk_tick();
+    void end_bulk(tqz::BulkTickStatus status);
+    void show_outcome(tqz::BulkTickStatus status);
     bool closing_blocked() const;
     void store_changed(Kept kept);
     bool refuse_closed_port();
@@ -220,4 +235,10 @@ private:
     tqz::BulkRunPlan bulk_plan_;
     int bulk_last_step_ = 0;
     int period_override_ms_ = 0;
+    QString run_name_;  // the template caption: what the status bar names
+    QPushButton* abort_ = nullptr;
+    bool abort_requested_ = false;
+    bool aborted_ = false;
+    std::chrono::steady_clock::time_point run_started_{};
+    QString outcome_;
 };

@@ -255,6 +255,8 @@ void GlyphListDialog::start_run(tqz::GlyphBulkMode mode)
             tqz::start_glyph_bulk(self->session(), self->size_, mode) != tqz::GlyphBulkStart::started)
             return;
         self->progress_bar()->setValue(0);
+        self->abort_requested_ = false;
+        self->abort_button()->setEnabled(true);
         self->run_timer_.start(mode == tqz::GlyphBulkMode::register_all ? self->register_period_ms_
                                                                         : self->read_period_ms_);
     });
@@ -264,15 +266,26 @@ void GlyphListDialog::run_tick()
 {
     // A tick that comes while other link work (a box) still runs is skipped.
     context().guard.run_if_free([this] {
+        if (abort_requested_) {
+            if (link().glyph_transfer_busy != 0 || link().expect_reply == 1 || !link().owed.empty())
+                return;  // the reply the run waits for comes (or times out) first
+            tqz::end_glyph_transfers(link());
+            run_timer_.stop();
+            abort_button()->setEnabled(false);
+            show_page();
+            return;
+        }
         const tqz::GlyphBulkTick tick = tqz::glyph_bulk_tick(session(), size_);
         if (tick.stopped) {
             run_timer_.stop();  // the progress stays where the run stopped
+            abort_button()->setEnabled(false);
             return;
         }
         percent_box()->setText(QString::fromStdString(tick.percent_text));
         progress_bar()->setValue(tick.reached);
         if (tick.finished) {
             run_timer_.stop();
+            abort_button()->setEnabled(false);
             show_page();
         }
     });
@@ -289,4 +302,12 @@ void GlyphListDialog::done(int result)
     run_timer_.stop();
     tqz::end_glyph_transfers(link());
     SettingsDialog::done(result);
+}
+
+void GlyphListDialog::abort_bulk()
+{
+    if (!run_timer_.isActive())
+        return;
+    abort_requested_ = true;
+    abort_button()->setEnabled(false);  // taken: the run ends after the reply it waits for
 }

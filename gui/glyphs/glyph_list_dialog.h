@@ -24,6 +24,9 @@ public:
     // A glyph read into this size: the page shows it.
     void reply_dispatched(const tqz::DispatchResult& result) override;
     void done(int result) override;
+    // 中止 of a glyph run: it ends once the reply it waits for has come (or timed out); the
+    // progress stays where it got to.
+    void abort_bulk() override;
 
     // The pacing of the two runs (2000 ms a glyph to register, 300 ms a tick to read; tests
     // take less).
@@ -55,6 +58,7 @@ private:
     std::vector<QLineEdit*> numbers_;
     QComboBox* page_ = nullptr;
     QTimer run_timer_;
+    bool abort_requested_ = false;
     int register_period_ms_ = tqz::kGlyphRegisterPeriodMs;
     int read_period_ms_ = tqz::kGlyphReadPeriodMs;
 };

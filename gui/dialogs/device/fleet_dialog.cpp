@@ -223,6 +223,12 @@ void FleetDialog::bulk_stopped(int last_step)
         return;
     // The read's own steps: the MAC address came first.
     const int step = mode_ == Mode::read ? std::max(0, last_step - 1) : last_step;
+    if (bulk_aborted()) {
+        // 中止 ends the round: the devices after this one are not read.
+        slots_.resize(index_ + 1);
+        device_ended({slots_[index_], {}, std::nullopt, QStringLiteral("ステップ %1 で中止").arg(step)});
+        return;
+    }
     device_ended({slots_[index_], {}, std::nullopt, stopped_text(step, link().last_failure)});
 }
 

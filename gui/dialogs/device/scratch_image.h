@@ -1,5 +1,5 @@
 // Reading the device without touching the program's settings: while a read run goes, a
-// fresh image stands in the session's place (a reply is decoded into the session's image,
+// fresh image (the defaults, or a copy of the program's own) stands in the session's place (a reply is decoded into the session's image,
 // whichever transport it came over), and the program's own image waits here. restore() puts
 // it back and hands over what was read; the destructor restores as well.
 #pragma once
@@ -10,7 +10,11 @@
 
 class ScratchImage {
 public:
-    explicit ScratchImage(tqz::ConfigImage& session_image);
+    // `defaults`: what the run does not read holds the image's defaults (a comparison takes
+    // only what was read). `copy`: it holds the program's values, so that the whole image can
+    // be taken when the run completed.
+    enum class Start { defaults, copy };
+    explicit ScratchImage(tqz::ConfigImage& session_image, Start start = Start::defaults);
     ~ScratchImage();
     ScratchImage(const ScratchImage&) = delete;
     ScratchImage& operator=(const ScratchImage&) = delete;

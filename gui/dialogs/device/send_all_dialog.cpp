@@ -200,6 +200,12 @@ void SendAllDialog::bulk_stopped(int last_step)
     phase_ = Phase::idle;
     if (!pushing_)
         return;
+    if (bulk_aborted()) {
+        // 中止 ends the push: this device says so, the devices after it are not sent to.
+        push_slots_.resize(push_index_ + 1);
+        device_ended(false, "ステップ " + std::to_string(last_step) + " で中止");
+        return;
+    }
     std::string where = std::string(verifying ? "確認の" : "") + "ステップ " + std::to_string(last_step) +
                         " で停止";
     // The cause the link gave: "No Connect", "Answer が､きません", "E3", "Reply Error", ...

@@ -71,6 +71,7 @@ private slots:
     void list_double_click_edits_that_registration();
     void double_click_during_a_run_is_ignored();
     void progress_follows_the_registrations_reached();
+    void abort_ends_a_glyph_run_after_its_reply();
     void close_during_a_run_ends_it();
     void cell_bitmap_is_the_cells_picture();
     void list_files_from_the_dialog();
@@ -355,6 +356,32 @@ void GlyphDialogsTest::progress_follows_the_registrations_reached()
     }
     QVERIFY(QTest::qWaitFor([&] { return list.progress_bar()->value() == 35; }, 2000));
     QCOMPARE(list.percent_box()->text(), QStringLiteral(" 50.0"));
+}
+
+// 中止 during a read: the run ends once the glyph it asked for has come, and asks for no more.
+void GlyphDialogsTest::abort_ends_a_glyph_run_after_its_reply()
+{
+    DialogFixture f;
+    GlyphListDialog list(f.context, GlyphSize::large);
+    list.set_run_periods(5, 5);
+    list.show();
+    QPushButton* abort = button(&list, "abort");
+    QVERIFY(abort);
+    QVERIFY(!abort->isEnabled());
+    button(&list, "read_all")->click();
+    QVERIFY(abort->isEnabled());
+    QVERIFY(QTest::qWaitFor([&] { return f.io.serial_frames.size() == 1; }, 2000));
+    abort->click();
+    QTest::qWait(50);
+    QVERIFY(list.glyph_run_active());  // the glyph asked for is still owed
+    f.serial_reply(tqz::glyph_reply(GlyphSize::large, 0xA365, std::string(576, '1')));
+    QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 2000));
+    QTest::qWait(50);
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{1});
+    QCOMPARE(f.link.glyph_bulk, 0);
+    QVERIFY(!abort->isEnabled());
+    QCOMPARE(slot_text(f.image, GlyphSize::large, 0), std::string(576, '1'));
+    QVERIFY(list.isVisible());
 }
 
 void GlyphDialogsTest::close_during_a_run_ends_it()

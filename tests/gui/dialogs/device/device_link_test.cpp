@@ -463,10 +463,14 @@ void DeviceLinkTest::silent_device()
         QVERIFY(dialog.isVisible());
         QCOMPARE(r->sim->frames(), QStringList{QStringLiteral("RCA001\\r\\n")});
     } else {
-        // The serial run does not wait: it goes to its end, and the time-out is reported.
-        QVERIFY(wait_until([&] { return !dialog.isVisible(); }));
-        QVERIFY(r->sim->wait_for_frames(306));
+        // The serial run does not wait for each reply, but the first time-out ends it: one
+        // "No Connect", not one every few steps.
         QVERIFY(r->env.ui->wait_for("No Connect"));
+        QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
+        QVERIFY(dialog.isVisible());
+        QTest::qWait(300);
+        QCOMPARE(r->env.ui->count("No Connect"), 1);
+        QVERIFY(r->sim->frames().size() < 306);
     }
     QCOMPARE(r->app->link().bulk_busy, 0);
     QCOMPARE(r->app->image().page_title[0], std::string());
@@ -533,7 +537,8 @@ void DeviceLinkTest::a_silent_device_never_compares_equal()
     dialog.findChild<QPushButton*>(QStringLiteral("compare"))->click();
     QVERIFY(wait_until([&] { return !dialog.bulk_running(); }, 60000));
     const QString summary = dialog.findChild<QLabel*>(QStringLiteral("summary"))->text();
-    QVERIFY2(summary.startsWith(QStringLiteral("306 項目を読めませんでした。")), qPrintable(summary));
+    // The first "No Connect" ends the read: nothing to compare with.
+    QCOMPARE(summary, QStringLiteral("機器の設定を読み込めませんでした。"));
     QVERIFY(!dialog.findChild<QPushButton*>(QStringLiteral("take_device_values"))->isEnabled());
 }
 

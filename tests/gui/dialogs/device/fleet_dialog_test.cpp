@@ -131,7 +131,8 @@ void FleetDialogTest::reads_every_device_into_a_file_named_by_its_mac()
         QVERIFY(tqz::read_settings_file(read, (folder.path() + "/" + name).toStdString()).ok);
         QVERIFY(tqz::compare_settings(read, *device, tqz::ComparedSettings::settings_file).empty());
     }
-    QCOMPARE(f.link.select_number, 1);
+    // The selection comes back once the round has ended (after the last device's row).
+    QTRY_COMPARE_WITH_TIMEOUT(f.link.select_number, 1, 10000);
     QCOMPARE(f.image.alarm_polarity, defaults().alarm_polarity);
 }
 

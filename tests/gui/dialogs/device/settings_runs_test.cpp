@@ -1,11 +1,16 @@
 // The send-all and read-settings dialogs in process on a fake link: the start checks, the
 // run's progress and percentage, closing when it went through, staying open when it stopped,
-// the hold-time box that lets the run go on, and the reads refused on the broadcast address.
+// the hold-time box that lets the run go on, and the reads refused on the broadcast address;
+// the first "No Connect" that ends every run, 中止 and the close box, the status bar's line on
+// how a run ended, and a read that stops half-way taking nothing.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include "dialog_fixture.h"
@@ -61,7 +66,10 @@ private slots:
     void send_all_goes_on_after_the_hold_time_box();
     void read_settings_runs_closes_and_marks_the_read_unsaved();
     void read_settings_is_refused_on_the_broadcast_address();
-    void read_settings_decodes_each_reply_as_it_comes();
+    void read_settings_that_stops_takes_nothing();
+    void a_paced_run_stops_at_the_first_no_connect();
+    void abort_ends_the_run_after_the_reply_it_waits_for_data();
+    void abort_ends_the_run_after_the_reply_it_waits_for();
 };
 
 void SettingsRunsTest::send_all_opens_as_its_template_says()
@@ -152,6 +160,9 @@ void SettingsRunsTest::send_all_runs_to_the_end_and_closes()
     QCOMPARE(dialog.progress_bar()->value(), 0);
     QCOMPARE(f.link.bulk_busy, 0);
     QCOMPARE(f.ui.texts(), (std::vector<std::string>{std::string(kConfirm), std::string(kConfirm)}));
+    QVERIFY2(dialog.bulk_outcome().startsWith(QStringLiteral("全項目の設定: 完了 (310 ステップ, ")),
+             qPrintable(dialog.bulk_outcome()));
+    QVERIFY(dialog.bulk_outcome().endsWith(QStringLiteral(" 秒)")));
 }
 
 void SettingsRunsTest::send_all_stops_at_a_refused_title_and_stays_open()
@@ -253,11 +264,15 @@ void SettingsRunsTest::read_settings_is_refused_on_the_broadcast_address()
     QCOMPARE(f.io.serial_frames.front(), std::string("03RCA001\r\n"));
 }
 
-void SettingsRunsTest::read_settings_decodes_each_reply_as_it_comes()
+// A read that stops half-way leaves the program's settings as they were: the replies that
+// came went into a scratch copy, and the box says that nothing was taken.
+void SettingsRunsTest::read_settings_that_stops_takes_nothing()
 {
     DialogFixture f;
     f.device_stays_silent();
     f.use_tcp();
+    f.image.page_title[0] = "\x82\x79";  // Ｚ
+    f.image.page_title[1] = "\x82\x78";  // Ｙ, not read
     // The first read is answered; then the device falls silent and the run stops.
     std::string title_reply = "CA001"
                               "2341"
@@ -265,16 +280,98 @@ void SettingsRunsTest::read_settings_decodes_each_reply_as_it_comes()
     for (int i = 0; i < 26; ++i)
         title_reply += "2121";
     f.io.tcp_replies = {title_reply + "\r\n", std::nullopt};
-    ReadSettingsDialog dialog(f.context);
+    std::string read_while_running;
+    f.ui.on_message = [&](const RecordedBox& box) {
+        if (box.text == "Answer が､きません")
+            read_while_running = f.image.page_title[0];
+    };
+    QMainWindow window;
+    ReadSettingsDialog dialog(f.context, &window);
     dialog.override_bulk_period(20);
     dialog.show();
     button(dialog, "read")->click();
-    QTRY_COMPARE(f.image.page_title[0], std::string("\x82\x60\x82\x61"));  // ＡＢ
     QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
-    QVERIFY(dialog.isVisible());  // stopped by the silence: stays open
+    QVERIFY(dialog.isVisible());                                    // stopped by the silence: stays open
+    QCOMPARE(read_while_running, std::string("\x82\x60\x82\x61"));  // ＡＢ, decoded as it came
     QCOMPARE(f.io.tcp_commands, (std::vector<std::string>{"RCA001\r\n", "RCA002\r\n"}));
-    QCOMPARE(f.ui.texts(), (std::vector<std::string>{std::string(kConfirm), "Answer が､きません"}));
+    QCOMPARE(f.image.page_title[0], std::string("\x82\x79"));
+    QCOMPARE(f.image.page_title[1], std::string("\x82\x78"));
+    QCOMPARE(f.ui.texts(),
+             (std::vector<std::string>{
+                 std::string(kConfirm), "Answer が､きません",
+                 "設定項目の読み込みをステップ 2 で停止しました。\n読み込んだ値は取り込んでいません"
+                 "（プログラムの設定は読み込み前のままです）。"}));
     QCOMPARE(f.image.data_present, 0);
+    QCOMPARE(window.statusBar()->currentMessage(),
+             QStringLiteral("設定項目の読み込み: ステップ 2 で停止 (Answer が､きません)"));
+}
+
+// A paced run against a device that does not answer: the first "No Connect" ends it, one box
+// and not one every few steps.
+void SettingsRunsTest::a_paced_run_stops_at_the_first_no_connect()
+{
+    DialogFixture f;
+    QTimer main_tick;  // the main window's tick, much shortened: the reply time-out
+    QObject::connect(&main_tick, &QTimer::timeout, [&f] { tqz::check_reply_timeout(f.session); });
+    main_tick.start(1);
+    QMainWindow window;
+    SendAllDialog dialog(f.context, &window);
+    dialog.override_bulk_period(5);
+    dialog.show();
+    button(dialog, "send_all")->click();
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
+    QTest::qWait(200);  // no box after the run either
+    QVERIFY(dialog.isVisible());
+    QVERIFY(button(dialog, "close")->isEnabled());
+    QCOMPARE(f.ui.count("No Connect"), 1);
+    QCOMPARE(f.ui.texts().size(), std::size_t{2});
+    QVERIFY(f.io.serial_frames.size() < std::size_t{306});
+    QCOMPARE(f.link.bulk_busy, 0);
+    const QString outcome = window.statusBar()->currentMessage();
+    QVERIFY2(outcome.startsWith(QStringLiteral("全項目の設定: ステップ ")), qPrintable(outcome));
+    QVERIFY2(outcome.endsWith(QStringLiteral(" で停止 (No Connect)")), qPrintable(outcome));
+}
+
+void SettingsRunsTest::abort_ends_the_run_after_the_reply_it_waits_for_data()
+{
+    QTest::addColumn<bool>("close_box");
+    QTest::newRow("中止") << false;
+    QTest::newRow("close box") << true;
+}
+
+// 中止 (or the close box) while a fast run waits for a reply: the run ends once that reply came,
+// sends nothing more, and the dialog stays open.
+void SettingsRunsTest::abort_ends_the_run_after_the_reply_it_waits_for()
+{
+    QFETCH(bool, close_box);
+    DialogFixture f;
+    SendAllDialog dialog(f.context);
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    dialog.show();
+    QPushButton* abort = dialog.abort_button();
+    QVERIFY(abort);
+    QCOMPARE(abort->text(), QStringLiteral("中止"));
+    QVERIFY(!abort->isEnabled());
+    button(dialog, "send_all")->click();
+    QVERIFY(abort->isEnabled());
+    QVERIFY(wait_until([&] { return f.io.serial_frames.size() == 1; }));
+    if (close_box)
+        dialog.close();
+    else
+        abort->click();
+    QTest::qWait(50);
+    QVERIFY(dialog.bulk_running());  // the reply of step 1 is still owed
+    QVERIFY(dialog.isVisible());
+    f.serial_reply("GO\r\n");
+    QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
+    QTest::qWait(50);
+    QCOMPARE(f.io.serial_frames.size(), std::size_t{1});
+    QVERIFY(dialog.isVisible());
+    QVERIFY(button(dialog, "close")->isEnabled());
+    QVERIFY(!abort->isEnabled());
+    QCOMPARE(f.link.bulk_busy, 0);
+    QCOMPARE(dialog.bulk_outcome(), QStringLiteral("全項目の設定: ステップ 1 で中止"));
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(kConfirm)});
 }
 
 QTEST_MAIN(SettingsRunsTest)
