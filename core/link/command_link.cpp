@@ -81,8 +81,10 @@ void send_raw_line(Session& session, std::string_view command)
 void serial_send(Session& session, std::string_view command, std::optional<OwedReply> owed)
 {
     LinkState& link = session.link;
-    if (!(is_rs485(link) && targets_broadcast(link)))  // a broadcast gets no answer
+    if (!(is_rs485(link) && targets_broadcast(link))) {  // a broadcast gets no answer
         link.owed.push_back(owed ? std::move(*owed) : owed_reply_of(command));
+        link.owed.back().step = link.bulk_busy;
+    }
     link.expect_reply = link.owed.empty() ? 0 : 1;
     const std::string frame = frame_command(link, command);
     if (session.trace)
@@ -171,6 +173,7 @@ void check_reply_timeout(Session& session)
             link.reply_timeout_ticks = 0;
             end_unanswered_command(link);
             std::string command = link.owed.empty() ? std::string() : link.owed.front().command;
+            const int step = link.owed.empty() ? 0 : link.owed.front().step;
             fail_all_owed_replies(link, "No Connect");
             // A fast run waits for each reply: a device that does not answer ends it.
             if (link.bulk_busy != 0 && link.bulk_stops_at_no_answer != 0)
@@ -179,7 +182,8 @@ void check_reply_timeout(Session& session)
                                      LinkFailureSeverity::error,
                                      std::move(command),
                                      {},
-                                     "No Connect"});
+                                     "No Connect",
+                                     step});
         }
     }
     if (link.ack_received == 1) {

@@ -37,6 +37,7 @@ struct LinkFailure {
     std::string command;  // without CR LF; empty when no command was concerned
     std::string line;     // the reply line where one came, CR LF kept
     std::string text;     // what the operator is told ("Command Error", "No Connect", ...)
+    int step = 0;         // the step of the run whose command got no answer; 0 outside a run
 };
 
 struct LinkAcknowledgement {

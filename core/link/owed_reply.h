@@ -19,6 +19,7 @@ struct OwedReply {
     std::string command;  // without CR LF, for messages
     OwedKind kind = OwedKind::acknowledgement;
     std::string reply_prefix;  // a read: how its reply begins
+    int step = 0;              // the step of the run that sent it; 0 outside a run
 };
 
 // What `command` (with or without CR LF) is owed.

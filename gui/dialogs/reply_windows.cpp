@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/link/prompter.h"
+#include "core/model/escaped_text.h"
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/link/reentrancy_guard.h"
 
@@ -46,5 +47,15 @@ void ReplyWindows::failed(const tqz::LinkFailure& failure)
 {
     const tqz::BoxIcon icon = failure.severity == tqz::LinkFailureSeverity::warning ? tqz::BoxIcon::warning
                                                                                     : tqz::BoxIcon::error;
-    ui_.message("Error", failure.text, icon, true);
+    // A run that a silent device ends names where: the box's own text, then the step and the
+    // command that got no answer (its start: a title or a glyph is long).
+    std::string text = failure.text;
+    if (failure.kind == tqz::LinkFailureKind::no_connect && failure.step > 0) {
+        constexpr std::size_t kShownCommand = 24;
+        text += "\nステップ " + std::to_string(failure.step) + ": " +
+                tqz::escape_bytes(std::string_view(failure.command).substr(0, kShownCommand));
+        if (failure.command.size() > kShownCommand)
+            text += "…";
+    }
+    ui_.message("Error", text, icon, true);
 }

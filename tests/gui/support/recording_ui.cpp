@@ -86,6 +86,13 @@ int RecordingUserInterface::count(std::string_view text) const
                                           [text](const RecordedBox& box) { return box.text == text; }));
 }
 
+int RecordingUserInterface::count_starting(std::string_view prefix) const
+{
+    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [prefix](const RecordedBox& box) {
+        return std::string_view(box.text).starts_with(prefix);
+    }));
+}
+
 bool RecordingUserInterface::wait_for(std::string_view text, int times, int timeout_ms) const
 {
     return QTest::qWaitFor([&] { return count(text) >= times; }, timeout_ms);

@@ -46,6 +46,8 @@ public:
     // Texts of the boxes and questions so far, in order.
     std::vector<std::string> texts() const;
     int count(std::string_view text) const;
+    // Boxes whose text begins with `prefix`.
+    int count_starting(std::string_view prefix) const;
     // Waits (handling events) until a box with `text` has been shown `times` times.
     bool wait_for(std::string_view text, int times = 1, int timeout_ms = 10000) const;
     // The first box whose text begins with `prefix`, if any.

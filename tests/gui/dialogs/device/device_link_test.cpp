@@ -464,12 +464,12 @@ void DeviceLinkTest::silent_device()
         QCOMPARE(r->sim->frames(), QStringList{QStringLiteral("RCA001\\r\\n")});
     } else {
         // The serial run does not wait for each reply, but the first time-out ends it: one
-        // "No Connect", not one every few steps.
-        QVERIFY(r->env.ui->wait_for("No Connect"));
+        // "No Connect", not one every few steps, naming the step and its command.
+        QVERIFY(r->env.ui->wait_for("No Connect\nステップ 1: RCA001"));
         QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
         QVERIFY(dialog.isVisible());
         QTest::qWait(300);
-        QCOMPARE(r->env.ui->count("No Connect"), 1);
+        QCOMPARE(r->env.ui->count_starting("No Connect"), 1);
         QVERIFY(r->sim->frames().size() < 306);
     }
     QCOMPARE(r->app->link().bulk_busy, 0);
@@ -551,12 +551,15 @@ void DeviceLinkTest::a_fast_run_stops_at_the_first_no_connect()
     dialog.show();
     dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
     dialog.findChild<QPushButton*>(QStringLiteral("send_all"))->click();
-    QVERIFY(r->env.ui->wait_for("No Connect"));
+    QVERIFY(QTest::qWaitFor([&] { return r->env.ui->count_starting("No Connect") == 1; }, 10000));
     QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
     QVERIFY(dialog.isVisible());
     QTest::qWait(300);
     QCOMPARE(r->sim->frames().size(), qsizetype(1));
-    QCOMPARE(r->env.ui->count("No Connect"), 1);
+    QCOMPARE(r->env.ui->count_starting("No Connect"), 1);
+    // The step and the start of its command (a title: long).
+    QVERIFY(r->env.ui->find("No Connect\nステップ 1: CA001"));
+    QVERIFY(r->env.ui->find("No Connect")->text.ends_with("…"));
 }
 
 // A device that drips its reply without a line end: the program's Set ends in "Answer が､き

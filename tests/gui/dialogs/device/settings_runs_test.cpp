@@ -323,7 +323,8 @@ void SettingsRunsTest::a_paced_run_stops_at_the_first_no_connect()
     QTest::qWait(200);  // no box after the run either
     QVERIFY(dialog.isVisible());
     QVERIFY(button(dialog, "close")->isEnabled());
-    QCOMPARE(f.ui.count("No Connect"), 1);
+    QCOMPARE(f.ui.count_starting("No Connect"), 1);
+    QVERIFY(f.ui.find("No Connect\nステップ 1: CA001"));  // the step that got no answer
     QCOMPARE(f.ui.texts().size(), std::size_t{2});
     QVERIFY(f.io.serial_frames.size() < std::size_t{306});
     QCOMPARE(f.link.bulk_busy, 0);
