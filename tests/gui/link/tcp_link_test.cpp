@@ -93,13 +93,7 @@ private:
 
 void TcpLinkTest::set_host_list(const TestEnvironment& env, quint16 port)
 {
-    env.use_tcp(0);
-    env.preference(std::string(tqz::kKeyListCount), "1");
-    const int bytes[4] = {127, 0, 0, 1};
-    for (int byte = 0; byte < 4; ++byte)
-        env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
-    env.preference(std::string(tqz::kKeySelectNumber), "0");
-    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    env.use_loopback_client(port);
 }
 
 std::unique_ptr<TcpLinkTest::ClientRig> TcpLinkTest::started_client(const QStringList& sim_arguments)

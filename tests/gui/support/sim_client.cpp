@@ -15,13 +15,7 @@ bool SimClient::start(const QStringList& sim_arguments)
         error = QStringLiteral("the simulator did not listen");
         return false;
     }
-    env.use_tcp(0);
-    env.preference(std::string(tqz::kKeyListCount), "1");
-    const int bytes[4] = {127, 0, 0, 1};
-    for (int byte = 0; byte < 4; ++byte)
-        env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
-    env.preference(std::string(tqz::kKeySelectNumber), "0");
-    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    env.use_loopback_client(port);
     app = env.start_application();
     if (!app) {
         error = QStringLiteral("the program did not start");

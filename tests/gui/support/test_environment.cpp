@@ -47,6 +47,17 @@ void TestEnvironment::use_tcp(int client_server) const
     preference(std::string(tqz::kKeyClientServer), std::to_string(client_server));
 }
 
+void TestEnvironment::use_loopback_client(int port) const
+{
+    use_tcp(0);
+    preference(std::string(tqz::kKeyListCount), "1");
+    const int bytes[4] = {127, 0, 0, 1};
+    for (int byte = 0; byte < 4; ++byte)
+        preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
+    preference(std::string(tqz::kKeySelectNumber), "0");
+    preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+}
+
 void TestEnvironment::use_serial(const std::string& device, int rs_control) const
 {
     preference(std::string(tqz::kKeyInterface), "0");

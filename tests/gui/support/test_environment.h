@@ -23,6 +23,8 @@ public:
     void preference(const std::string& key, const std::string& value) const;
     // The preferences of a program on the TCP/IP interface (no serial port is opened).
     void use_tcp(int client_server = 0) const;
+    // The preferences of a TCP/IP client whose one host is 127.0.0.1:`port`, selected.
+    void use_loopback_client(int port) const;
     // The preferences of a program on a serial interface whose COM1 is `device`.
     void use_serial(const std::string& device, int rs_control) const;
 

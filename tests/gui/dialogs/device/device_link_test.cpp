@@ -170,13 +170,7 @@ std::unique_ptr<Rig> rig(Link link, QStringList sim_arguments = {})
     const quint16 port = r->sim->wait_for_port();
     if (port == 0)
         return nullptr;
-    r->env.use_tcp(0);
-    r->env.preference(std::string(tqz::kKeyListCount), "1");
-    const int bytes[4] = {127, 0, 0, 1};
-    for (int byte = 0; byte < 4; ++byte)
-        r->env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
-    r->env.preference(std::string(tqz::kKeySelectNumber), "0");
-    r->env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    r->env.use_loopback_client(port);
     r->app = r->env.start_application();
     if (!r->app)
         return nullptr;
@@ -570,13 +564,7 @@ void DeviceLinkTest::a_dripping_device_gives_no_answer_at_the_deadline()
     tqz::test::DrippingPeer peer("TSDS" + std::string(200, 'N'), std::chrono::milliseconds(100));
     QVERIFY(peer.port() != 0);
     TestEnvironment env;
-    env.use_tcp(0);
-    env.preference(std::string(tqz::kKeyListCount), "1");
-    const int bytes[4] = {127, 0, 0, 1};
-    for (int byte = 0; byte < 4; ++byte)
-        env.preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
-    env.preference(std::string(tqz::kKeySelectNumber), "0");
-    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(peer.port()));
+    env.use_loopback_client(peer.port());
     const auto app = env.start_application();
     QVERIFY(app);
     {
