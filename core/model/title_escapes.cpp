@@ -1,46 +1,27 @@
 #include "core/model/title_escapes.h"
 
-#include <cerrno>
 #include <cstdint>
-#include <iconv.h>
 
+#include "core/model/cp932_text.h"
 #include "core/model/field_encoding.h"
 
 namespace tqz {
 
 namespace {
 
-// One iconv conversion of a whole string; nullopt when any of it does not convert. The two
-// converters are opened once (everything runs on one thread) and reset before each use.
-std::optional<std::string> convert(iconv_t cd, std::string_view input)
-{
-    if (cd == reinterpret_cast<iconv_t>(-1))
-        return std::nullopt;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string output(input.size() * 4 + 8, '\0');
-    auto* in = const_cast<char*>(input.data());
-    std::size_t in_left = input.size();
-    char* out = output.data();
-    std::size_t out_left = output.size();
-    const std::size_t result = iconv(cd, &in, &in_left, &out, &out_left);
-    const bool ok = result != static_cast<std::size_t>(-1) && in_left == 0 &&
-                    iconv(cd, nullptr, nullptr, &out, &out_left) != static_cast<std::size_t>(-1);
-    if (!ok)
-        return std::nullopt;
-    output.resize(output.size() - out_left);
-    return output;
-}
-
+// The whole string converted, or nullopt when any of it has no form on the other side.
 std::optional<std::string> to_utf8(std::string_view sjis)
 {
-    static const iconv_t cd = iconv_open("UTF-8", "CP932");
-    return convert(cd, sjis);
+    bool exact = false;
+    std::string text = cp932_to_utf8(sjis, &exact);
+    return exact ? std::optional<std::string>(std::move(text)) : std::nullopt;
 }
 
 std::optional<std::string> to_sjis(std::string_view utf8)
 {
-    static const iconv_t cd = iconv_open("CP932", "UTF-8");
-    return convert(cd, utf8);
+    bool exact = false;
+    std::string bytes = utf8_to_cp932(utf8, &exact);
+    return exact ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
 bool is_lead_byte(unsigned char b)

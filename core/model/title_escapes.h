@@ -1,6 +1,6 @@
 // A title as UTF-8 text for the settings' text forms (YAML, CSV), and back, byte for byte.
-// A title is Shift-JIS bytes (code page 932, as glibc's iconv "CP932" maps it); bytes that
-// have no exact text form are written as escapes in braces:
+// A title is Shift-JIS bytes (code page 932, as core/model/cp932_text.h reads and writes it);
+// bytes that have no exact text form are written as escapes in braces:
 //   {G:A365}   a user-defined character, by its device code (the title holds code - 0x9345)
 //   {NEC:纊}   the NEC-selected form (0xED40..0xEEFC) of a character whose text stands for
 //              its IBM form (0xFA40..0xFC4B); both are the same Unicode character

@@ -1,7 +1,6 @@
 // Text at the widget boundary: the device, the settings files and the titles use Shift-JIS as
-// Windows code page 932 defines it (NEC and IBM extensions included). glibc's iconv
-// converter "CP932" maps exactly as Windows does; Qt's own converters do not (U+00AC, for
-// one, comes out differently).
+// Windows code page 932 defines it, converted by the core (core/model/cp932_text.h); Qt's own
+// converters map differently (U+00AC, for one, comes out differently).
 #pragma once
 
 #include <cstddef>

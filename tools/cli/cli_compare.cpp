@@ -4,8 +4,8 @@
 
 #include "cli_runs.h"
 #include "cli_text_files.h"
-#include "cp932_text.h"
 #include "core/link/link_state.h"
+#include "core/model/cp932_text.h"
 #include "core/model/difference_text.h"
 #include "core/model/settings_file.h"
 
@@ -14,7 +14,7 @@ namespace tqz::cli {
 bool print_differences(const std::vector<SettingDifference>& differences, std::FILE* out,
                        const std::string& prefix)
 {
-    const TitleToText title_text = [](std::string_view sjis) { return tools::cp932_to_utf8(sjis); };
+    const TitleToText title_text = [](std::string_view sjis) { return cp932_to_utf8(sjis); };
     for (const SettingDifference& difference : differences) {
         const std::string line = prefix + shown_difference_line(difference, title_text) + "\n";
         if (std::fwrite(line.data(), 1, line.size(), out) != line.size())

@@ -1,6 +1,6 @@
 #include "cli_json.h"
 
-#include "cp932_text.h"
+#include "core/model/cp932_text.h"
 
 namespace tqz::cli {
 
@@ -35,7 +35,7 @@ nlohmann::ordered_json differences_json(const std::vector<SettingDifference>& di
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (const SettingDifference& difference : differences) {
         const auto text = [&](const std::string& value) {
-            return difference.is_title ? tools::cp932_to_utf8(value) : value;
+            return difference.is_title ? cp932_to_utf8(value) : value;
         };
         list.push_back({{"setting", difference.setting},
                         {"file", text(difference.program_value)},

@@ -11,9 +11,9 @@
 #include "cli_driver.h"
 #include "cli_json.h"
 #include "cli_push.h"
-#include "cp932_text.h"
 #include "core/link/link_trace.h"
 #include "core/model/atomic_file.h"
+#include "core/model/cp932_text.h"
 
 namespace tqz::cli {
 
@@ -35,7 +35,7 @@ int run_tool(const Options& options, Console& console)
             return kExitUsage;
         }
         trace = std::make_unique<LinkTrace>(1);  // every line goes to the file at once
-        trace->set_title_text(tools::cp932_to_utf8);
+        trace->set_title_text([](std::string_view sjis) { return cp932_to_utf8(sjis); });
         trace->set_on_line([trace_file](const std::string& line) {
             std::fwrite(line.data(), 1, line.size(), trace_file);
             std::fputc('\n', trace_file);
