@@ -14,6 +14,18 @@ struct Cp932Case {
     bool exact;
 };
 
+// Each case converts to its result, and says whether it was exact; without being asked too.
+template <std::size_t N>
+void expect_conversions(const Cp932Case (&cases)[N], std::string (*convert)(std::string_view, bool*))
+{
+    for (const Cp932Case& c : cases) {
+        bool exact = !c.exact;
+        EXPECT_EQ(convert(c.from, &exact), c.to) << c.name;
+        EXPECT_EQ(exact, c.exact) << c.name;
+        EXPECT_EQ(convert(c.from, nullptr), c.to) << c.name;
+    }
+}
+
 // Shift-JIS as Windows reads it: where the character sets of the two meet, the byte forms
 // decide, and every byte that is no character is one U+FFFD.
 TEST(Cp932Text, ReadsShiftJisAsWindowsDoes)
@@ -36,12 +48,7 @@ TEST(Cp932Text, ReadsShiftJisAsWindowsDoes)
         {"empty rows", "\x85\x40\xEF\x40\x87\x9D", "\uFFFD@\uFFFD@\uFFFD\uFFFD", false},
         {"empty", "", "", true},
     };
-    for (const Cp932Case& c : cases) {
-        bool exact = !c.exact;
-        EXPECT_EQ(cp932_to_utf8(c.from, &exact), c.to) << c.name;
-        EXPECT_EQ(exact, c.exact) << c.name;
-        EXPECT_EQ(cp932_to_utf8(c.from), c.to) << c.name;
-    }
+    expect_conversions(cases, cp932_to_utf8);
 }
 
 // Text as Windows writes it: several characters share one form, an IBM extension takes its
@@ -71,12 +78,7 @@ TEST(Cp932Text, WritesTextAsWindowsDoes)
          "?a", false},
         {"empty", "", "", true},
     };
-    for (const Cp932Case& c : cases) {
-        bool exact = !c.exact;
-        EXPECT_EQ(utf8_to_cp932(c.from, &exact), c.to) << c.name;
-        EXPECT_EQ(exact, c.exact) << c.name;
-        EXPECT_EQ(utf8_to_cp932(c.from), c.to) << c.name;
-    }
+    expect_conversions(cases, utf8_to_cp932);
 }
 
 // A conversion starts afresh: a cut-off character at the end of one text does not reach into
