@@ -11,6 +11,12 @@
 
 namespace tqz {
 
+// Whether `byte` starts a two-byte character of code page 932 (0x81..0x9F, 0xE0..0xFC).
+constexpr bool is_cp932_lead_byte(unsigned char byte)
+{
+    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
 // Shift-JIS bytes as UTF-8. A byte that starts no character (0x80, 0xA0, 0xFD..0xFF, a lead
 // byte without a valid trail byte or cut off at the end) becomes U+FFFD, one per byte, and the
 // conversion goes on at the next byte. `exact`, when given, tells whether no byte was replaced.

@@ -24,11 +24,6 @@ std::optional<std::string> to_sjis(std::string_view utf8)
     return exact ? std::optional<std::string>(std::move(bytes)) : std::nullopt;
 }
 
-bool is_lead_byte(unsigned char b)
-{
-    return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-}
-
 // The UTF-8 text of one code page 932 character when text gives exactly these bytes back;
 // private-use characters (the user-defined area) do not count as text.
 std::optional<std::string> exact_text(std::string_view bytes)
@@ -106,7 +101,7 @@ std::string escaped_title_text(std::string_view title)
             ++i;
             continue;
         }
-        const std::size_t length = is_lead_byte(b) && i + 1 < title.size() ? 2 : 1;
+        const std::size_t length = is_cp932_lead_byte(b) && i + 1 < title.size() ? 2 : 1;
         const std::string_view character = title.substr(i, length);
         const bool control = b < 0x20 || b == 0x7F;
         if (const std::optional<std::string> text = control ? std::nullopt : exact_text(character)) {

@@ -2,14 +2,10 @@
 
 #include <QList>
 
+#include "core/model/cp932_text.h"
 #include "gui/text/cp932_codec.h"
 
 namespace {
-
-bool is_lead_byte(unsigned char byte)
-{
-    return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
-}
 
 bool is_device_pair_start(unsigned char byte)
 {
@@ -58,7 +54,7 @@ QString title_to_text(std::string_view title)
             run_start = i;
             continue;
         }
-        i += is_lead_byte(byte) && i + 1 < title.size() ? 2 : 1;
+        i += tqz::is_cp932_lead_byte(byte) && i + 1 < title.size() ? 2 : 1;
     }
     flush(title.size());
     return text;
