@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/listing_frame.h"
 #include "gui/dialogs/pages/page_entries.h"
 #include "core/model/page_listings.h"
 #include "core/model/page_values.h"
@@ -67,10 +68,7 @@ PerPageDialog::PerPageDialog(const DialogContext& context, const PerPageLayout& 
     buttons->addStretch(1);
     buttons->addWidget(make_close_button(this));
 
-    auto* box = new QVBoxLayout(this);
-    box->addWidget(listing_, 0, Qt::AlignHCenter);
-    box->addLayout(grid);
-    box->addLayout(buttons);
+    lay_out_listing_frame(this, listing_, {grid, buttons});
 
     reset_corner_clicks();
     apply_client_title(layout.title_text);

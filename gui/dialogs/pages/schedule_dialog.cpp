@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/listing_frame.h"
 #include "gui/dialogs/pages/page_entries.h"
 #include "core/link/unheld_values.h"
 #include "core/link/command_link.h"
@@ -125,11 +126,7 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
     buttons->addStretch(1);
     buttons->addWidget(make_close_button(this));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(listing_, 0, Qt::AlignHCenter);
-    layout->addLayout(grid);
-    layout->addWidget(make_progress_group(this));
-    layout->addLayout(buttons);
+    lay_out_listing_frame(this, listing_, {grid, make_progress_group(this), buttons});
 
     reset_corner_clicks();
     apply_client_title(QStringLiteral("スケジュールの設定 "));

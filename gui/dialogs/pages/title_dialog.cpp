@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "gui/dialogs/pages/listing_area.h"
+#include "gui/dialogs/pages/listing_frame.h"
 #include "gui/dialogs/pages/page_entries.h"
 #include "gui/dialogs/settings_text_commands.h"
 #include "core/link/command_link.h"
@@ -95,11 +96,7 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
     buttons->addWidget(to_csv);
     buttons->addWidget(make_close_button(this));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(listing_, 0, Qt::AlignHCenter);
-    layout->addLayout(grid);
-    layout->addWidget(make_progress_group(this));
-    layout->addLayout(buttons);
+    lay_out_listing_frame(this, listing_, {grid, make_progress_group(this), buttons});
 
     reset_corner_clicks();
     apply_client_title(QStringLiteral("タイトルの設定 "));

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <QComboBox>
+#include <QLayout>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
@@ -63,6 +64,9 @@ void ListingFrameTest::listing_on_top_then_settings_run_and_buttons()
     const std::unique_ptr<SettingsDialog> dialog = open_dialog(f.context);
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    // Wider than it needs: the listing keeps its size and stays in the middle.
+    dialog->resize(dialog->width() + 200, dialog->height());
+    dialog->layout()->activate();
 
     const auto* area = dialog->findChild<ListingArea*>(listing);
     QVERIFY(area);
