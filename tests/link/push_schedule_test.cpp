@@ -19,7 +19,7 @@ TEST(PushSchedule, ResultsInDeviceOrderAndAFailingDeviceStopsNoOther)
     EXPECT_FALSE(schedule.can_start());  // both jobs busy
     EXPECT_EQ(schedule.start(), std::nullopt);
 
-    schedule.finish(1, "2 failed");  // the second ends first, and fails
+    schedule.finish(1, "2 failed");              // the second ends first, and fails
     EXPECT_TRUE(schedule.take_ready().empty());  // device 1 has not ended
     EXPECT_EQ(schedule.start(), 2);
     schedule.give_back(2);  // no device after all: its place waits for the next one

@@ -390,7 +390,8 @@ void PushJob::compare(bool verifying)
         return;
     }
     if (verifying && !found_->empty())
-        say("verify: " + std::to_string(found_->size()) + " setting(s) differ on the device from what was sent");
+        say("verify: " + std::to_string(found_->size()) +
+            " setting(s) differ on the device from what was sent");
 }
 
 std::string PushJob::address_for_file(bool with_port) const
@@ -518,8 +519,9 @@ void PushJob::tick(Clock::time_point now)
         discard_problems();
         raise_reply_error(link_);
         link_.owed.clear();
-        report(here, failure->kind == CliLink::FailureKind::write_failed ? "cannot send: " + failure->detail
-                                                                         : "the device closed the connection");
+        report(here, failure->kind == CliLink::FailureKind::write_failed
+                         ? "cannot send: " + failure->detail
+                         : "the device closed the connection");
         phase_done(false);
         return;
     }

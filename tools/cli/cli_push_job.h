@@ -42,11 +42,11 @@ struct PushShared {
 struct PushJobResult {
     int slot = 0;
     std::string peer;
-    int status = 0;             // as a single run of the device would exit
-    bool passed_over = false;   // no reply before it failed: no device, its place goes on
-    bool output_failed = false; // standard output or a file could not be written: the push ends
-    std::string before;         // lines for standard output (or stderr under --json) before the result
-    std::string text;           // the result line, after "device N ADDRESS:PORT: "
+    int status = 0;              // as a single run of the device would exit
+    bool passed_over = false;    // no reply before it failed: no device, its place goes on
+    bool output_failed = false;  // standard output or a file could not be written: the push ends
+    std::string before;          // lines for standard output (or stderr under --json) before the result
+    std::string text;            // the result line, after "device N ADDRESS:PORT: "
     std::optional<DeviceReport> report;
 };
 
@@ -122,7 +122,7 @@ private:
     std::unique_ptr<AsyncTcpLink> io_;
     LinkState link_;
     CliPrompter prompter_;
-    CliPrompter quiet_;  // the identity's boxes, which nobody reports
+    CliPrompter quiet_;                      // the identity's boxes, which nobody reports
     std::unique_ptr<ConfigImage> scratch_;   // what the device holds, read
     std::unique_ptr<ConfigImage> identity_;  // the MAC address and version, read
     std::unique_ptr<Session> session_;

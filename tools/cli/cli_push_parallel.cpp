@@ -66,8 +66,8 @@ int run_parallel_push(const Options& options, Console& console, LinkTrace* trace
             worst = std::max(worst, result.status);
             if (result.report)
                 document.push_back(device_json(*result.report));
-            const std::string text = result.before + "device " + std::to_string(result.slot) + " " + result.peer +
-                                     ": " + result.text + "\n";
+            const std::string text = result.before + "device " + std::to_string(result.slot) + " " +
+                                     result.peer + ": " + result.text + "\n";
             if (std::fwrite(text.data(), 1, text.size(), human) != text.size() || std::fflush(human) != 0)
                 output_failed = true;
         }
@@ -80,9 +80,8 @@ int run_parallel_push(const Options& options, Console& console, LinkTrace* trace
             if (!connection)
                 break;
             const int place = *schedule.start();
-            running.push_back(
-                {place, std::make_unique<PushJob>(shared, std::move(connection->socket), place + 1,
-                                                  std::move(connection->peer))});
+            running.push_back({place, std::make_unique<PushJob>(shared, std::move(connection->socket),
+                                                                place + 1, std::move(connection->peer))});
         }
         const Clock::time_point now = Clock::now();
         for (Running& r : running)

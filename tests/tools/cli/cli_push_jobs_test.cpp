@@ -70,13 +70,17 @@ TEST_F(PushJobs, FourAtATimeEachDeviceGetsTheWholeFileAndResultsAreInDeviceOrder
     ASSERT_NE(port, 0);
     std::vector<std::unique_ptr<SimProcess>> sims;
     for (int n = 1; n <= 10; ++n) {
-        QStringList arguments{"--tcp-connect", "127.0.0.1:" + QString::number(port), "--mac",
-                              QString::fromStdString(mac_of(n)), "--log",
-                              q(dir_.file("device" + std::to_string(n) + ".log"))};
+        QStringList arguments{"--tcp-connect", "127.0.0.1:" + QString::number(port),
+                              "--mac",         QString::fromStdString(mac_of(n)),
+                              "--log",         q(dir_.file("device" + std::to_string(n) + ".log"))};
         if (n == 4)
-            arguments << "--fail-at" << "20" << "--fail-with" << "E3";  // MAC, version, then step 18
+            arguments << "--fail-at"
+                      << "20"
+                      << "--fail-with"
+                      << "E3";  // MAC, version, then step 18
         if (n == 7)
-            arguments << "--ignore-set" << "AP";
+            arguments << "--ignore-set"
+                      << "AP";
         sims.push_back(std::make_unique<SimProcess>(arguments));
         ASSERT_TRUE(sims.back()->wait_for_line("device 1 connected")) << sims.back()->error_output();
     }
@@ -95,8 +99,8 @@ TEST_F(PushJobs, FourAtATimeEachDeviceGetsTheWholeFileAndResultsAreInDeviceOrder
     for (int n = 1; n <= 10; ++n) {
         const nlohmann::json& device = document[static_cast<std::size_t>(n - 1)];
         EXPECT_EQ(device["mac"], mac_of(n)) << device;
-        const std::string start = "device " + std::to_string(n) + " 127.0.0.1:" +
-                                  std::to_string(device["port"].get<int>()) + ": ";
+        const std::string start = "device " + std::to_string(n) +
+                                  " 127.0.0.1:" + std::to_string(device["port"].get<int>()) + ": ";
         EXPECT_TRUE(results[static_cast<std::size_t>(n - 1)].starts_with(start)) << results[n - 1];
         const std::vector<std::string> log = log_lines(dir_.file("device" + std::to_string(n) + ".log"));
         if (n == 4) {
@@ -158,8 +162,8 @@ TEST_F(PushJobs, ASilentDeviceOrOneThatClosesFailsAloneWhileTheOthersAreDone)
     EXPECT_TRUE(std::regex_match(lines[0], std::regex("device 1 " + peer + ": done"))) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex("device 2 " + peer + ": done"))) << lines[1];
     EXPECT_TRUE(std::regex_match(
-        lines[2],
-        std::regex("device 3 " + peer + R"(: stopped at step 6 \(CA006\.\.\.\): the device closed the connection)")))
+        lines[2], std::regex("device 3 " + peer +
+                             R"(: stopped at step 6 \(CA006\.\.\.\): the device closed the connection)")))
         << lines[2];
     EXPECT_TRUE(std::regex_match(lines[3], std::regex("device 4 " + peer + ": done"))) << lines[3];
     EXPECT_EQ(lines_starting(result.err, "tqz470nrv-cli: passed over 127.0.0.1:").size(), 1u) << result.err;
