@@ -3,8 +3,9 @@
 # simulator over loopback TCP, with fast runs (--period 0):
 #   - diff FILE.dat of a full device (the 306 read-all steps and the comparison);
 #   - send-all --verify (306 commands, then the 306 reads and the comparison);
-#   - send-all pushed to 96 simulated devices (tqz470nrv-sim --tcp-connect ... --count 96):
-#     wall-clock time in all and the tool's peak memory;
+#   - send-all pushed to 96 simulated devices (tqz470nrv-sim --tcp-connect ... --count 96)
+#     with --jobs 8 and --jobs 1: wall-clock time from the devices' start, the ratio, and the
+#     tool's peak memory for 24 and 96 devices;
 #   - what --trace FILE adds to a fast send-all run.
 # Builds nothing: give it a build folder that holds tools/sim and tools/cli.
 #
@@ -27,21 +28,28 @@ read -r plain_min plain_median < <(time_runs --tcp "$device" --period 0 send-all
 read -r trace_min trace_median < <(time_runs --tcp "$device" --period 0 --trace "$work/trace.txt" send-all "$settings")
 
 # Push: the tool listens, the simulator's 96 devices connect; the time runs from the start
-# of the tool until its last result line, the connections included.
-free_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start=$(now_ns)
-/usr/bin/time -f '%M' -o "$work/push.rss" \
-    "$cli" --listen "127.0.0.1:$free_port" --devices 96 --period 0 send-all "$settings" >"$work/push.out" 2>"$work/push.err" &
-push=$!
-sleep 0.2
-"$sim" --tcp-connect "127.0.0.1:$free_port" --count 96 >"$work/push_sim.out" 2>&1 &
-sims+=($!)
-push_status=0
-wait "$push" || push_status=$?
-end=$(now_ns)
-push_ms=$(( (end - start) / 1000000 ))
-push_done=$(grep -c ': done$' "$work/push.out" || true)
-push_rss_mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/push.rss")
+# of the devices until the tool has ended, the connections included. Several jobs serve
+# devices at once (--jobs 8, the default), one job one after the other.
+best_push() {  # best_push NAME N ARGS...: the best of $runs pushes; sets best_ms, best_done, push_rss_mb
+    local name=$1 count=$2
+    shift 2
+    best_ms=""
+    for _ in $(seq 1 "$runs"); do
+        push_run "$name" "$count" "$@"
+        [ "$push_status" = 0 ] || { echo "$0: push $name exited $push_status: $(tail -3 "$work/$name.err")" >&2; exit 1; }
+        if [ -z "$best_ms" ] || awk -v a="$push_ms" -v b="$best_ms" 'BEGIN { exit !(a < b) }'; then
+            best_ms=$push_ms
+        fi
+    done
+    best_done=$(grep -c ': done$' "$work/$name.out" || true)
+}
+best_push push8 96 --jobs 8 --period 0 send-all "$settings"
+push8_ms=$best_ms push8_done=$best_done push8_rss=$push_rss_mb
+best_push push1 96 --jobs 1 --period 0 send-all "$settings"
+push1_ms=$best_ms push1_done=$best_done push1_rss=$push_rss_mb
+# Peak memory against N: a push to 24 devices beside the one to 96.
+runs=1 best_push push24 24 --jobs 8 --period 0 send-all "$settings"
+push24_rss=$push_rss_mb
 
 echo "tqz470nrv-cli over loopback TCP, --period 0, $runs runs each (min / median, whole process):"
 printf '  diff of a full device (306 reads)      : %8.1f ms / %8.1f ms  (target 500 ms)\n' "$diff_min" "$diff_median"
@@ -50,5 +58,10 @@ printf '  send-all                               : %8.1f ms / %8.1f ms\n' "$plai
 printf '  send-all --trace FILE                  : %8.1f ms / %8.1f ms  (%+.1f %% on the minimum, %+.1f %% on the median; target under 10 %%)\n' \
     "$trace_min" "$trace_median" "$(awk -v t="$trace_min" -v p="$plain_min" 'BEGIN { print 100 * (t - p) / p }')" \
     "$(awk -v t="$trace_median" -v p="$plain_median" 'BEGIN { print 100 * (t - p) / p }')"
-printf '  push send-all to 96 devices            : %8d ms in all, %s of 96 done, exit %d, peak %s MB  (targets 10 s, 60 MB)\n' \
-    "$push_ms" "$push_done" "$push_status" "$push_rss_mb"
+printf '  push send-all to 96 devices, --jobs 8  : %8.1f ms (best of %d), %s of 96 done, peak %s MB  (target 500 ms)\n' \
+    "$push8_ms" "$runs" "$push8_done" "$push8_rss"
+printf '  push send-all to 96 devices, --jobs 1  : %8.1f ms (best of %d), %s of 96 done, peak %s MB\n' \
+    "$push1_ms" "$runs" "$push1_done" "$push1_rss"
+printf '  --jobs 8 against --jobs 1              : %8.2f x  (target at most 0.35 x)\n' \
+    "$(awk -v a="$push8_ms" -v b="$push1_ms" 'BEGIN { print a / b }')"
+printf '  peak memory, --jobs 8, 24 / 96 devices : %s MB / %s MB  (flat in N)\n' "$push24_rss" "$push8_rss"

@@ -5,7 +5,8 @@
 #     (with a route to it every address costs the whole deadline: 254 addresses, 64 at a
 #     time, 400 ms each make about 1.6 s);
 #   - a fleet read of 96 devices (--listen --devices 96 read-all DIR/, the simulator's
-#     --tcp-connect ... --count 96): wall-clock time in all and the tool's peak memory;
+#     --tcp-connect ... --count 96) with --jobs 8 and --jobs 1: wall-clock time from the
+#     devices' start, and the tool's peak memory for 24 and 96 devices;
 #   - send-all --backup DIR against a fast device (--period 0), beside a plain send-all.
 # Builds nothing: give it a build folder that holds tools/sim and tools/cli.
 #
@@ -44,26 +45,29 @@ read -r plain_min plain_median < <(time_runs --tcp "$device" --period 0 send-all
 read -r backup_min backup_median < <(time_runs --tcp "$device" --period 0 --backup "$work/backups" send-all "$settings")
 
 # Fleet read: the tool listens, the simulator's 96 devices connect; the time runs from the
-# start of the tool until it ends, the connections included.
-free_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-start=$(now_ns)
-/usr/bin/time -f '%M' -o "$work/fleet.rss" \
-    "$cli" --listen "127.0.0.1:$free_port" --devices 96 --period 0 read-all "$work/fleet/" >"$work/fleet.out" 2>"$work/fleet.err" &
-fleet=$!
-sleep 0.2
-"$sim" --tcp-connect "127.0.0.1:$free_port" --count 96 >"$work/fleet_sim.out" 2>&1 &
-sims+=($!)
-fleet_status=0
-wait "$fleet" || fleet_status=$?
-end=$(now_ns)
-fleet_ms=$(( (end - start) / 1000000 ))
-fleet_files=$(find "$work/fleet" -name '*.dat' | wc -l)
-fleet_rss_mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/fleet.rss")
+# start of the devices until the tool has ended (push_run), with --jobs 8 (the default) and
+# --jobs 1; the tool's peak memory for 24 and 96 devices.
+fleet_read() {  # fleet_read NAME N ARGS...
+    local name=$1 count=$2
+    shift 2
+    rm -rf "$work/$name"
+    push_run "$name" "$count" "$@" --period 0 read-all "$work/$name/"
+    fleet_files=$(find "$work/$name" -name '*.dat' | wc -l)
+}
+fleet_read fleet8 96 --jobs 8
+fleet8_ms=$push_ms fleet8_files=$fleet_files fleet8_status=$push_status fleet8_rss=$push_rss_mb
+fleet_read fleet1 96 --jobs 1
+fleet1_ms=$push_ms fleet1_files=$fleet_files fleet1_status=$push_status
+fleet_read fleet24 24 --jobs 8
+fleet24_rss=$push_rss_mb
 
 echo "tqz470nrv-cli with many devices, over loopback TCP, $runs runs each (min / median, whole process):"
 printf '  scan of a /24 with 3 devices           : %8.1f ms / %8.1f ms  (%d found; target 2000 ms)\n' "$scan_min" "$scan_median" "$found"
 printf '  scan of 192.0.2.0/24, nobody answers   : %8.1f ms / %8.1f ms  (3 runs; bound 4 x 400 ms)\n' "$silent_min" "$silent_median"
 printf '  send-all --backup DIR (306 + 310)      : %8.1f ms / %8.1f ms\n' "$backup_min" "$backup_median"
 printf '  send-all, for comparison               : %8.1f ms / %8.1f ms\n' "$plain_min" "$plain_median"
-printf '  fleet read-all DIR/ of 96 devices      : %8d ms in all, %s of 96 files, exit %d, peak %s MB\n' \
-    "$fleet_ms" "$fleet_files" "$fleet_status" "$fleet_rss_mb"
+printf '  fleet read-all DIR/ of 96, --jobs 8    : %8.1f ms in all, %s of 96 files, exit %d, peak %s MB\n' \
+    "$fleet8_ms" "$fleet8_files" "$fleet8_status" "$fleet8_rss"
+printf '  fleet read-all DIR/ of 96, --jobs 1    : %8.1f ms in all, %s of 96 files, exit %d\n' \
+    "$fleet1_ms" "$fleet1_files" "$fleet1_status"
+printf '  peak memory, --jobs 8, 24 / 96 devices : %s MB / %s MB  (flat in N)\n' "$fleet24_rss" "$fleet8_rss"

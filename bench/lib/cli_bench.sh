@@ -60,3 +60,32 @@ time_runs() {
         { t[NR] = $1 }
         END { printf "%.1f %.1f\n", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
 }
+
+# A push of the tool in the server role to N simulated devices (tqz470nrv-sim --tcp-connect
+# ... --count N): push_run NAME N TOOL_ARGS... runs the tool with --listen 127.0.0.1:0
+# --devices N and TOOL_ARGS, waits until it listens, then starts the simulator's devices.
+# Sets push_ms (from the start of the devices until the tool has ended: the connections and
+# every device's run, not the tool's start-up), push_status, push_rss_mb (the tool's peak)
+# and leaves the tool's output in $work/NAME.out and .err.
+push_run() {
+    local name=$1 count=$2
+    shift 2
+    /usr/bin/time -f '%M' -o "$work/$name.rss" \
+        "$cli" --listen 127.0.0.1:0 --devices "$count" "$@" >"$work/$name.out" 2>"$work/$name.err" &
+    local tool=$! listen_port=""
+    for _ in $(seq 1 400); do
+        listen_port=$(sed -n 's/^tqz470nrv-cli: listening on port \([0-9][0-9]*\)$/\1/p' "$work/$name.err")
+        [ -n "$listen_port" ] && break
+        sleep 0.005
+    done
+    [ -n "$listen_port" ] || { echo "$0: the tool did not listen: $(cat "$work/$name.err")" >&2; exit 1; }
+    local start end
+    start=$(now_ns)
+    "$sim" --tcp-connect "127.0.0.1:$listen_port" --count "$count" >"$work/$name.sim" 2>&1 &
+    sims+=($!)
+    push_status=0
+    wait "$tool" || push_status=$?
+    end=$(now_ns)
+    push_ms=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.1f", ns / 1e6 }')
+    push_rss_mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/$name.rss")
+}

@@ -125,7 +125,8 @@ void tcp_send(Session& session, std::string_view command, std::optional<OwedRepl
                                  "Socket 送信"});
         return;
     }
-    await_tcp_reply(session);
+    if (link.tcp_reply_later == 0)
+        await_tcp_reply(session);
 }
 
 void await_tcp_reply(Session& session)
@@ -135,31 +136,47 @@ void await_tcp_reply(Session& session)
         link.socket_rx.fill(0);
         const long received = session.io.tcp_receive(link, link.socket_rx.data(), link.socket_rx.size(),
                                                      link.tcp_reply_deadline);
-        link.socket_rx_len = received;
-        link.reply_cut_short = 0;
-        if (received <= 0) {
-            // The deadline passed (or the device closed the connection) before the line
-            // ended: a piece of it that came is dropped with the command.
-            link.reply_cut_short = link.socket_line.empty() ? 0 : 1;
-            link.socket_line.clear();
-            link.socket_line_pending = 0;
-            raise_reply_error(link);
-            end_unanswered_command(link);
-            std::string command = link.owed.empty() ? std::string() : link.owed.front().command;
-            fail_all_owed_replies(link, "Answer が､きません");
-            report_failure(session, {LinkFailureKind::answer_timeout,
-                                     LinkFailureSeverity::warning,
-                                     std::move(command),
-                                     {},
-                                     "Answer が､きません"});
+        take_tcp_reply(session, received);
+        if (received <= 0)
             return;
-        }
-        if (session.trace)
-            session.trace->record(
-                link, TraceDirection::received,
-                std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
-        dispatch_socket_reply(session);
     }
+}
+
+void take_tcp_reply(Session& session, long received)
+{
+    LinkState& link = session.link;
+    link.socket_rx_len = received;
+    link.reply_cut_short = 0;
+    if (received <= 0) {
+        // The deadline passed (or the device closed the connection) before the line ended:
+        // a piece of it that came is dropped with the command.
+        link.reply_cut_short = link.socket_line.empty() ? 0 : 1;
+        link.socket_line.clear();
+        link.socket_line_pending = 0;
+        raise_reply_error(link);
+        end_unanswered_command(link);
+        std::string command = link.owed.empty() ? std::string() : link.owed.front().command;
+        fail_all_owed_replies(link, "Answer が､きません");
+        report_failure(session, {LinkFailureKind::answer_timeout,
+                                 LinkFailureSeverity::warning,
+                                 std::move(command),
+                                 {},
+                                 "Answer が､きません"});
+        return;
+    }
+    if (session.trace)
+        session.trace->record(link, TraceDirection::received,
+                              std::string_view(link.socket_rx.data(), static_cast<std::size_t>(received)));
+    dispatch_socket_reply(session);
+}
+
+bool tcp_reply_overdue(Session& session, std::chrono::steady_clock::time_point now)
+{
+    const LinkState& link = session.link;
+    if (link.owed.empty() || now < link.tcp_reply_deadline)
+        return false;
+    take_tcp_reply(session, -1);
+    return true;
 }
 
 void check_reply_timeout(Session& session)

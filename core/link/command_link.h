@@ -1,6 +1,7 @@
 // Sending a command line over the configured link and the reply time-out of the serial link.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,13 +36,24 @@ void send_raw_line(Session& session, std::string_view command);
 // Frames and writes; owes a reply unless the frame is a broadcast.
 void serial_send(Session& session, std::string_view command, std::optional<OwedReply> owed = {});
 
-// Sends on the TCP link and waits for the reply (await_tcp_reply).
+// Sends on the TCP link and waits for the reply (await_tcp_reply); with tcp_reply_later set
+// it returns after the write, and the reply comes through take_tcp_reply.
 void tcp_send(Session& session, std::string_view command, std::optional<OwedReply> owed = {});
 
 // Receives until the reply line of the last TCP command has ended in LF and been dispatched
 // (dispatch_socket_reply), or until the deadline the send set (3 s after it): a reply that
 // has not ended by then gives "Answer が､きません" and is dropped.
 void await_tcp_reply(Session& session);
+
+// One receive of the TCP reply: `received` bytes in socket_rx (0: the device closed the
+// connection, -1: nothing came before the deadline). The bytes are assembled and every line
+// that ended is dispatched (dispatch_socket_reply); a receive of none fails the owed reply
+// with "Answer が､きません". await_tcp_reply takes each of its receives through here, and so
+// does a transport that receives on its own (tcp_reply_later).
+void take_tcp_reply(Session& session, long received);
+// tcp_reply_later: when a reply is owed and its deadline has passed by `now`, fails it as
+// take_tcp_reply(session, -1) does; true then.
+bool tcp_reply_overdue(Session& session, std::chrono::steady_clock::time_point now);
 
 // A read (a run or a single request) gets no answer on RS-485 to the broadcast address. True,
 // after a warning box, when a read must not start for that reason (read_gets_answer false).

@@ -87,6 +87,10 @@ struct LinkState {
     // send, when it ends. Every receive of that reply waits until the same deadline.
     std::int32_t tcp_reply_wait_ms = kTcpReplyWaitMs;
     std::chrono::steady_clock::time_point tcp_reply_deadline{};
+    // 1: a TCP send does not wait for its reply; the transport hands the reply's bytes to
+    // take_tcp_reply as they arrive and asks tcp_reply_overdue when the deadline has passed
+    // (many devices served at once on one thread). 0: the send waits (await_tcp_reply).
+    std::int32_t tcp_reply_later = 0;
 
     // TCP reply assembly.
     std::array<char, kSocketRxBytes> socket_rx{};

@@ -171,6 +171,47 @@ TEST_F(CommandLink, EveryReceiveOfAReplyWaitsUntilTheDeadlineOfItsSend)
     EXPECT_GE(io.receive_deadlines.back(), next + std::chrono::milliseconds(3000));
 }
 
+// A send that does not wait (many devices on one thread): the reply's pieces are taken in as
+// they come, through the same assembly and table; a reply that does not come by its deadline
+// fails with "Answer が､きません", and not before.
+TEST_F(CommandLink, ATcpReplyTakenLaterGoesTheSameRouteAndItsDeadlineEndsIt)
+{
+    using Clock = std::chrono::steady_clock;
+    link.interface_kind = 1;
+    link.tcp_connected = 1;
+    link.tcp_reply_later = 1;
+    const auto take = [&](std::string_view bytes) {
+        std::copy(bytes.begin(), bytes.end(), link.socket_rx.begin());
+        take_tcp_reply(session, static_cast<long>(bytes.size()));
+    };
+    send_command(session, "RCA001\r\n");
+    EXPECT_EQ(io.tcp_commands, std::vector<std::string>{"RCA001\r\n"});
+    EXPECT_TRUE(io.receive_deadlines.empty());  // nothing waited
+    ASSERT_EQ(link.owed.size(), 1u);
+    EXPECT_FALSE(tcp_reply_overdue(session, link.tcp_reply_deadline - std::chrono::milliseconds(1)));
+    std::string reply = "CA001";
+    for (int i = 0; i < 28; ++i)
+        reply += "2121";  // 28 full-width spaces
+    reply += "\r\n";
+    take(std::string_view(reply).substr(0, 40));
+    EXPECT_EQ(link.owed.size(), 1u);  // the line has not ended
+    take(std::string_view(reply).substr(40));
+    EXPECT_TRUE(link.owed.empty());
+    ASSERT_EQ(outcomes.results.size(), 1u);
+    EXPECT_EQ(outcomes.results[0].kind, ReplyKind::setting);
+    EXPECT_EQ(outcomes.results[0].command, "RCA001");
+    EXPECT_TRUE(prompter.texts().empty());
+    EXPECT_FALSE(tcp_reply_overdue(session, Clock::now() + std::chrono::hours(1)));  // nothing owed
+
+    send_command(session, "ADON\r\n");
+    take("G");
+    EXPECT_TRUE(tcp_reply_overdue(session, link.tcp_reply_deadline));
+    EXPECT_TRUE(link.owed.empty());
+    EXPECT_EQ(link.reply_error, 1);
+    EXPECT_EQ(link.reply_cut_short, 1);
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{"Answer が､きません"});
+}
+
 TEST(SerialLines, ALineEndsOnlyWhenAReadEndsInLf)
 {
     SerialLineAssembler lines;

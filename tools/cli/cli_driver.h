@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli_console.h"
@@ -75,6 +76,17 @@ struct PushedDevice {
 // A folder a run writes into (read-all DIR/, --backup DIR): made when missing; why it cannot
 // be written, or nullopt.
 std::optional<std::string> folder_problem(const std::string& folder);
+
+// A reply for a message line, escaped as the trace escapes wire bytes, cut short.
+std::string shown_reply(std::string_view text);
+// The local time as a backup's name has it: "20260105-093000".
+std::string file_time_stamp();
+// Letters, digits, "." and "-" as they are; anything else (":" of IPv6, "/" of a path) "_".
+std::string file_name_part(std::string_view text);
+
+// The command's input file read into `image` (and the folders it writes into checked) before
+// any link opens: kExitOk, or kExitUsage after saying why on the console.
+int load_command_input(const Options& options, ConfigImage& image, Console& console);
 
 class Driver : public LinkOutcomes {
 public:

@@ -54,7 +54,11 @@ std::optional<std::string> folder_problem(const std::string& folder)
 
 int Driver::load_input()
 {
-    ConfigImage& image = *image_;
+    return load_command_input(options_, *image_, console_);
+}
+
+int load_command_input(const Options& options_, ConfigImage& image, Console& console_)
+{
     switch (options_.command) {
     case CommandKind::send_all:
     case CommandKind::diff_device: {

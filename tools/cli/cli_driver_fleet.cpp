@@ -14,8 +14,6 @@
 
 namespace tqz::cli {
 
-namespace {
-
 namespace fs = std::filesystem;
 
 // The local time as a backup's name has it: "20260105-093000".
@@ -40,8 +38,6 @@ std::string file_name_part(std::string_view text)
     }
     return name;
 }
-
-}  // namespace
 
 bool Driver::wants_identity() const
 {

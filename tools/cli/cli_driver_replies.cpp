@@ -27,13 +27,6 @@ std::string strip_line_end(std::string text)
     return text;
 }
 
-// A reply for a message line, escaped as the trace escapes wire bytes, cut short.
-std::string shown_reply(std::string_view text)
-{
-    const bool cut = text.size() > kShownReplyChars;
-    return "\"" + escape_bytes(text.substr(0, kShownReplyChars)) + (cut ? "..." : "") + "\"";
-}
-
 // Which of the replies run together in `line` took it past the assembly limit: the number of
 // line ends before its 600th character.
 std::size_t reply_over_the_limit(std::string_view line)
@@ -43,6 +36,12 @@ std::size_t reply_over_the_limit(std::string_view line)
 }
 
 }  // namespace
+
+std::string shown_reply(std::string_view text)
+{
+    const bool cut = text.size() > kShownReplyChars;
+    return "\"" + escape_bytes(text.substr(0, kShownReplyChars)) + (cut ? "..." : "") + "\"";
+}
 
 void Driver::dispatched(const DispatchResult& result)
 {

@@ -303,12 +303,28 @@ DeviceListener::~DeviceListener() = default;
 
 std::optional<DeviceListener::Device> DeviceListener::next(int wait_ms, int timeout_ms)
 {
+    std::optional<Connection> connection = next_connection(wait_ms);
+    if (!connection)
+        return std::nullopt;
+    return Device{std::make_unique<CliTcpLink>(nullptr, connection->socket.release(), timeout_ms),
+                  std::move(connection->peer)};
+}
+
+int DeviceListener::descriptor() const
+{
+    return static_cast<int>(server_->socketDescriptor());
+}
+
+std::optional<DeviceListener::Connection> DeviceListener::next_connection(int wait_ms)
+{
     QElapsedTimer clock;
     clock.start();
     for (;;) {
         if (!server_->hasPendingConnections()) {
             const qint64 left = wait_ms - clock.elapsed();
-            if (left <= 0 || !server_->waitForNewConnection(static_cast<int>(left)) ||
+            // wait_ms 0: only a connection the system holds already.
+            if ((left <= 0 && wait_ms != 0) ||
+                !server_->waitForNewConnection(static_cast<int>(std::max<qint64>(0, left))) ||
                 !server_->hasPendingConnections())
                 return std::nullopt;
         }
@@ -335,7 +351,7 @@ std::optional<DeviceListener::Device> DeviceListener::next(int wait_ms, int time
             continue;
         }
         socket->readAll();  // bytes from before the first command answer nothing
-        return Device{std::make_unique<CliTcpLink>(nullptr, socket.release(), timeout_ms), peer};
+        return Connection{std::move(socket), peer};
     }
 }
 

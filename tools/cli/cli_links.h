@@ -17,6 +17,7 @@
 #include "core/link/peer_allow_list.h"
 
 class QTcpServer;
+class QTcpSocket;
 
 namespace tqz::cli {
 
@@ -94,6 +95,16 @@ public:
 
     // The next live device the list admits, waiting up to `wait_ms`; nullopt when none came.
     std::optional<Device> next(int wait_ms, int timeout_ms);
+
+    // The same device as its connected socket, for a transport of its own (many devices
+    // served at once); wait_ms 0 takes only a connection that is there already.
+    struct Connection {
+        std::unique_ptr<QTcpSocket> socket;
+        std::string peer;  // "ADDRESS:PORT"
+    };
+    std::optional<Connection> next_connection(int wait_ms);
+    // The listening socket's descriptor, to wait for a connection beside other work.
+    int descriptor() const;
 
 private:
     DeviceListener(PeerAllowList allowed, Console& console);

@@ -95,7 +95,8 @@ QList<QCommandLineOption> option_table()
             with_value("allow", "CIDR[,CIDR...]"),
             QCommandLineOption(QStringLiteral("json")),
             with_value("backup", "DIR"),
-            with_value("port", "P")};
+            with_value("port", "P"),
+            with_value("jobs", "J")};
 }
 
 // One option, taken in the order they were typed; "" when it is right, else what is wrong.
@@ -162,6 +163,14 @@ std::string read_option(const tools::FoundOption& found, Options& options, int& 
             return "--devices wants a count 1.." + std::to_string(kMaxServerDevices) + ", not \"" + value +
                    "\"";
         options.devices = *count;
+    } else if (found.name == "jobs") {
+        if (options.jobs_given)
+            return "--jobs given twice";
+        const std::optional<int> jobs = parse_number(value, 1, kMaxServerDevices);
+        if (!jobs)
+            return "--jobs wants a count 1.." + std::to_string(kMaxServerDevices) + ", not \"" + value + "\"";
+        options.jobs = *jobs;
+        options.jobs_given = true;
     } else if (found.name == "allow") {
         if (options.allow_given)
             return "--allow given twice";
@@ -315,6 +324,8 @@ ParseResult parse_arguments(const std::vector<std::string>& arguments)
                                options.command == CommandKind::diff_device;
     if (push && (options.link != LinkKind::tcp_server || !fleet_command))
         return fail("--devices goes with --listen and send-all, read-all DIR/ or diff FILE.dat");
+    if (options.jobs_given && !push)
+        return fail("--jobs goes with --devices");
     if (push && options.command == CommandKind::read_all && !reads_into_folder(options))
         return fail("read-all with --devices writes one file per device: give a folder, ending in /");
     if (options.allow_given && options.link != LinkKind::tcp_server)
@@ -424,7 +435,7 @@ LINK, exactly one of:
                          stderr). ADDR: the local address to listen on; without it,
                          every interface
   --devices N            with --listen: wait up to 60 s for N devices (1..96) and work on
-                         each in turn: send-all FILE.dat, read-all DIR/ (one file per
+                         each (see --jobs): send-all FILE.dat, read-all DIR/ (one file per
                          device, named by its MAC address: 02-00-00-00-0B-01.dat) or
                          diff FILE.dat (one block of differences per device); one line of
                          result per device on standard output ("done" or where it stopped).
@@ -432,6 +443,14 @@ LINK, exactly one of:
                          answer before its first reply is passed over (named on standard
                          error) and the tool waits on for another; time spent on devices
                          does not count against the 60 s
+  --jobs J               with --devices: work on up to J devices at once (1..96, default
+                         8), each with its own run, reply wait and result; one that fails
+                         stops no other. The result lines (and the blocks of differences
+                         and backup paths before them) come in device order, each as soon
+                         as its device and every device before it have ended; --json stays
+                         in device order. --jobs 1 works on one device after the other, as
+                         the devices came, with the progress bar; with more jobs there is
+                         no bar
   --allow CIDR[,CIDR...] with --listen: take only devices of these addresses or networks
                          (ADDRESS or ADDRESS/BITS, e.g. 192.168.1.0/24,10.0.0.5); a peer
                          outside is closed at once and named on standard error. Without

@@ -44,6 +44,8 @@ struct Options {
     bool verify = false;     // send-all: read everything back afterwards and compare
     std::string trace_file;  // --trace: every frame and reply, one line each
     int devices = 0;         // --listen with --devices N: push send-all to N devices
+    int jobs = 8;            // --jobs J: devices of a push worked on at once
+    bool jobs_given = false;
     // --allow: the devices --listen takes (addresses and networks), empty: every device.
     PeerAllowList allowed;
     bool allow_given = false;

@@ -1,5 +1,6 @@
-// push: send-all, read-all DIR/ or diff to every device that connects, one after the other,
-// one line of result each (and one JSON document of them all with --json).
+// push: send-all, read-all DIR/ or diff to every device that connects, one after the other
+// (--jobs 1; more jobs: cli_push_parallel.cpp), one line of result each (and one JSON
+// document of them all with --json).
 #include "cli_push.h"
 
 #include <QElapsedTimer>
@@ -12,6 +13,7 @@
 #include "cli_driver.h"
 #include "cli_json.h"
 #include "cli_links.h"
+#include "cli_push_parallel.h"
 #include "cli_runs.h"
 #include "core/link/device_push.h"
 
@@ -26,6 +28,8 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         console.line(error);
         return kExitUsage;
     }
+    if (options.jobs > 1)
+        return run_parallel_push(options, console, trace, *listener);
     const bool diff = options.command == CommandKind::diff_device;
     // diff: 1 when a device differs, 2 when one could not be compared (or did not come).
     int worst = kExitOk;

@@ -1,0 +1,167 @@
+// One device of a push served beside others on the one thread: its own link state, session
+// and runs over the image read from the file, resumable at every step. Its socket is
+// non-blocking: a send returns after the write, the reply's bytes are handed to the core's
+// TCP reply route (take_tcp_reply) when poll says they have come, and the reply deadline is
+// checked by the caller's loop (tcp_reply_overdue). The job says what it waits for (a
+// readable or writable socket, a time) and ends with the result of the device.
+#pragma once
+
+#include <QTcpSocket>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli_console.h"
+#include "cli_json.h"
+#include "cli_options.h"
+#include "cli_prompter.h"
+#include "core/link/bulk_steps.h"
+#include "core/link/link_trace.h"
+#include "core/link/reply_dispatch.h"
+#include "core/link/session.h"
+#include "core/model/config_image.h"
+
+namespace tqz::cli {
+
+class AsyncTcpLink;
+
+// What every job of a push shares: read only, but for the file names given out.
+struct PushShared {
+    const Options& options;
+    Console& console;
+    LinkTrace* trace;
+    ConfigImage& image;  // read from the file; send-all only reads it, diff compares with it
+    std::set<std::string>& taken_names;
+};
+
+// What a device came to.
+struct PushJobResult {
+    int slot = 0;
+    std::string peer;
+    int status = 0;              // as a single run of the device would exit
+    bool passed_over = false;    // no reply before it failed: no device, its place goes on
+    bool output_failed = false;  // standard output or a file could not be written: the push ends
+    std::string before;          // lines for standard output (or stderr under --json) before the result
+    std::string text;            // the result line, after "device N ADDRESS:PORT: "
+    std::optional<DeviceReport> report;
+};
+
+class PushJob final : public LinkOutcomes {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    PushJob(const PushShared& shared, std::unique_ptr<QTcpSocket> socket, int slot, std::string peer);
+    ~PushJob() override;
+    PushJob(const PushJob&) = delete;
+    PushJob& operator=(const PushJob&) = delete;
+
+    int descriptor() const;
+    bool wants_read() const { return !closed_ && !ended(); }
+    bool wants_write() const;
+    // Poll said so: bytes to take in, or room for what waits to be written.
+    void readable();
+    void writable();
+    // Deadlines and the next steps, as far as they can go now.
+    void advance(Clock::time_point now);
+    // When advance has something to do without the socket; nullopt: only the socket.
+    std::optional<Clock::time_point> wake_at() const;
+
+    bool ended() const { return phase_ == Phase::ended; }
+    PushJobResult take_result();
+
+private:
+    enum class Phase { identify, backup, main, verify, ended };
+    enum class Expect { anything, acknowledgement, setting };
+    struct Owed {
+        int step = 0;
+        std::string command;
+    };
+
+    // The phases.
+    void begin_phase(Phase phase);
+    void phase_done(bool completed);
+    void start_run(bool send_all, ConfigImage& image, std::string label);
+    void tick(Clock::time_point now);
+    void send_identity_command();
+    void end_identify();
+    bool write_backup();
+    void write_folder_file();
+    void compare(bool verifying);
+    void finish(int status);
+
+    // Replies and failures.
+    void dispatched(const DispatchResult& result) override;
+    void acknowledged(const LinkAcknowledgement&) override {}
+    void failed(const LinkFailure& failure) override;
+    void take_results();
+    void handle_reply(const DispatchResult& result);
+    void link_failed(const std::string& text);
+
+    // Reports.
+    std::string where(const Owed& owed) const;
+    void report(const Owed& owed, const std::string& text);
+    void report_boxes(const Owed& owed);
+    void say(const std::string& text);
+    bool problems_pending() const { return !link_failures_.empty() || prompter_.has_pending(); }
+    void discard_problems();
+    std::string address_for_file(bool with_port) const;
+    Owed current() const;
+
+    const PushShared& shared_;
+    const Options& options_;
+    const int period_ms_;
+    const int timeout_ms_;
+    const int slot_;
+    const std::string peer_;
+    const std::string name_;  // "device N ADDRESS:PORT"
+
+    std::unique_ptr<AsyncTcpLink> io_;
+    LinkState link_;
+    CliPrompter prompter_;
+    CliPrompter quiet_;                      // the identity's boxes, which nobody reports
+    std::unique_ptr<ConfigImage> scratch_;   // what the device holds, read
+    std::unique_ptr<ConfigImage> identity_;  // the MAC address and version, read
+    std::unique_ptr<Session> session_;
+
+    Phase phase_ = Phase::identify;
+    BulkRunPlan plan_;
+    StepOutcome outcome_ = StepOutcome::sent;
+    bool in_run_ = false;
+    bool run_going_ = false;
+    std::string run_label_;
+    Expect expect_ = Expect::anything;
+    int identity_sent_ = 0;
+    int step_ = 0;
+    Clock::time_point next_step_{};
+    std::optional<Owed> owed_;
+    std::vector<DispatchResult> results_;
+    std::vector<LinkFailure> link_failures_;
+    bool link_failure_seen_ = false;
+    bool stop_ = false;
+    bool closed_ = false;
+    int failures_ = 0;
+    std::size_t replies_taken_ = 0;
+    std::optional<std::string> reply_;
+    bool handling_reply_ = false;
+    bool output_failed_ = false;
+
+    std::optional<std::string> mac_;
+    std::optional<std::string> version_;
+    std::string written_file_;
+    std::optional<std::vector<SettingDifference>> found_;
+    std::string before_;
+    std::string first_failure_;
+    struct FirstFailure {
+        std::optional<int> step;
+        std::string command;
+        std::optional<std::string> reply;
+    };
+    std::optional<FirstFailure> first_failure_detail_;
+    int status_ = 0;
+};
+
+}  // namespace tqz::cli
