@@ -60,3 +60,17 @@ time_runs() {
         { t[NR] = $1 }
         END { printf "%.1f %.1f\n", t[1] / 1000, t[int((NR + 1) / 2)] / 1000 }'
 }
+
+# Starts a simulator on a pseudo-terminal linked at $1, with the further options given.
+start_pty_sim() {
+    local link=$1 out="$work/sim.$RANDOM.out"
+    shift
+    "$sim" --pty "$link" "$@" >"$out" 2>&1 &
+    sims+=($!)
+    for _ in $(seq 1 200); do
+        grep -q '^pty ' "$out" && return 0
+        sleep 0.05
+    done
+    echo "$0: the simulator did not start: $(cat "$out")" >&2
+    exit 1
+}
