@@ -66,7 +66,8 @@ void DrippingPeer::run()
         }
     }
     // Keep the connection until the end; take in what comes meanwhile.
-    while (!close_after_ && wait_readable(connection, -1) && ::recv(connection, buffer, sizeof buffer, 0) > 0) {}
+    while (!close_after_ && wait_readable(connection, -1) &&
+           ::recv(connection, buffer, sizeof buffer, 0) > 0) {}
     ::close(connection);
 }
 

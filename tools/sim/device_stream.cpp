@@ -118,7 +118,8 @@ void DeviceStream::drain()
 void DeviceStream::wake_at(Clock::time_point when)
 {
     if (timer_fd_ >= 0) {
-        const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(when.time_since_epoch());
+        const auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            when.time_since_epoch());
         itimerspec at{};
         at.it_value.tv_sec = static_cast<time_t>(since_epoch.count() / 1'000'000'000);
         at.it_value.tv_nsec = static_cast<long>(since_epoch.count() % 1'000'000'000);

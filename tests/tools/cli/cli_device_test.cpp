@@ -366,7 +366,11 @@ TEST(DrippingDevice, AWholeReplyIsTakenAndAClosedConnectionIsNamed)
     const std::string reply = *encode_title_command(default_image(), 0);  // CA001..., CR LF
     const std::vector<Case> cases{
         {"whole", reply, false, 0, reply.substr(0, reply.size() - 2) + "\n", {}},
-        {"closed mid-reply", reply.substr(0, 20), true, 1, "",
+        {"closed mid-reply",
+         reply.substr(0, 20),
+         true,
+         1,
+         "",
          {"tqz470nrv-cli: RCA001: the device closed the connection"}},
         {"closed before it", "", true, 1, "", {"tqz470nrv-cli: RCA001: the device closed the connection"}},
     };
@@ -374,7 +378,8 @@ TEST(DrippingDevice, AWholeReplyIsTakenAndAClosedConnectionIsNamed)
         SCOPED_TRACE(c.name);
         DrippingPeer peer(c.drips, std::chrono::milliseconds(1), c.close_after);
         ASSERT_NE(peer.port(), 0);
-        const CliResult result = run_cli({"--tcp", "127.0.0.1:" + QString::number(peer.port()), "send", "RCA001"});
+        const CliResult result = run_cli(
+            {"--tcp", "127.0.0.1:" + QString::number(peer.port()), "send", "RCA001"});
         EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
         EXPECT_EQ(result.out, c.out);
         EXPECT_EQ(result.err_lines(), c.says);

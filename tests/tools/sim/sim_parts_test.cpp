@@ -157,7 +157,8 @@ TEST(SerialWire, EachByteTakesElevenBitsAndWaitsForTheOnesBefore)
     wire.push("DE", t0 + 15ms);  // handed over while ABC is on the line: follows it
     EXPECT_EQ(wire.pending(), 5u);
     const std::vector<std::pair<std::chrono::microseconds, std::string>> steps{
-        {9999us, ""}, {10ms, "A"}, {10ms, ""}, {29999us, "B"}, {45ms, "CD"}, {49999us, ""}, {50ms, "E"}, {80ms, ""},
+        {9999us, ""}, {10ms, "A"},   {10ms, ""},  {29999us, "B"},
+        {45ms, "CD"}, {49999us, ""}, {50ms, "E"}, {80ms, ""},
     };
     for (const auto& [at, due] : steps)
         EXPECT_EQ(wire.take_due(t0 + at), due) << at.count() << " us";
