@@ -89,3 +89,17 @@ push_run() {
     push_ms=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.1f", ns / 1e6 }')
     push_rss_mb=$(awk '{ printf "%.1f", $1 / 1024 }' "$work/$name.rss")
 }
+
+# Starts a simulator on a pseudo-terminal linked at $1, with the further options given.
+start_pty_sim() {
+    local link=$1 out="$work/sim.$RANDOM.out"
+    shift
+    "$sim" --pty "$link" "$@" >"$out" 2>&1 &
+    sims+=($!)
+    for _ in $(seq 1 200); do
+        grep -q '^pty ' "$out" && return 0
+        sleep 0.05
+    done
+    echo "$0: the simulator did not start: $(cat "$out")" >&2
+    exit 1
+}

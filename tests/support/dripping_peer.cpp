@@ -8,8 +8,8 @@
 
 namespace tqz::test {
 
-DrippingPeer::DrippingPeer(std::string bytes, std::chrono::milliseconds interval)
-    : bytes_(std::move(bytes)), interval_(interval)
+DrippingPeer::DrippingPeer(std::string bytes, std::chrono::milliseconds interval, bool close_after)
+    : bytes_(std::move(bytes)), interval_(interval), close_after_(close_after)
 {
     if (::pipe(stop_) != 0)
         return;
@@ -66,7 +66,8 @@ void DrippingPeer::run()
         }
     }
     // Keep the connection until the end; take in what comes meanwhile.
-    while (wait_readable(connection, -1) && ::recv(connection, buffer, sizeof buffer, 0) > 0) {}
+    while (!close_after_ && wait_readable(connection, -1) &&
+           ::recv(connection, buffer, sizeof buffer, 0) > 0) {}
     ::close(connection);
 }
 

@@ -1,7 +1,8 @@
 // A device that answers a byte at a time: it listens on loopback, takes one connection and,
 // once the first command has come, sends `bytes` one byte every `interval` (never a whole
-// line at once), then keeps the connection open until it goes. It runs on a thread of its
-// own, so that it keeps dripping while the program under test blocks in a reply wait.
+// line at once), then keeps the connection open until it goes (or, with `close_after`, closes
+// it at once). It runs on a thread of its own, so that it keeps dripping while the program
+// under test blocks in a reply wait.
 #pragma once
 
 #include <atomic>
@@ -15,7 +16,7 @@ namespace tqz::test {
 
 class DrippingPeer {
 public:
-    DrippingPeer(std::string bytes, std::chrono::milliseconds interval);
+    DrippingPeer(std::string bytes, std::chrono::milliseconds interval, bool close_after = false);
     ~DrippingPeer();
     DrippingPeer(const DrippingPeer&) = delete;
     DrippingPeer& operator=(const DrippingPeer&) = delete;
@@ -31,6 +32,7 @@ private:
 
     std::string bytes_;
     std::chrono::milliseconds interval_;
+    bool close_after_;
     int listener_ = -1;
     int stop_[2] = {-1, -1};
     std::uint16_t port_ = 0;

@@ -6,6 +6,12 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <poll.h>
+#include <sys/socket.h>
 #include <utility>
 #include <vector>
 
@@ -30,7 +36,14 @@ std::string_view without_line_end(std::string_view command)
 }
 
 // ---------------------------------------------------------------------------------------
-// TCP/IP: one connected socket, from either role.
+// TCP/IP: one connected socket, from either role. The socket object keeps the connection;
+// every step sends and receives on its descriptor directly (a send, a poll and a receive),
+// without the socket's buffers.
+
+std::string system_reason(int error)
+{
+    return std::strerror(error);
+}
 
 class CliTcpLink final : public CliLink {
 public:
@@ -51,20 +64,31 @@ public:
     bool tcp_write(const LinkState&, std::string_view command) override
     {
         note_written(command, false);
-        if (socket_->state() != QAbstractSocket::ConnectedState) {
+        const int fd = descriptor();
+        if (fd < 0) {
             set_failure(FailureKind::closed);
             return false;
         }
-        const auto size = static_cast<qint64>(command.size());
-        if (socket_->write(command.data(), size) != size) {
-            set_failure(FailureKind::write_failed, text_of(socket_->errorString()));
-            return false;
-        }
-        while (socket_->bytesToWrite() > 0) {
-            if (!socket_->waitForBytesWritten(timeout_ms_)) {
-                set_failure(FailureKind::write_failed, text_of(socket_->errorString()));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms_);
+        while (!command.empty()) {
+            const ssize_t sent = ::send(fd, command.data(), command.size(), MSG_NOSIGNAL);
+            if (sent > 0) {
+                command.remove_prefix(static_cast<std::size_t>(sent));
+                continue;
+            }
+            if (sent < 0 && errno == EINTR)
+                continue;
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // The system's send buffer is full: wait for room, within the write time-out.
+                const int ready = wait_for(fd, POLLOUT, deadline);
+                if (ready > 0)
+                    continue;
+                set_failure(FailureKind::write_failed,
+                            ready == 0 ? "the device takes nothing (send time-out)" : system_reason(errno));
                 return false;
             }
+            set_failure(FailureKind::write_failed, system_reason(errno));
+            return false;
         }
         return true;
     }
@@ -72,39 +96,74 @@ public:
     long tcp_receive(const LinkState&, char* buffer, std::size_t capacity,
                      std::chrono::steady_clock::time_point deadline) override
     {
-        if (socket_->bytesAvailable() == 0) {
-            if (socket_->state() != QAbstractSocket::ConnectedState) {
-                set_failure(FailureKind::closed);
-                return 0;
-            }
+        // Bytes the socket object took in (had anything run its events) come first.
+        if (socket_->bytesAvailable() > 0)
+            return static_cast<long>(socket_->read(buffer, static_cast<qint64>(capacity)));
+        const int fd = descriptor();
+        if (fd < 0) {
+            set_failure(FailureKind::closed);
+            return 0;
+        }
+        for (;;) {
             // The reply's deadline, set at its send: the pieces of one reply share it. Once
             // it has passed, only what has arrived already is taken.
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
-                                                                           std::chrono::steady_clock::now());
-            if (!socket_->waitForReadyRead(
-                    static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()))) &&
-                socket_->bytesAvailable() == 0) {
-                if (socket_->state() != QAbstractSocket::ConnectedState ||
-                    socket_->error() == QAbstractSocket::RemoteHostClosedError) {
-                    set_failure(FailureKind::closed);
-                    return 0;
-                }
+            const int ready = wait_for(fd, POLLIN, deadline);
+            if (ready < 0) {
+                set_failure(FailureKind::closed, system_reason(errno));
+                return 0;
+            }
+            if (ready == 0) {
                 set_failure(FailureKind::no_answer);
                 return -1;
             }
+            const ssize_t count = ::recv(fd, buffer, capacity, MSG_DONTWAIT);
+            if (count > 0)
+                return static_cast<long>(count);
+            if (count == 0) {
+                peer_closed_ = true;
+                set_failure(FailureKind::closed);
+                return 0;
+            }
+            if (errno == EINTR)
+                continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) {
+                peer_closed_ = true;
+                set_failure(FailureKind::closed, system_reason(errno));
+                return 0;
+            }
         }
-        const qint64 count = socket_->read(buffer, static_cast<qint64>(capacity));
-        if (count < 0) {
-            set_failure(FailureKind::closed, text_of(socket_->errorString()));
-            return 0;
-        }
-        return static_cast<long>(count);
     }
 
 private:
+    // The connected descriptor; -1 once the peer has closed it or the socket is not connected.
+    int descriptor() const
+    {
+        if (peer_closed_ || socket_->state() != QAbstractSocket::ConnectedState)
+            return -1;
+        return static_cast<int>(socket_->socketDescriptor());
+    }
+
+    // Polls `fd` for `events` until `deadline` (no wait once it has passed): 1 when ready,
+    // 0 when the time ran out, -1 on a failure of the poll.
+    static int wait_for(int fd, short events, std::chrono::steady_clock::time_point deadline)
+    {
+        for (;;) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                           std::chrono::steady_clock::now());
+            pollfd ready{fd, events, 0};
+            const int result = ::poll(&ready, 1,
+                                      static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
+                                          left.count(), 0, std::numeric_limits<int>::max())));
+            if (result < 0 && errno == EINTR)
+                continue;
+            return result < 0 ? -1 : (result > 0 ? 1 : 0);
+        }
+    }
+
     std::unique_ptr<QTcpServer> server_;
     QTcpSocket* socket_;
     int timeout_ms_;
+    bool peer_closed_ = false;
 };
 
 // ---------------------------------------------------------------------------------------

@@ -1,7 +1,7 @@
 // The transports of the tool, each a LinkIo for the core: a TCP client socket, the first
 // device that connects to a listening socket, a serial port (or a pseudo-terminal), and the
 // dry run, which writes every frame to standard output. All waits block in the kernel with a
-// bound (Qt's waitFor* functions); nothing spins.
+// bound (poll on the socket, Qt's waitFor* functions on the serial port); nothing spins.
 #pragma once
 
 #include <chrono>

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
         if (!loaded.ok)
             return fail(loaded.error);
     }
-    const ReplyTiming timing{options.delay_ms, options.split, options.split_pause_ms};
+    const ReplyTiming timing{options.delay_ms, options.split, options.split_pause_ms, options.baud};
 
     switch (options.transport) {
     case Transport::tcp_listen: {

@@ -39,7 +39,7 @@ QList<QCommandLineOption> option_table()
         QCommandLineOption(QStringLiteral("silent")), QCommandLineOption(QStringLiteral("split"))};
     for (const char* name :
          {"tcp-listen", "bind", "idle-timeout", "tcp-connect", "count", "reconnect", "pty", "address", "load",
-          "log", "mac", "firmware", "delay", "split-pause", "fail-at", "fail-with", "ignore-set"})
+          "log", "mac", "firmware", "delay", "split-pause", "fail-at", "fail-with", "ignore-set", "baud"})
         table.append(QCommandLineOption(QString::fromLatin1(name), QString(), QStringLiteral("VALUE")));
     return table;
 }
@@ -123,6 +123,8 @@ public:
         }
         if (n == "ignore-set")
             return text(o_.ignore_set);
+        if (n == "baud")
+            return integer(kMinBaud, kMaxBaud, o_.baud);
         return fail("unknown option '" + name_ + "'");
     }
 
@@ -287,6 +289,14 @@ Device:
                          long is logged as "(overlong line dropped)". A named pipe
                          needs a reader when the simulator starts; lines it does not
                          take in time are left out and counted, never waited for.
+  --baud RATE            Be a serial line at RATE bits a second ()usage" +
+           std::to_string(kMinBaud) + ".." + std::to_string(kMaxBaud) +
+           R"usage(), 11 bits a
+                         character (8E1), on every transport: a command is taken when its
+                         last byte would have arrived, and each byte of a reply leaves when
+                         the one before it has passed, after --delay and --split. Every
+                         connection is a line of its own. Received bytes more than 64 KiB
+                         ahead of the line are lost, as in an overrun.
 
 Faults, for testing the program:
   --silent               Apply commands but never answer.

@@ -41,6 +41,7 @@ struct SimOptions {
     int fail_at = 0;               // --fail-at N
     std::string fail_with = "E3";  // --fail-with WORD
     std::string ignore_set;        // --ignore-set PREFIX
+    int baud = 0;                  // --baud RATE, 0: replies at once
 
     bool help = false;
 };
@@ -51,6 +52,9 @@ struct ParsedOptions {
 };
 
 inline constexpr int kMaxDevices = 256;
+// The rates --baud takes, in bits a second.
+inline constexpr int kMinBaud = 50;
+inline constexpr int kMaxBaud = 4'000'000;
 // Connections --tcp-listen serves at the same time; a further one is closed at once.
 inline constexpr int kMaxListenConnections = 16;
 // Connections the system queues for --tcp-listen before they are taken: a burst of

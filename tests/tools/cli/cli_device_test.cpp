@@ -351,6 +351,44 @@ TEST(DrippingDevice, TheReplyWaitEndsAtTheDeadlineOfItsSend)
     EXPECT_FALSE(fs::exists(dir.file("out.dat")));
 }
 
+// A reply that comes a byte at a time is taken in whole; a device that closes the connection
+// in the middle of a reply, or before it, ends the wait at once with that reason.
+TEST(DrippingDevice, AWholeReplyIsTakenAndAClosedConnectionIsNamed)
+{
+    struct Case {
+        const char* name;
+        std::string drips;
+        bool close_after;
+        int exit_code;
+        std::string out;
+        std::vector<std::string> says;
+    };
+    const std::string reply = *encode_title_command(default_image(), 0);  // CA001..., CR LF
+    const std::vector<Case> cases{
+        {"whole", reply, false, 0, reply.substr(0, reply.size() - 2) + "\n", {}},
+        {"closed mid-reply",
+         reply.substr(0, 20),
+         true,
+         1,
+         "",
+         {"tqz470nrv-cli: RCA001: the device closed the connection"}},
+        {"closed before it", "", true, 1, "", {"tqz470nrv-cli: RCA001: the device closed the connection"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrippingPeer peer(c.drips, std::chrono::milliseconds(1), c.close_after);
+        ASSERT_NE(peer.port(), 0);
+        const CliResult result = run_cli(
+            {"--tcp", "127.0.0.1:" + QString::number(peer.port()), "send", "RCA001"});
+        EXPECT_EQ(result.exit_code, c.exit_code) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err_lines(), c.says);
+        if (c.close_after) {
+            EXPECT_EQ(peer.sent(), c.drips.size());  // all of it went before the close
+        }
+    }
+}
+
 TEST(SplitReply, TheRestIsTakenInBeforeTheToolEnds)
 {
     TempDir dir;

@@ -11,6 +11,7 @@
 
 #include "frame_log.h"
 #include "line_assembler.h"
+#include "serial_wire.h"
 #include "sim_options.h"
 #include "support/temp_dir.h"
 
@@ -144,6 +145,34 @@ TEST(FrameLog, ANamedPipeNeverBlocksTheDevice)
     ::close(reader);
 }
 
+TEST(SerialWire, EachByteTakesElevenBitsAndWaitsForTheOnesBefore)
+{
+    using namespace std::chrono_literals;
+    SerialWire wire(1100);  // 11 bits at 1100 bit/s: 10 ms a character
+    EXPECT_EQ(wire.character_time(), 10ms);
+    const SerialWire::Clock::time_point t0{100s};
+    EXPECT_FALSE(wire.next_due());
+
+    wire.push("ABC", t0);
+    wire.push("DE", t0 + 15ms);  // handed over while ABC is on the line: follows it
+    EXPECT_EQ(wire.pending(), 5u);
+    const std::vector<std::pair<std::chrono::microseconds, std::string>> steps{
+        {9999us, ""}, {10ms, "A"},   {10ms, ""},  {29999us, "B"},
+        {45ms, "CD"}, {49999us, ""}, {50ms, "E"}, {80ms, ""},
+    };
+    for (const auto& [at, due] : steps)
+        EXPECT_EQ(wire.take_due(t0 + at), due) << at.count() << " us";
+    EXPECT_EQ(wire.pending(), 0u);
+    EXPECT_FALSE(wire.next_due());
+
+    wire.push("F", t0 + 200ms);  // an idle line starts at once
+    EXPECT_EQ(wire.next_due(), t0 + 210ms);
+    EXPECT_EQ(wire.take_due(t0 + 1s), "F");
+
+    // A rate that does not divide a second: rounded up, never early.
+    EXPECT_EQ(SerialWire(38400).character_time(), 286459ns);
+}
+
 TEST(SimOptions, TakesEveryOption)
 {
     const ParsedOptions parsed = parse_sim_options({"--tcp-connect",
@@ -169,7 +198,9 @@ TEST(SimOptions, TakesEveryOption)
                                                     "--fail-at",
                                                     "3",
                                                     "--fail-with",
-                                                    "MENU"});
+                                                    "MENU",
+                                                    "--baud",
+                                                    "38400"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const SimOptions& o = *parsed.options;
     EXPECT_EQ(o.transport, Transport::tcp_connect);
@@ -188,11 +219,15 @@ TEST(SimOptions, TakesEveryOption)
     EXPECT_EQ(o.split_pause_ms, 20);
     EXPECT_EQ(o.fail_at, 3);
     EXPECT_EQ(o.fail_with, "MENU");
+    EXPECT_EQ(o.baud, 38400);
     EXPECT_EQ(device_mac_address(o, 5), "0a-0B-0c-0D-0e-0F");
 
     const ParsedOptions pty = parse_sim_options({"--pty", "/tmp/x", "--fail-at", "1"});
     ASSERT_TRUE(pty.options) << pty.error;
     EXPECT_EQ(pty.options->fail_with, "E3");
+    EXPECT_EQ(pty.options->baud, 0);
+    for (const char* rate : {"50", "1200", "115200", "4000000"})
+        EXPECT_EQ(parse_sim_options({"--tcp-listen", "0", "--baud", rate}).options->baud, std::stoi(rate));
     EXPECT_EQ(device_mac_address(*pty.options, 1), "02-00-00-00-00-01");
     EXPECT_EQ(device_mac_address(*pty.options, 300), "02-00-00-00-01-2C");
 }
@@ -226,6 +261,15 @@ TEST(SimOptions, RefusesWrongCommandLines)
         {"--pty", "/tmp/x", "--silent=yes"},
         {"--pty", "/tmp/x", "--delay", "soon"},
         {"--pty", "/tmp/x", "--verbose"},
+        {"--pty", "/tmp/x", "--baud"},
+        {"--pty", "/tmp/x", "--baud", ""},
+        {"--pty", "/tmp/x", "--baud", "0"},
+        {"--pty", "/tmp/x", "--baud", "49"},
+        {"--pty", "/tmp/x", "--baud", "4000001"},
+        {"--pty", "/tmp/x", "--baud", "-9600"},
+        {"--pty", "/tmp/x", "--baud", "9600.5"},
+        {"--pty", "/tmp/x", "--baud", "38400bps"},
+        {"--pty", "/tmp/x", "--baud", "99999999999"},
     };
     for (const std::vector<std::string>& arguments : wrong) {
         const ParsedOptions parsed = parse_sim_options(arguments);
@@ -253,6 +297,8 @@ TEST(SimOptions, KeepValueBytesAndRefuseWhatTheParserAloneWouldTake)
         {{"--pty", "/tmp/x", "extra"}, "unknown option 'extra'"},
         {{"--pty", "/tmp/x", "--delay"}, "--delay needs a value"},
         {{"--pty", "/tmp/x", "--split=1"}, "--split takes no value"},
+        {{"--pty", "/tmp/x", "--baud", "0"}, "--baud: '0' is not a number from 50 to 4000000"},
+        {{"--pty", "/tmp/x", "--baud=fast"}, "--baud: 'fast' is not a number from 50 to 4000000"},
         // The first wrong argument is the one named.
         {{"--delay", "soon", "--bogus"}, "--delay: 'soon' is not a number from 0 to 600000"},
     };

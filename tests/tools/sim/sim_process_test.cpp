@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QTcpServer>
+#include <chrono>
 #include <fcntl.h>
 #include <poll.h>
 #include <set>
@@ -152,6 +153,34 @@ TEST(SimOverTcp, SplitRepliesComeInTwoPiecesInOrder)
     EXPECT_EQ(link.read_line(), "AMI\r\n");
 }
 
+// The wire time of `bytes` characters at `baud`, 11 bits each.
+std::chrono::nanoseconds wire_time(std::size_t bytes, int baud)
+{
+    return std::chrono::nanoseconds(static_cast<long long>(bytes) * 11 * 1'000'000'000LL / baud);
+}
+
+TEST(SimOverTcp, ABaudRateMakesEveryExchangeTakeAtLeastItsWireTime)
+{
+    auto sim = listening_sim({"--baud", "1200"});
+    LineSocket link;
+    ASSERT_TRUE(link.connect_to(sim->port()));
+    // Two commands in one write. The line carries both ways at once: the second command comes
+    // in while the first reply goes out, so the replies end no earlier than the first command
+    // (5 bytes) and both replies (8 + 5) after it.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(link.send("RVN\r\nRAM\r\n"));
+    EXPECT_EQ(link.read_line(), "VN1.00\r\n");
+    EXPECT_EQ(link.read_line(), "AMI\r\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, wire_time(5 + 8 + 5, 1200));
+
+    // Another connection is a line of its own and gets the same answers.
+    LineSocket second;
+    ASSERT_TRUE(second.connect_to(sim->port()));
+    ASSERT_TRUE(link.send("RAD\r\n"));
+    EXPECT_EQ(second.exchange("RVN\r\n"), "VN1.00\r\n");
+    EXPECT_EQ(link.read_line(), "ADON\r\n");
+}
+
 TEST(SimOverTcp, ASilentDeviceTakesCommandsAndNeverAnswers)
 {
     TempDir dir;
@@ -268,7 +297,7 @@ TEST(SimCommandLine, HelpDocumentsTheTransportsAndTheFaults)
         text += line + "\n";
     for (const char* option :
          {"--tcp-listen", "--tcp-connect", "--count", "--pty", "--address", "--load", "--log", "--silent",
-          "--delay", "--split", "--fail-at", "--fail-with", "MENU", "--idle-timeout"})
+          "--delay", "--split", "--fail-at", "--fail-with", "MENU", "--idle-timeout", "--baud"})
         EXPECT_NE(text.find(option), std::string::npos) << option;
     EXPECT_NE(text.find("at most " + std::to_string(sim::kMaxListenConnections) + " are served at a time"),
               std::string::npos);
@@ -336,6 +365,20 @@ TEST(SimOverPty, ExchangesLinesAcrossReopeningAndRemovesItsLink)
     EXPECT_EQ(sim.terminate(), 0);
     struct stat gone {};
     EXPECT_NE(::lstat(link.c_str(), &gone), 0);
+}
+
+TEST(SimOverPty, ABaudRateMakesAnExchangeTakeAtLeastItsWireTime)
+{
+    TempDir dir;
+    const std::filesystem::path link = dir.file("COM1");
+    SimProcess sim({"--pty", q(link), "--baud", "2400"});
+    ASSERT_TRUE(sim.wait_for_line("pty ")) << sim.error_output();
+    PtyEnd port(link);
+    ASSERT_TRUE(port.is_open());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(port.exchange("RVN\r\n"), "VN1.00\r\n");
+    EXPECT_GE(std::chrono::steady_clock::now() - start, wire_time(5 + 8, 2400));
+    EXPECT_EQ(sim.terminate(), 0);
 }
 
 // ---- the devices connect: the program is the server ------------------------------------------
