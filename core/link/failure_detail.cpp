@@ -57,6 +57,14 @@ std::string code_of(std::string_view line)
     return "エラー";
 }
 
+bool server_slot_in_use(const LinkState& link, int slot)
+{
+    if (slot < 1 || slot > kMaxServerDevices)
+        return false;
+    const ClientSlot& entry = link.clients[static_cast<std::size_t>(slot)];
+    return entry.in_use && !entry.address.empty() && entry.address != " ";
+}
+
 std::string not_connected(const LinkState& link, const ConfigImage& image)
 {
     if (is_server(link))
@@ -79,13 +87,10 @@ std::string serial_port_text(int com_port, std::string_view device)
 
 std::string server_slot_text(const LinkState& link, int slot)
 {
-    std::string text = "スロット " + std::to_string(slot);
-    if (slot < 1 || slot > kMaxServerDevices)
-        return text;
-    const ClientSlot& entry = link.clients[static_cast<std::size_t>(slot)];
-    if (entry.in_use && !entry.address.empty() && entry.address != " ")
-        return text + " (" + client_peer_text(entry) + ")";
-    return text + " (接続している機器はありません)";
+    const std::string text = "スロット " + std::to_string(slot);
+    if (!server_slot_in_use(link, slot))
+        return text + " (接続している機器はありません)";
+    return text + " (" + client_peer_text(link.clients[static_cast<std::size_t>(slot)]) + ")";
 }
 
 std::string link_place_text(const LinkState& link, const ConfigImage& image)
@@ -115,6 +120,9 @@ std::string failure_detail(const LinkFailure& failure, const LinkState& link, co
     case LinkFailureKind::not_connected:
         return not_connected(link, image);
     case LinkFailureKind::send_failed:
+        if (is_server(link) && !server_slot_in_use(link, link.select_number))
+            return "スロット " + std::to_string(link.select_number) +
+                   " に接続している機器はありません。TCP/IP の設定で送り先を選んでください";
         return place + " との接続が切れました";
     case LinkFailureKind::answer_timeout:
         if (failure.connection_closed)
