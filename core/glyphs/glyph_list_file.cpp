@@ -133,13 +133,13 @@ std::string glyph_list_problem_text(const GlyphListProblem& problem, GlyphSize s
         const std::string shown = byte >= 0x20 && byte < 0x7F
                                       ? std::string("\"") + problem.character + "\""
                                       : std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
-        return head + "登録番号 " + std::to_string(problem.registration) + " の " + std::to_string(problem.digit) +
-               " 桁目が " + shown + " です。16 進数字 (0-9, A-F) ではないため、" + file_kind +
-               " として読み込めません。";
+        return head + "登録番号 " + std::to_string(problem.registration) + " の " +
+               std::to_string(problem.digit) + " 桁目が " + shown +
+               " です。16 進数字 (0-9, A-F) ではないため、" + file_kind + " として読み込めません。";
     }
     case GlyphListProblem::Kind::too_short:
-        return head + "ファイルが終わっています。このファイルには " + std::to_string(problem.expected) + " 桁のうち " +
-               std::to_string(problem.digits) + " 桁しかありません (登録番号 " +
+        return head + "ファイルが終わっています。このファイルには " + std::to_string(problem.expected) +
+               " 桁のうち " + std::to_string(problem.digits) + " 桁しかありません (登録番号 " +
                std::to_string(problem.digits / g.digits + 1) + " の途中で終わっています)。" + file_kind +
                " として読み込めません。";
     case GlyphListProblem::Kind::too_long:

@@ -98,7 +98,8 @@ std::string link_place_text(const LinkState& link, const ConfigImage& image)
     if (is_serial(link)) {
         std::string text = serial_port_text(link.com_port, link.serial_device);
         if (is_rs485(link))
-            text += targets_broadcast(link) ? std::string(" 同報 (FF)") : " アドレス " + two_digits(link.target_address);
+            text += targets_broadcast(link) ? std::string(" 同報 (FF)")
+                                            : " アドレス " + two_digits(link.target_address);
         return text;
     }
     const int selected = link.select_number;

@@ -21,14 +21,14 @@ struct TitleReplacements {
 
 struct SettingsWriteResult {
     bool ok = false;
-    std::string error;  // why the file could not be written; empty on success
+    std::string error;        // why the file could not be written; empty on success
     std::string shown_error;  // the same for the operator: "PATH に書き込めません: REASON"
     TitleReplacements replaced;
 };
 
 struct SettingsReadResult {
     bool ok = false;
-    std::string error;   // why the file was rejected or could not be read; empty on success
+    std::string error;  // why the file was rejected or could not be read; empty on success
     // The same for the operator, naming the line and not the field: "PATH を開けません: REASON",
     // "NAME の 12 行目: 数値ではありません".
     std::string shown_error;

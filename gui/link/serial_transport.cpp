@@ -88,8 +88,7 @@ void SerialTransport::open(const std::string& device)
 
     port_.setReadBufferSize(kReadBufferBytes);
     if (!port_.clear(QSerialPort::AllDirections))
-        report("Miss! Buffer Set",
-               port_name() + QStringLiteral(": ") + port_.errorString());
+        report("Miss! Buffer Set", port_name() + QStringLiteral(": ") + port_.errorString());
     port_.clearError();
 
     const QString name = port_name();

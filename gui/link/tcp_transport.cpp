@@ -224,7 +224,8 @@ bool TcpTransport::tcp_connect(SocketWindow* window)
     watch_socket(socket);
     socket->connectToHost(QHostAddress(dotted(link_.host_list[static_cast<std::size_t>(entry)])), port());
     if (socket->state() == QAbstractSocket::UnconnectedState) {
-        box(QStringLiteral("接続できません\n") + place_of(socket) + QStringLiteral(": ") + socket->errorString());
+        box(QStringLiteral("接続できません\n") + place_of(socket) + QStringLiteral(": ") +
+            socket->errorString());
         close_socket(socket);
         return false;
     }
@@ -346,11 +347,9 @@ void TcpTransport::on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketEr
         return;
     if (socket != client_ && slot_of(socket) == 0)
         return;  // closed already
-    tqz::show_error(
-        prompter_,
-        (QStringLiteral("ソケットイベントにエラーが発生しました。\n") + place_of(socket) + QStringLiteral(": ") +
-         socket->errorString())
-            .toStdString());
+    tqz::show_error(prompter_, (QStringLiteral("ソケットイベントにエラーが発生しました。\n") +
+                                place_of(socket) + QStringLiteral(": ") + socket->errorString())
+                                   .toStdString());
     close_socket(socket);
 }
 

@@ -216,7 +216,8 @@ TEST_F(ListFile, PipesAndDevicesAreRefusedWithoutWaiting)
     const ChooseFile chooser = [&]() -> std::optional<std::string> { return fifo.string(); };
     EXPECT_EQ(open_glyph_list(image, large, state, link, prompter, chooser), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, "Can't file open\n" + fifo.string() + " を開けません: is not a regular file");
+    EXPECT_EQ(prompter.boxes[0].text,
+              "Can't file open\n" + fifo.string() + " を開けません: is not a regular file");
     EXPECT_EQ(state.list_file_path, "before.tll");
     EXPECT_TRUE(store_matches_pattern(image, large));
 }
@@ -393,11 +394,13 @@ TEST_F(ListFile, OpenRefusesWhatTheSizeCannotUse)
         {"binary", binary, "wrong.tll の 1 行目: 登録番号 1 の 1 桁目が 0x01 です"},
         {"settings file", "1\r\n1\r\ns\r\n", "wrong.tll の 3 行目: 登録番号 1 の 3 桁目が \"s\" です"},
         {"short", std::string(300, 'F'),
-         "wrong.tll の 1 行目: ファイルが終わっています。このファイルには 40320 桁のうち 300 桁しかありません "
+         "wrong.tll の 1 行目: ファイルが終わっています。このファイルには 40320 桁のうち 300 "
+         "桁しかありません "
          "(登録番号 1 の途中"},
         {"short with line ends", pattern_file(large, "\n").substr(0, 2 * 600),
          "wrong.tll の 600 行目: ファイルが終わっています。このファイルには 40320 桁のうち 600 桁"},
-        {"medium file", pattern_file(medium, "\r\n"), "wrong.tll の 40321 行目: このファイルは 40320 桁より長い"},
+        {"medium file", pattern_file(medium, "\r\n"),
+         "wrong.tll の 40321 行目: このファイルは 40320 桁より長い"},
     };
     for (const Case& c : cases) {
         prompter.clear();
@@ -436,8 +439,8 @@ TEST_F(ListFile, OpenOfAMissingFileWarnsAndKeepsStoreAndPath)
     EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Error");
-    EXPECT_EQ(prompter.boxes[0].text, "Can't file open\n" + dir.file("missing.tll").string() + " を開けません: " +
-                                          std::strerror(ENOENT));
+    EXPECT_EQ(prompter.boxes[0].text, "Can't file open\n" + dir.file("missing.tll").string() +
+                                          " を開けません: " + std::strerror(ENOENT));
     EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::warning);
     EXPECT_EQ(file.list_file_path, "before.tll");
     EXPECT_TRUE(store_matches_pattern(image, large));
@@ -480,7 +483,8 @@ TEST_F(ListFile, SaveThatCannotWriteShowsAnErrorAndKeepsTheOldFile)
     EXPECT_EQ(save_glyph_list(image, medium, file, link, prompter), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Error");
-    EXPECT_TRUE(prompter.boxes[0].text.starts_with("Can't file open\n" + path.string() + " に書き込めません: "))
+    EXPECT_TRUE(
+        prompter.boxes[0].text.starts_with("Can't file open\n" + path.string() + " に書き込めません: "))
         << prompter.boxes[0].text;
     EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::error);
     EXPECT_TRUE(std::filesystem::is_directory(path));

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                    failure(LinkFailureKind::no_connect, "No Connect", "RCA001", {}, 3),
                    "No Connect\nCOM2 (/dev/ttyS1) アドレス 05 から応答がありません\nステップ 3: RCA001"},
         DetailCase{"PortWithoutKnownDevice", [] { return LinkState{}; },
-                   failure(LinkFailureKind::no_connect, "No Connect", "TSDSN"), "No Connect\nCOM1 から応答がありません"},
+                   failure(LinkFailureKind::no_connect, "No Connect", "TSDSN"),
+                   "No Connect\nCOM1 から応答がありません"},
         DetailCase{"LongCommandOfARunByItsStart", [] { return serial_rs485(31); },
                    failure(LinkFailureKind::no_connect, "No Connect", kTitleCommand, {}, 12),
                    "No Connect\nCOM2 (/dev/ttyS1) アドレス 31 から応答がありません\n"
@@ -115,15 +116,18 @@ INSTANTIATE_TEST_SUITE_P(
         DetailCase{"SerialE2", serial_rs232c,
                    failure(LinkFailureKind::error_reply, "Over Run Error", "TSDSN", "E2\r\n"),
                    "Over Run Error\nCOM1 (/dev/ttyUSB0) が E2 (Over Run Error) を返しました: TSDSN"},
-        DetailCase{"Negative", [] { return tcp_client(1); },
-                   failure(LinkFailureKind::negative, "Socket mode difference", "PAS", "GN\r\n"),
-                   "Socket mode difference\n127.0.0.1:9004 が GN (今のモードでは受け付けません) を返しました: PAS"},
-        DetailCase{"Menu", serial_rs232c, failure(LinkFailureKind::menu, "Menu Display", "TSDSN", "MENU\r\n"),
-                   "Menu Display\nCOM1 (/dev/ttyUSB0) はメニューを表示しています。機器のメニューを閉じてください"},
-        DetailCase{"MalformedReplyKeepsItsReason", serial_rs232c,
-                   failure(LinkFailureKind::reply_error, "Reply Error\nreply does not fit its layout: ADT", "ADT",
-                           "ADTx\r\n"),
-                   "Reply Error\nCOM1 (/dev/ttyUSB0) の応答を読めません: ADT\nreply does not fit its layout: ADT"},
+        DetailCase{
+            "Negative", [] { return tcp_client(1); },
+            failure(LinkFailureKind::negative, "Socket mode difference", "PAS", "GN\r\n"),
+            "Socket mode difference\n127.0.0.1:9004 が GN (今のモードでは受け付けません) を返しました: PAS"},
+        DetailCase{
+            "Menu", serial_rs232c, failure(LinkFailureKind::menu, "Menu Display", "TSDSN", "MENU\r\n"),
+            "Menu Display\nCOM1 (/dev/ttyUSB0) はメニューを表示しています。機器のメニューを閉じてください"},
+        DetailCase{
+            "MalformedReplyKeepsItsReason", serial_rs232c,
+            failure(LinkFailureKind::reply_error, "Reply Error\nreply does not fit its layout: ADT", "ADT",
+                    "ADTx\r\n"),
+            "Reply Error\nCOM1 (/dev/ttyUSB0) の応答を読めません: ADT\nreply does not fit its layout: ADT"},
         DetailCase{"SendOnADroppedConnection", [] { return tcp_client(1); },
                    failure(LinkFailureKind::send_failed, "Socket 送信", "TSDSN"),
                    "Socket 送信\n127.0.0.1:9004 との接続が切れました"},
@@ -148,27 +152,32 @@ INSTANTIATE_TEST_SUITE_P(
                        return link;
                    },
                    failure(LinkFailureKind::not_connected, "Socket が接続されていません", "TSDSN"),
-                   "Socket が接続されていません\n127.0.0.1:9004 に接続していません。TCP/IP の設定で接続してください"},
+                   "Socket が接続されていません\n127.0.0.1:9004 に接続していません。TCP/IP "
+                   "の設定で接続してください"},
         DetailCase{"ClientWithoutHosts", [] { return tcp_client(0); },
                    failure(LinkFailureKind::not_connected, "Socket が接続されていません"),
-                   "Socket が接続されていません\n接続先が選ばれていません。TCP/IP の設定で接続先を選んで接続してください"},
-        DetailCase{"ServerNotListening",
-                   [] {
-                       LinkState link = tcp_server(false);
-                       link.tcp_connected = 0;
-                       return link;
-                   },
-                   failure(LinkFailureKind::not_connected, "Socket が接続されていません"),
-                   "Socket が接続されていません\nサーバーが待ち受けていません。TCP/IP の設定で接続してください"},
+                   "Socket が接続されていません\n接続先が選ばれていません。TCP/IP "
+                   "の設定で接続先を選んで接続してください"},
+        DetailCase{
+            "ServerNotListening",
+            [] {
+                LinkState link = tcp_server(false);
+                link.tcp_connected = 0;
+                return link;
+            },
+            failure(LinkFailureKind::not_connected, "Socket が接続されていません"),
+            "Socket が接続されていません\nサーバーが待ち受けていません。TCP/IP の設定で接続してください"},
         DetailCase{"ServerSlotDropped", [] { return tcp_server(true); },
                    failure(LinkFailureKind::send_failed, "Socket 送信", "TSDSN"),
                    "Socket 送信\nスロット 3 (192.168.1.20:50123) との接続が切れました"},
-        DetailCase{"ServerSlotEmpty", [] { return tcp_server(false); },
-                   failure(LinkFailureKind::send_failed, "Socket 送信", "TSDSN"),
-                   "Socket 送信\nスロット 3 に接続している機器はありません。TCP/IP の設定で送り先を選んでください"},
-        DetailCase{"ServerSlotError", [] { return tcp_server(true); },
-                   failure(LinkFailureKind::error_reply, "Socket Command", "TSDSN", "E3\r\n"),
-                   "Socket Command\nスロット 3 (192.168.1.20:50123) が E3 (Command Error) を返しました: TSDSN"},
+        DetailCase{
+            "ServerSlotEmpty", [] { return tcp_server(false); },
+            failure(LinkFailureKind::send_failed, "Socket 送信", "TSDSN"),
+            "Socket 送信\nスロット 3 に接続している機器はありません。TCP/IP の設定で送り先を選んでください"},
+        DetailCase{
+            "ServerSlotError", [] { return tcp_server(true); },
+            failure(LinkFailureKind::error_reply, "Socket Command", "TSDSN", "E3\r\n"),
+            "Socket Command\nスロット 3 (192.168.1.20:50123) が E3 (Command Error) を返しました: TSDSN"},
         DetailCase{"BroadcastRead", [] { return serial_rs485(kBroadcastAddress); },
                    failure(LinkFailureKind::broadcast_read_refused,
                            "Bloadcast ではリードできません。スレーブアドレスを選んでください。"),

@@ -540,7 +540,8 @@ TEST_F(SettingsFileTest, RejectedFileNamesTheLineForTheOperator)
     }
     ConfigImage loaded;
     const SettingsReadResult missing = read_settings_file(loaded, dir.file("missing.dat"));
-    EXPECT_EQ(missing.shown_error, dir.file("missing.dat").string() + " を開けません: " + std::strerror(ENOENT));
+    EXPECT_EQ(missing.shown_error,
+              dir.file("missing.dat").string() + " を開けません: " + std::strerror(ENOENT));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -92,10 +92,11 @@ int RecordingUserInterface::count(std::string_view text) const
 {
     // A one-line `text` is a box's first line: the lines under it say where and why.
     const bool first_line = text.find('\n') == std::string_view::npos;
-    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [text, first_line](const RecordedBox& box) {
-        const std::string_view shown(box.text);
-        return (first_line ? shown.substr(0, shown.find('\n')) : shown) == text;
-    }));
+    return static_cast<int>(
+        std::count_if(boxes.begin(), boxes.end(), [text, first_line](const RecordedBox& box) {
+            const std::string_view shown(box.text);
+            return (first_line ? shown.substr(0, shown.find('\n')) : shown) == text;
+        }));
 }
 
 int RecordingUserInterface::count_starting(std::string_view prefix) const

@@ -466,7 +466,8 @@ void DeviceLinkTest::silent_device()
         // "No Connect", not one every few steps, naming the port, its device and the slave
         // address, then the step and its command.
         const std::string pty = (r->env.dir() / "com1").string();
-        QVERIFY(r->env.ui->wait_for("No Connect\nCOM1 (" + pty + ") アドレス 05 から応答がありません\n"
+        QVERIFY(r->env.ui->wait_for("No Connect\nCOM1 (" + pty +
+                                    ") アドレス 05 から応答がありません\n"
                                     "ステップ 1: RCA001"));
         QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
         QVERIFY(dialog.isVisible());
@@ -589,9 +590,9 @@ void DeviceLinkTest::a_dripping_device_gives_no_answer_at_the_deadline()
     dialog.findChild<QPushButton*>(QStringLiteral("set_alarm_mode"))->click();
     QVERIFY(env.ui->wait_for("Answer が､きません"));
     QVERIFY(!peer.finished());
-    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Answer が､きません\n127.0.0.1:" +
-                                                        std::to_string(peer.port()) +
-                                                        " からの応答が途中で途切れました"});
+    QCOMPARE(env.ui->texts(),
+             std::vector<std::string>{"Answer が､きません\n127.0.0.1:" + std::to_string(peer.port()) +
+                                      " からの応答が途中で途切れました"});
     QVERIFY(app->link().owed.empty());
     QVERIFY(app->link().socket_line.empty());
 }
