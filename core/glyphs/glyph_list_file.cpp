@@ -23,6 +23,11 @@ bool is_space(char c)
     return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
 }
 
+std::string cant_write_text(const std::string& path, const std::string& reason)
+{
+    return std::string(kCantFileOpen) + "\n" + path + " に書き込めません: " + reason;
+}
+
 }  // namespace
 
 std::string glyph_list_file_text(const ConfigImage& image, GlyphSize size)
@@ -69,6 +74,7 @@ std::optional<GlyphListProblem> read_checked_glyph_list_file(ConfigImage& image,
                                                              const std::filesystem::path& path)
 {
     GlyphListProblem problem;
+    problem.path = path.string();
     const std::optional<std::string> bytes = read_whole_file(path, &problem.error);
     if (!bytes)
         return problem;
@@ -76,7 +82,10 @@ std::optional<GlyphListProblem> read_checked_glyph_list_file(ConfigImage& image,
     problem.expected = static_cast<long>(g.registrations) * g.digits;
     std::string digits;
     digits.reserve(static_cast<std::size_t>(problem.expected));
+    problem.line = 1;
     for (const char c : *bytes) {
+        if (c == '\n')
+            ++problem.line;
         if (is_space(c))
             continue;
         if (static_cast<long>(digits.size()) == problem.expected) {
@@ -95,6 +104,8 @@ std::optional<GlyphListProblem> read_checked_glyph_list_file(ConfigImage& image,
     }
     if (static_cast<long>(digits.size()) < problem.expected) {
         problem.kind = GlyphListProblem::Kind::too_short;
+        if (!bytes->empty() && bytes->back() == '\n')
+            --problem.line;  // the line end of the last line starts no line
         problem.digits = static_cast<long>(digits.size());
         return problem;
     }
@@ -110,6 +121,9 @@ std::string glyph_list_problem_text(const GlyphListProblem& problem, GlyphSize s
 {
     const GlyphGeometry& g = glyph_geometry(size);
     const std::string file_kind = "外字ファイル (" + std::string(g.extension) + ")";
+    const std::string head = std::string(kCantFileOpen) + "\n" +
+                             std::filesystem::path(problem.path).filename().string() + " の " +
+                             std::to_string(problem.line) + " 行目: ";
     switch (problem.kind) {
     case GlyphListProblem::Kind::unreadable:
         break;
@@ -119,20 +133,20 @@ std::string glyph_list_problem_text(const GlyphListProblem& problem, GlyphSize s
         const std::string shown = byte >= 0x20 && byte < 0x7F
                                       ? std::string("\"") + problem.character + "\""
                                       : std::string("0x") + kHex[byte >> 4] + kHex[byte & 0xF];
-        return "登録番号 " + std::to_string(problem.registration) + " の " + std::to_string(problem.digit) +
-               " 桁目が " + shown + " です。16 進数字 (0-9, A-F) ではないため、" + file_kind +
-               " として読み込めません。";
+        return head + "登録番号 " + std::to_string(problem.registration) + " の " +
+               std::to_string(problem.digit) + " 桁目が " + shown +
+               " です。16 進数字 (0-9, A-F) ではないため、" + file_kind + " として読み込めません。";
     }
     case GlyphListProblem::Kind::too_short:
-        return "このファイルには " + std::to_string(problem.expected) + " 桁のうち " +
-               std::to_string(problem.digits) + " 桁しかありません (登録番号 " +
+        return head + "ファイルが終わっています。このファイルには " + std::to_string(problem.expected) +
+               " 桁のうち " + std::to_string(problem.digits) + " 桁しかありません (登録番号 " +
                std::to_string(problem.digits / g.digits + 1) + " の途中で終わっています)。" + file_kind +
                " として読み込めません。";
     case GlyphListProblem::Kind::too_long:
-        return "このファイルは " + std::to_string(problem.expected) + " 桁より長いため、" + file_kind +
+        return head + "このファイルは " + std::to_string(problem.expected) + " 桁より長いため、" + file_kind +
                " として読み込めません。";
     }
-    return std::string(kCantFileOpen) + "\n" + problem.error;
+    return std::string(kCantFileOpen) + "\n" + problem.path + " を開けません: " + problem.error;
 }
 
 bool write_glyph_list_file(const ConfigImage& image, GlyphSize size, const std::filesystem::path& path,
@@ -182,9 +196,7 @@ GlyphFileResult open_glyph_list(ConfigImage& image, GlyphSize size, GlyphListFil
         return GlyphFileResult::cancelled;
     // Only a file that fits the size is taken: anything else would be stored and later sent.
     if (const std::optional<GlyphListProblem> problem = read_checked_glyph_list_file(image, size, *chosen)) {
-        show_warning(prompter, problem->kind == GlyphListProblem::Kind::unreadable
-                                   ? std::string(kCantFileOpen)
-                                   : glyph_list_problem_text(*problem, size));
+        show_warning(prompter, glyph_list_problem_text(*problem, size));
         return GlyphFileResult::failed;
     }
     file.list_file_path = *chosen;
@@ -201,8 +213,8 @@ GlyphFileResult save_glyph_list(ConfigImage& image, GlyphSize size, const GlyphL
         show_warning(prompter, kDontFileOpen);
         return GlyphFileResult::failed;
     }
-    if (!write_glyph_list_file(image, size, file.list_file_path)) {
-        show_error(prompter, kCantFileOpen);
+    if (std::string error; !write_glyph_list_file(image, size, file.list_file_path, &error)) {
+        show_error(prompter, cant_write_text(file.list_file_path, error));
         return GlyphFileResult::failed;
     }
     set_glyphs_unsaved(image, size, false);
@@ -224,8 +236,8 @@ GlyphFileResult save_glyph_list_as(ConfigImage& image, GlyphSize size, GlyphList
         if (may_replace_suffixed(prompter, *chosen, full))
             path = full;
     }
-    if (!write_glyph_list_file(image, size, path)) {
-        show_error(prompter, kCantFileOpen);
+    if (std::string error; !write_glyph_list_file(image, size, path, &error)) {
+        show_error(prompter, cant_write_text(path, error));
         return GlyphFileResult::failed;
     }
     file.list_file_path = path;

@@ -55,7 +55,9 @@ struct GlyphListProblem {
         too_long,    // the file holds more than the `expected` digits (at least `digits`)
     };
     Kind kind = Kind::unreadable;
+    std::string path;
     std::string error;
+    int line = 0;  // the file's line (from 1) of the wrong or the extra digit, or its last line
     int registration = 0;
     int digit = 0;
     char character = 0;
@@ -69,7 +71,9 @@ struct GlyphListProblem {
 std::optional<GlyphListProblem> read_checked_glyph_list_file(ConfigImage& image, GlyphSize size,
                                                              const std::filesystem::path& path);
 
-// The problem in the operator's words (Japanese), naming the registration and the digit.
+// The warning box's text: "Can't file open", then the problem in the operator's words
+// (Japanese), naming the file's line, the registration and the digit, or why the file could
+// not be read.
 std::string glyph_list_problem_text(const GlyphListProblem& problem, GlyphSize size);
 
 // Writes the size's store; an existing file is replaced only once the new one is complete.

@@ -157,11 +157,13 @@ void take_tcp_reply(Session& session, long received)
         end_unanswered_command(link);
         std::string command = link.owed.empty() ? std::string() : link.owed.front().command;
         fail_all_owed_replies(link, "Answer が､きません");
-        report_failure(session, {LinkFailureKind::answer_timeout,
-                                 LinkFailureSeverity::warning,
-                                 std::move(command),
-                                 {},
-                                 "Answer が､きません"});
+        LinkFailure failure{LinkFailureKind::answer_timeout,
+                            LinkFailureSeverity::warning,
+                            std::move(command),
+                            {},
+                            "Answer が､きません"};
+        failure.connection_closed = received == 0;
+        report_failure(session, std::move(failure));
         return;
     }
     if (session.trace)

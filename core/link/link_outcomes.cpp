@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/link/failure_detail.h"
 #include "core/link/session.h"
 
 namespace tqz {
@@ -14,8 +15,11 @@ void report_acknowledged(Session& session, LinkAcknowledgement acknowledgement)
 
 void report_failure(Session& session, LinkFailure failure)
 {
-    if (session.outcomes)
-        session.outcomes->failed(std::move(failure));
+    if (!session.outcomes)
+        return;
+    if (failure.detail.empty())
+        failure.detail = failure_detail(failure, session.link, session.image);
+    session.outcomes->failed(failure);
 }
 
 }  // namespace tqz

@@ -38,6 +38,9 @@ struct LinkFailure {
     std::string line;     // the reply line where one came, CR LF kept
     std::string text;     // what the operator is told ("Command Error", "No Connect", ...)
     int step = 0;         // the step of the run whose command got no answer; 0 outside a run
+    // Where and why, one line (failure_detail.h); filled when the failure is reported.
+    std::string detail{};
+    bool connection_closed = false;  // TCP/IP: the device closed the connection instead of answering
 };
 
 struct LinkAcknowledgement {

@@ -58,6 +58,8 @@ struct LinkState {
     std::string allow_devices;
 
     // Run-time state.
+    // The device file of the serial port opened last, for the texts that name the port.
+    std::string serial_device;
     std::int32_t target_address = 0;  // 0..31, 32 = broadcast
     std::int32_t tcp_connected = 0;
     std::int32_t expect_reply = 0;

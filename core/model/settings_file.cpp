@@ -190,16 +190,23 @@ bool is_blank(char c)
     return c == ' ' || c == '\t';
 }
 
+// What is wrong with an integer line, for the log ("a whole number is expected") and for
+// the operator ("数値ではありません").
+struct LineProblem {
+    const char* why = "";
+    const char* shown = "";
+};
+
 // An integer line: optional spaces or tabs around an optionally signed decimal number that
-// fits in 32 bits. Nothing else is accepted; `why` says what was wrong.
-std::optional<std::int32_t> parse_integer_line(std::string_view line, std::string& why)
+// fits in 32 bits. Nothing else is accepted; `problem` says what was wrong.
+std::optional<std::int32_t> parse_integer_line(std::string_view line, LineProblem& problem)
 {
     while (!line.empty() && is_blank(line.front()))
         line.remove_prefix(1);
     while (!line.empty() && is_blank(line.back()))
         line.remove_suffix(1);
     if (line.empty()) {
-        why = "a number is expected but the line is empty";
+        problem = {"a number is expected but the line is empty", "数値の行が空です"};
         return std::nullopt;
     }
     std::string_view digits = line;
@@ -210,7 +217,7 @@ std::optional<std::int32_t> parse_integer_line(std::string_view line, std::strin
     }
     if (digits.empty() ||
         !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        why = "a whole number is expected";
+        problem = {"a whole number is expected", "数値ではありません"};
         return std::nullopt;
     }
     // Parse the magnitude with room for INT32_MIN, then apply the sign.
@@ -220,7 +227,7 @@ std::optional<std::int32_t> parse_integer_line(std::string_view line, std::strin
     constexpr std::int64_t lowest = std::numeric_limits<std::int32_t>::min();
     constexpr std::int64_t highest = std::numeric_limits<std::int32_t>::max();
     if (error != std::errc{} || end != digits.data() + digits.size() || value < lowest || value > highest) {
-        why = "the number is too large";
+        problem = {"the number is too large", "数値が大きすぎます"};
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
@@ -234,14 +241,16 @@ struct Checker {
     std::size_t index = 0;
     int error_line = 0;
     std::string error;
+    std::string shown;
 
     void integer(const std::int32_t&, const char* name)
     {
         if (error_line == 0 && index < lines.size()) {
-            std::string why;
-            if (!parse_integer_line(lines[index], why)) {
+            LineProblem problem;
+            if (!parse_integer_line(lines[index], problem)) {
                 error_line = static_cast<int>(index) + 1;
-                error = "line " + std::to_string(error_line) + " (" + name + "): " + why;
+                error = "line " + std::to_string(error_line) + " (" + name + "): " + problem.why;
+                shown = std::to_string(error_line) + " 行目: " + problem.shown;
             }
         }
         ++index;
@@ -267,7 +276,7 @@ struct Loader {
     void integer(std::int32_t& value, const char* name)
     {
         if (index < lines.size()) {
-            std::string unused;
+            LineProblem unused;
             const std::int32_t read = parse_integer_line(lines[index], unused).value_or(value);
             const std::int32_t sent = value_as_sent(name, read);
             if (sent != read)
@@ -321,6 +330,7 @@ SettingsWriteResult write_settings_file(ConfigImage& image, const std::filesyste
     const std::string bytes = settings_file_bytes(image, &result.replaced);
     if (const auto failure = write_file_atomically(file, bytes)) {
         result.error = "cannot write " + file.string() + ": " + *failure;
+        result.shown_error = file.string() + " に書き込めません: " + *failure;
         return result;
     }
     result.ok = true;
@@ -336,6 +346,7 @@ SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem:
     const std::optional<std::string> bytes = read_whole_file(file, &reason);
     if (!bytes) {
         result.error = "cannot open " + file.string() + ": " + reason;
+        result.shown_error = file.string() + " を開けません: " + reason;
         return result;
     }
     const SplitFile split = split_lines(*bytes);
@@ -349,6 +360,7 @@ SettingsReadResult read_settings_file(ConfigImage& image, const std::filesystem:
     if (checker.error_line != 0) {
         result.error = checker.error;
         result.error_line = checker.error_line;
+        result.shown_error = file.filename().string() + " の " + checker.shown;
         return result;
     }
 

@@ -21,13 +21,17 @@ struct TitleReplacements {
 
 struct SettingsWriteResult {
     bool ok = false;
-    std::string error;  // why the file could not be written; empty on success
+    std::string error;        // why the file could not be written; empty on success
+    std::string shown_error;  // the same for the operator: "PATH に書き込めません: REASON"
     TitleReplacements replaced;
 };
 
 struct SettingsReadResult {
     bool ok = false;
-    std::string error;   // why the file was rejected or could not be read; empty on success
+    std::string error;  // why the file was rejected or could not be read; empty on success
+    // The same for the operator, naming the line and not the field: "PATH を開けません: REASON",
+    // "NAME の 12 行目: 数値ではありません".
+    std::string shown_error;
     int error_line = 0;  // line number (from 1) of the rejected value, 0 when none
     int line_count = 0;  // lines the file holds (all of them, also those past the layout)
     // Line numbers (from 1, ascending) of values outside their field's range, each stored as

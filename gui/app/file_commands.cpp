@@ -102,7 +102,7 @@ void FileCommands::read_from(const std::filesystem::path& file)
 {
     const tqz::SettingsReadResult result = tqz::read_settings_file(image_, file);
     if (!result.ok) {
-        tqz::show_warning(ui_, "Can't file open\n" + result.error);
+        tqz::show_warning(ui_, "Can't file open\n" + result.shown_error);
         return;
     }
     if (const std::string warning = tqz::out_of_range_warning(result, file); !warning.empty())
@@ -142,7 +142,7 @@ bool FileCommands::write_to(const std::filesystem::path& file)
 {
     const tqz::SettingsWriteResult result = tqz::write_settings_file(image_, file);
     if (!result.ok) {
-        tqz::show_warning(ui_, "Can't file open\n" + result.error);
+        tqz::show_warning(ui_, "Can't file open\n" + result.shown_error);
         return false;
     }
     if (result.replaced.characters > 0) {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/link/failure_detail.h"
 #include "core/link/prompter.h"
-#include "core/model/escaped_text.h"
 #include "gui/dialogs/settings_dialog.h"
 #include "gui/link/reentrancy_guard.h"
 
@@ -47,15 +47,6 @@ void ReplyWindows::failed(const tqz::LinkFailure& failure)
 {
     const tqz::BoxIcon icon = failure.severity == tqz::LinkFailureSeverity::warning ? tqz::BoxIcon::warning
                                                                                     : tqz::BoxIcon::error;
-    // A run that a silent device ends names where: the box's own text, then the step and the
-    // command that got no answer (its start: a title or a glyph is long).
-    std::string text = failure.text;
-    if (failure.kind == tqz::LinkFailureKind::no_connect && failure.step > 0) {
-        constexpr std::size_t kShownCommand = 24;
-        text += "\nステップ " + std::to_string(failure.step) + ": " +
-                tqz::escape_bytes(std::string_view(failure.command).substr(0, kShownCommand));
-        if (failure.command.size() > kShownCommand)
-            text += "…";
-    }
-    ui_.message("Error", text, icon, true);
+    // Its own text, then where and why (and the step of a run that a silent device ended).
+    ui_.message("Error", tqz::failure_box_text(failure), icon, true);
 }

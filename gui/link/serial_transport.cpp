@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QStringList>
 
+#include "core/link/failure_detail.h"
 #include "core/link/reply_dispatch.h"
 #include "core/link/serial_line_setup.h"
 #include "gui/link/reentrancy_guard.h"
@@ -51,9 +52,14 @@ void SerialTransport::report(std::string_view box, const QString& reason)
     tqz::show_error(session_.prompter, text);
 }
 
+QString SerialTransport::port_name() const
+{
+    return QString::fromStdString(tqz::serial_port_text(session_.link.com_port, device_));
+}
+
 QString SerialTransport::open_failure_reason() const
 {
-    const QString device = QString::fromStdString(device_);
+    const QString device = port_name();
     if (port_.error() == QSerialPort::PermissionError && access(device_.c_str(), R_OK | W_OK) != 0 &&
         errno == EACCES)
         return device + QStringLiteral(": Permission denied: ") +
@@ -67,6 +73,7 @@ void SerialTransport::open(const std::string& device)
 {
     close();
     device_ = device;
+    session_.link.serial_device = device;
     port_.setPortName(QString::fromStdString(device));
 
     // A port that does not open gets one box with the reason: the settings that follow
@@ -81,11 +88,10 @@ void SerialTransport::open(const std::string& device)
 
     port_.setReadBufferSize(kReadBufferBytes);
     if (!port_.clear(QSerialPort::AllDirections))
-        report("Miss! Buffer Set",
-               QString::fromStdString(device) + QStringLiteral(": ") + port_.errorString());
+        report("Miss! Buffer Set", port_name() + QStringLiteral(": ") + port_.errorString());
     port_.clearError();
 
-    const QString name = QString::fromStdString(device);
+    const QString name = port_name();
     const int fd = static_cast<int>(port_.handle());
     if (const auto reason = tqz::set_serial_read_timeouts(fd))
         report("Miss! Time Out Set", name + QStringLiteral(": ") + QString::fromLocal8Bit(reason->c_str()));

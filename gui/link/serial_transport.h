@@ -58,6 +58,8 @@ private:
     void on_ready_read();
     void drain();
     void report(std::string_view box, const QString& reason);
+    // "COM1 (/dev/ttyUSB0)": the port as the operator named it and its device.
+    QString port_name() const;
     QString open_failure_reason() const;
 
     tqz::Session& session_;

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "gui/link/reentrancy_guard.h"
+#include "core/link/failure_detail.h"
 #include "core/model/preferences.h"
 
 namespace {
@@ -65,6 +66,13 @@ TcpTransport::~TcpTransport()
 void TcpTransport::box(const QString& text, tqz::BoxIcon icon)
 {
     prompter_.message(tqz::kAppCaption, text.toStdString(), icon, false);
+}
+
+QString TcpTransport::place_of(QTcpSocket* socket) const
+{
+    if (socket == client_)
+        return QString::fromStdString(tqz::link_place_text(link_, image_));
+    return QString::fromStdString(tqz::server_slot_text(link_, slot_of(socket)));
 }
 
 quint16 TcpTransport::port() const
@@ -216,7 +224,8 @@ bool TcpTransport::tcp_connect(SocketWindow* window)
     watch_socket(socket);
     socket->connectToHost(QHostAddress(dotted(link_.host_list[static_cast<std::size_t>(entry)])), port());
     if (socket->state() == QAbstractSocket::UnconnectedState) {
-        box(QStringLiteral("接続できません\n") + socket->errorString());
+        box(QStringLiteral("接続できません\n") + place_of(socket) + QStringLiteral(": ") +
+            socket->errorString());
         close_socket(socket);
         return false;
     }
@@ -338,9 +347,9 @@ void TcpTransport::on_socket_error(QTcpSocket* socket, QAbstractSocket::SocketEr
         return;
     if (socket != client_ && slot_of(socket) == 0)
         return;  // closed already
-    tqz::show_error(
-        prompter_,
-        (QStringLiteral("ソケットイベントにエラーが発生しました。\n") + socket->errorString()).toStdString());
+    tqz::show_error(prompter_, (QStringLiteral("ソケットイベントにエラーが発生しました。\n") +
+                                place_of(socket) + QStringLiteral(": ") + socket->errorString())
+                                   .toStdString());
     close_socket(socket);
 }
 

@@ -73,6 +73,8 @@ private:
     SocketWindow* window() const;
     QTcpSocket* socket_for(const tqz::LinkState& link) const;
     quint16 port() const;
+    // Where `socket` goes, for a box: the client's host and port, or a device's slot.
+    QString place_of(QTcpSocket* socket) const;
     void watch_socket(QTcpSocket* socket);
     void accept_pending();
     // Whether the peer of an accepted `socket` may take a slot; one that may not is closed.

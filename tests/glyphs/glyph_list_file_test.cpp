@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -214,7 +216,8 @@ TEST_F(ListFile, PipesAndDevicesAreRefusedWithoutWaiting)
     const ChooseFile chooser = [&]() -> std::optional<std::string> { return fifo.string(); };
     EXPECT_EQ(open_glyph_list(image, large, state, link, prompter, chooser), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
-    EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
+    EXPECT_EQ(prompter.boxes[0].text,
+              "Can't file open\n" + fifo.string() + " を開けません: is not a regular file");
     EXPECT_EQ(state.list_file_path, "before.tll");
     EXPECT_TRUE(store_matches_pattern(image, large));
 }
@@ -387,11 +390,17 @@ TEST_F(ListFile, OpenRefusesWhatTheSizeCannotUse)
     std::string binary = pattern_file(large, "\r\n");
     binary[0] = '\x01';
     const Case cases[] = {
-        {"stray letter", stray, "登録番号 2 の 12 桁目が \"x\" です"},
-        {"binary", binary, "登録番号 1 の 1 桁目が 0x01 です"},
-        {"settings file", "1\r\n1\r\ns\r\n", "登録番号 1 の 3 桁目が \"s\" です"},
-        {"short", std::string(300, 'F'), "40320 桁のうち 300 桁しかありません (登録番号 1 の途中"},
-        {"medium file", pattern_file(medium, "\r\n"), "40320 桁より長い"},
+        {"stray letter", stray, "wrong.tll の 588 行目: 登録番号 2 の 12 桁目が \"x\" です"},
+        {"binary", binary, "wrong.tll の 1 行目: 登録番号 1 の 1 桁目が 0x01 です"},
+        {"settings file", "1\r\n1\r\ns\r\n", "wrong.tll の 3 行目: 登録番号 1 の 3 桁目が \"s\" です"},
+        {"short", std::string(300, 'F'),
+         "wrong.tll の 1 行目: ファイルが終わっています。このファイルには 40320 桁のうち 300 "
+         "桁しかありません "
+         "(登録番号 1 の途中"},
+        {"short with line ends", pattern_file(large, "\n").substr(0, 2 * 600),
+         "wrong.tll の 600 行目: ファイルが終わっています。このファイルには 40320 桁のうち 600 桁"},
+        {"medium file", pattern_file(medium, "\r\n"),
+         "wrong.tll の 40321 行目: このファイルは 40320 桁より長い"},
     };
     for (const Case& c : cases) {
         prompter.clear();
@@ -404,6 +413,7 @@ TEST_F(ListFile, OpenRefusesWhatTheSizeCannotUse)
         EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::failed)
             << c.name;
         ASSERT_EQ(prompter.boxes.size(), 2u) << c.name;
+        EXPECT_TRUE(prompter.boxes[1].text.starts_with("Can't file open\nwrong.tll の ")) << c.name;
         EXPECT_NE(prompter.boxes[1].text.find(c.says), std::string::npos)
             << c.name << ": " << prompter.boxes[1].text;
         EXPECT_EQ(file.list_file_path, "before.tll") << c.name;
@@ -429,7 +439,8 @@ TEST_F(ListFile, OpenOfAMissingFileWarnsAndKeepsStoreAndPath)
     EXPECT_EQ(open_glyph_list(image, large, file, link, prompter, chooser), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Error");
-    EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
+    EXPECT_EQ(prompter.boxes[0].text, "Can't file open\n" + dir.file("missing.tll").string() +
+                                          " を開けません: " + std::strerror(ENOENT));
     EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::warning);
     EXPECT_EQ(file.list_file_path, "before.tll");
     EXPECT_TRUE(store_matches_pattern(image, large));
@@ -472,7 +483,9 @@ TEST_F(ListFile, SaveThatCannotWriteShowsAnErrorAndKeepsTheOldFile)
     EXPECT_EQ(save_glyph_list(image, medium, file, link, prompter), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 1u);
     EXPECT_EQ(prompter.boxes[0].caption, "Error");
-    EXPECT_EQ(prompter.boxes[0].text, "Can't file open");
+    EXPECT_TRUE(
+        prompter.boxes[0].text.starts_with("Can't file open\n" + path.string() + " に書き込めません: "))
+        << prompter.boxes[0].text;
     EXPECT_EQ(prompter.boxes[0].icon, BoxIcon::error);
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_TRUE(glyphs_unsaved(image, medium));
@@ -521,7 +534,8 @@ TEST_F(ListFile, SaveAsCancelledOrFailedKeepsThePreviousPath)
     EXPECT_EQ(save_glyph_list_as(image, small, file, link, prompter, taken), GlyphFileResult::failed);
     ASSERT_EQ(prompter.boxes.size(), 2u);  // "taken.tls" exists: asked first, Yes
     EXPECT_EQ(prompter.boxes[0].text, "taken.tls は既に存在します。\n上書きしますか？");
-    EXPECT_EQ(prompter.boxes[1].text, "Can't file open");
+    EXPECT_TRUE(prompter.boxes[1].text.starts_with("Can't file open\n" + dir.file("taken.tls").string() +
+                                                   " に書き込めません: "));
     EXPECT_EQ(prompter.boxes[1].icon, BoxIcon::error);
     EXPECT_EQ(file.list_file_path, "previous.tls");
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -513,6 +515,33 @@ TEST_F(SettingsFileTest, UnreadableFileIsReportedAndChangesNothing)
         EXPECT_EQ(settings_file_bytes(loaded), settings_file_bytes(rich_image())) << file;
         EXPECT_EQ(loaded.data_present, 1) << file;
     }
+}
+
+// What the operator is told names the file's line and what is wrong with it in plain words,
+// never the field behind it; a file that does not open names the system's reason.
+TEST_F(SettingsFileTest, RejectedFileNamesTheLineForTheOperator)
+{
+    struct Case {
+        int line;
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {12, "1x", "conf.dat の 12 行目: 数値ではありません"},
+        {513, "", "conf.dat の 513 行目: 数値の行が空です"},
+        {4053, "99999999999", "conf.dat の 4053 行目: 数値が大きすぎます"},
+    };
+    for (const Case& c : cases) {
+        write_bytes(path, file_with_line(default_image(), c.line, c.text));
+        ConfigImage loaded;
+        const SettingsReadResult read = read_settings_file(loaded, path);
+        EXPECT_FALSE(read.ok) << c.line;
+        EXPECT_EQ(read.shown_error, c.shown);
+    }
+    ConfigImage loaded;
+    const SettingsReadResult missing = read_settings_file(loaded, dir.file("missing.dat"));
+    EXPECT_EQ(missing.shown_error,
+              dir.file("missing.dat").string() + " を開けません: " + std::strerror(ENOENT));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -264,7 +264,7 @@ void GlyphLinkTest::register_all_stops_at_an_error_reply()
     QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 10000));
     QCOMPARE(r->sim->frames().size(), 3);
     const std::string error = r->tcp ? "Socket Command" : "Command Error";
-    QCOMPARE(r->env.ui->texts(),
+    QCOMPARE(r->env.ui->first_lines(),
              (std::vector<std::string>{"本機が自動切換えでない事を確認してください", error,
                                        "No.3 の登録でエラーになりました。登録を中止します。"}));
     QCOMPARE(r->app->link().glyph_bulk, 0);

@@ -282,7 +282,7 @@ void SerialLinkTest::missing_device_shows_one_box_with_the_reason()
     const RecordedBox& box = env.ui->boxes[0];
     QCOMPARE(box.caption, std::string("Error"));
     QCOMPARE(box.icon, tqz::BoxIcon::error);
-    QCOMPARE(box.text, "Miss! File Open\n" + device + ": no such device");
+    QCOMPARE(box.text, "Miss! File Open\nCOM1 (" + device + "): no such device");
     QVERIFY(!app->serial().is_open());
 }
 
@@ -369,7 +369,7 @@ void SerialLinkTest::boxes_never_nest()
 
     // A reply's box: the next reply and a pending acknowledgement wait for it.
     ui.on_message = [&](const RecordedBox& box) {
-        if (box.text != "Framing Error")
+        if (box.first_line() != "Framing Error")
             return;
         link.ack_received = 1;
         terminal.send("E1\r\n");  // the second command's reply
@@ -382,14 +382,14 @@ void SerialLinkTest::boxes_never_nest()
     QVERIFY(ui.wait_for("Framing Error"));
     QVERIFY(ui.wait_for("Parity Error"));
     QVERIFY(ui.wait_for("Success"));
-    QCOMPARE(ui.texts(), (std::vector<std::string>{"Framing Error", "Parity Error", "Success"}));
+    QCOMPARE(ui.first_lines(), (std::vector<std::string>{"Framing Error", "Parity Error", "Success"}));
     QCOMPARE(ui.max_depth, 1);
 
     // The timer's own box: ticks that fire while it is open are skipped.
     ui.clear();
     int armed = 1;
     ui.on_message = [&](const RecordedBox& box) {
-        if (box.text != "No Connect" || armed-- <= 0)
+        if (box.first_line() != "No Connect" || armed-- <= 0)
             return;
         link.expect_reply = 1;
         link.reply_timeout_ticks = 40;

@@ -333,7 +333,7 @@ void TcpLinkTest::client_dripping_reply()
     QVERIFY(env.ui->wait_for("Answer が､きません"));
     QCOMPARE(app->link().socket_line_pending, 0);
     QVERIFY2(!peer.finished(), "a reply wait lasted until the device had sent everything");
-    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Answer が､きません"});
+    QCOMPARE(env.ui->first_lines(), std::vector<std::string>{"Answer が､きません"});
     QVERIFY(peer.sent() < reply.size());
 }
 

@@ -80,10 +80,23 @@ std::vector<std::string> RecordingUserInterface::texts() const
     return result;
 }
 
+std::vector<std::string> RecordingUserInterface::first_lines() const
+{
+    std::vector<std::string> result;
+    for (const RecordedBox& box : boxes)
+        result.push_back(box.first_line());
+    return result;
+}
+
 int RecordingUserInterface::count(std::string_view text) const
 {
-    return static_cast<int>(std::count_if(boxes.begin(), boxes.end(),
-                                          [text](const RecordedBox& box) { return box.text == text; }));
+    // A one-line `text` is a box's first line: the lines under it say where and why.
+    const bool first_line = text.find('\n') == std::string_view::npos;
+    return static_cast<int>(
+        std::count_if(boxes.begin(), boxes.end(), [text, first_line](const RecordedBox& box) {
+            const std::string_view shown(box.text);
+            return (first_line ? shown.substr(0, shown.find('\n')) : shown) == text;
+        }));
 }
 
 int RecordingUserInterface::count_starting(std::string_view prefix) const

@@ -20,6 +20,8 @@ struct RecordedBox {
     bool beep = false;
     bool question = false;
     std::vector<std::string> buttons;  // a choice's own buttons
+    // The box's own text without the lines under it that say where and why.
+    std::string first_line() const { return text.substr(0, text.find('\n')); }
 };
 
 struct RecordedFileDialog {
@@ -45,10 +47,13 @@ public:
 
     // Texts of the boxes and questions so far, in order.
     std::vector<std::string> texts() const;
+    // Their first lines (RecordedBox::first_line).
+    std::vector<std::string> first_lines() const;
+    // Boxes with `text`; a `text` of one line counts the boxes whose first line it is.
     int count(std::string_view text) const;
     // Boxes whose text begins with `prefix`.
     int count_starting(std::string_view prefix) const;
-    // Waits (handling events) until a box with `text` has been shown `times` times.
+    // Waits (handling events) until a box with `text` (as count) has been shown `times` times.
     bool wait_for(std::string_view text, int times = 1, int timeout_ms = 10000) const;
     // The first box whose text begins with `prefix`, if any.
     std::optional<RecordedBox> find(std::string_view prefix) const;

@@ -140,6 +140,7 @@ struct Rig {
     TestEnvironment env;
     std::unique_ptr<SimRunner> sim;
     std::unique_ptr<Application> app;
+    quint16 port = 0;  // the simulator's TCP/IP port
 
     QString prefix() const { return link == Link::rs485 ? QStringLiteral("05") : QString(); }
 };
@@ -167,10 +168,10 @@ std::unique_ptr<Rig> rig(Link link, QStringList sim_arguments = {})
     }
     sim_arguments << QStringLiteral("--tcp-listen") << QStringLiteral("0");
     r->sim = std::make_unique<SimRunner>(sim_arguments, log_dir);
-    const quint16 port = r->sim->wait_for_port();
-    if (port == 0)
+    r->port = r->sim->wait_for_port();
+    if (r->port == 0)
         return nullptr;
-    r->env.use_loopback_client(port);
+    r->env.use_loopback_client(r->port);
     r->app = r->env.start_application();
     if (!r->app)
         return nullptr;
@@ -451,15 +452,23 @@ void DeviceLinkTest::silent_device()
     dialog.show();
     dialog.findChild<QPushButton*>(QStringLiteral("read"))->click();
     if (r->link == Link::tcp) {
-        // Every command waits for its answer: the first one's silence stops the run.
+        // Every command waits for its answer: the first one's silence stops the run. The box
+        // names the device and how long it waited.
         QVERIFY(r->env.ui->wait_for("Answer が､きません"));
+        QCOMPARE(r->env.ui->find("Answer")->text,
+                 "Answer が､きません\n127.0.0.1:" + std::to_string(r->port) + " から " +
+                     std::to_string(r->app->link().tcp_reply_wait_ms) + " ms 以内に応答がありません");
         QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
         QVERIFY(dialog.isVisible());
         QCOMPARE(r->sim->frames(), QStringList{QStringLiteral("RCA001\\r\\n")});
     } else {
         // The serial run does not wait for each reply, but the first time-out ends it: one
-        // "No Connect", not one every few steps, naming the step and its command.
-        QVERIFY(r->env.ui->wait_for("No Connect\nステップ 1: RCA001"));
+        // "No Connect", not one every few steps, naming the port, its device and the slave
+        // address, then the step and its command.
+        const std::string pty = (r->env.dir() / "com1").string();
+        QVERIFY(r->env.ui->wait_for("No Connect\nCOM1 (" + pty +
+                                    ") アドレス 05 から応答がありません\n"
+                                    "ステップ 1: RCA001"));
         QVERIFY(wait_until([&] { return !dialog.bulk_running(); }));
         QVERIFY(dialog.isVisible());
         QTest::qWait(300);
@@ -552,8 +561,10 @@ void DeviceLinkTest::a_fast_run_stops_at_the_first_no_connect()
     QCOMPARE(r->sim->frames().size(), qsizetype(1));
     QCOMPARE(r->env.ui->count_starting("No Connect"), 1);
     // The step and the start of its command (a title: long).
-    QVERIFY(r->env.ui->find("No Connect\nステップ 1: CA001"));
-    QVERIFY(r->env.ui->find("No Connect")->text.ends_with("…"));
+    QVERIFY(r->env.ui->find("No Connect\nCOM1 ("));
+    const std::string shown = r->env.ui->find("No Connect")->text;
+    QVERIFY(shown.find(" アドレス 05 から応答がありません\nステップ 1: CA001") != std::string::npos);
+    QVERIFY(shown.ends_with("…"));
 }
 
 // A device that drips its reply without a line end: the program's Set ends in "Answer が､き
@@ -579,7 +590,9 @@ void DeviceLinkTest::a_dripping_device_gives_no_answer_at_the_deadline()
     dialog.findChild<QPushButton*>(QStringLiteral("set_alarm_mode"))->click();
     QVERIFY(env.ui->wait_for("Answer が､きません"));
     QVERIFY(!peer.finished());
-    QCOMPARE(env.ui->texts(), std::vector<std::string>{"Answer が､きません"});
+    QCOMPARE(env.ui->texts(),
+             std::vector<std::string>{"Answer が､きません\n127.0.0.1:" + std::to_string(peer.port()) +
+                                      " からの応答が途中で途切れました"});
     QVERIFY(app->link().owed.empty());
     QVERIFY(app->link().socket_line.empty());
 }

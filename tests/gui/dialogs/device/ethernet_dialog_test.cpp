@@ -371,7 +371,8 @@ void EthernetDialogTest::read_run_is_refused_on_the_broadcast_address()
     QVERIFY(!dialog.bulk_running());
     QCOMPARE(f.link.bulk_busy, 0);
     QVERIFY(f.io.serial_frames.empty());
-    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadRefused)});
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadRefused) +
+                                                    "\nCOM1 同報 (FF): 同報には機器が応答しません"});
     QCOMPARE(f.ui.boxes.front().icon, tqz::BoxIcon::warning);
     // A single Set still goes out to every device.
     button(dialog, QStringLiteral("set_subnet_mask"))->click();

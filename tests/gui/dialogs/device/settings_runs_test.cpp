@@ -122,7 +122,7 @@ void SettingsRunsTest::send_all_start_checks()
     dialog.show();
     button(dialog, "send_all")->click();
     QStringList shown;
-    for (const std::string& text : f.ui.texts())
+    for (const std::string& text : f.ui.first_lines())
         shown << QString::fromStdString(text);
     QCOMPARE(shown, boxes);
     QVERIFY(!dialog.bulk_running());
@@ -252,7 +252,7 @@ void SettingsRunsTest::read_settings_is_refused_on_the_broadcast_address()
     QVERIFY(f.io.serial_frames.empty());
     QCOMPARE(f.link.bulk_busy, 0);
     // Refused before the question: nothing would come back whatever the answer.
-    QCOMPARE(f.ui.texts(), std::vector<std::string>{std::string(tqz::kBroadcastReadRefused)});
+    QCOMPARE(f.ui.first_lines(), std::vector<std::string>{std::string(tqz::kBroadcastReadRefused)});
     QCOMPARE(f.ui.boxes.front().icon, tqz::BoxIcon::warning);
 
     // With an address chosen in its own combo the run starts.
@@ -282,7 +282,7 @@ void SettingsRunsTest::read_settings_that_stops_takes_nothing()
     f.io.tcp_replies = {title_reply + "\r\n", std::nullopt};
     std::string read_while_running;
     f.ui.on_message = [&](const RecordedBox& box) {
-        if (box.text == "Answer が､きません")
+        if (box.first_line() == "Answer が､きません")
             read_while_running = f.image.page_title[0];
     };
     QMainWindow window;
@@ -296,11 +296,12 @@ void SettingsRunsTest::read_settings_that_stops_takes_nothing()
     QCOMPARE(f.io.tcp_commands, (std::vector<std::string>{"RCA001\r\n", "RCA002\r\n"}));
     QCOMPARE(f.image.page_title[0], std::string("\x82\x79"));
     QCOMPARE(f.image.page_title[1], std::string("\x82\x78"));
-    QCOMPARE(f.ui.texts(),
-             (std::vector<std::string>{
-                 std::string(kConfirm), "Answer が､きません",
-                 "設定項目の読み込みをステップ 2 で停止しました。\n読み込んだ値は取り込んでいません"
-                 "（プログラムの設定は読み込み前のままです）。"}));
+    QCOMPARE(f.ui.first_lines(),
+             (std::vector<std::string>{std::string(kConfirm), "Answer が､きません",
+                                       "設定項目の読み込みをステップ 2 で停止しました。"}));
+    QCOMPARE(f.ui.boxes.back().text,
+             "設定項目の読み込みをステップ 2 で停止しました。\n読み込んだ値は取り込んでいません"
+             "（プログラムの設定は読み込み前のままです）。");
     QCOMPARE(f.image.data_present, 0);
     QCOMPARE(window.statusBar()->currentMessage(),
              QStringLiteral("設定項目の読み込み: ステップ 2 で停止 (Answer が､きません)"));
@@ -324,7 +325,8 @@ void SettingsRunsTest::a_paced_run_stops_at_the_first_no_connect()
     QVERIFY(dialog.isVisible());
     QVERIFY(button(dialog, "close")->isEnabled());
     QCOMPARE(f.ui.count_starting("No Connect"), 1);
-    QVERIFY(f.ui.find("No Connect\nステップ 1: CA001"));  // the step that got no answer
+    QVERIFY(f.ui.find(
+        "No Connect\nCOM1 から応答がありません\nステップ 1: CA001"));  // the step that got no answer
     QCOMPARE(f.ui.texts().size(), std::size_t{2});
     QVERIFY(f.io.serial_frames.size() < std::size_t{306});
     QCOMPARE(f.link.bulk_busy, 0);
