@@ -1,8 +1,8 @@
 // The list of one glyph size ("外字一覧（大文字）", ...): one page of glyphs at a time with
 // their numbers, the page selector, the size's list file (New, Open, Save, Save As), register
 // all and read all with their progress ("高速": each glyph once the reply to the one before
-// came), the editor on a left double-click and a cell's bitmap
-// on a right double-click. Close always works: during a run it ends the run where it got to.
+// came), the editor on a left double-click and a cell's bitmap on a right double-click. Close
+// always works: during a run it ends the run where it got to.
 #pragma once
 
 #include <vector>
