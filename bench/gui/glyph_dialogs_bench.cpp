@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +20,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTest>
+#include <QTimer>
 
 #include "dialog_fixture.h"
 #include "sim_client.h"
@@ -112,6 +114,24 @@ const char* size_name(tqz::GlyphSize size)
     return size == tqz::GlyphSize::large ? "large" : size == tqz::GlyphSize::medium ? "medium" : "small";
 }
 
+// Runs the event loop, as the program's own does (sleeping only in it), until `done`:
+// QTest::qWaitFor would sleep 10 ms between its passes.
+bool wait_until(const std::function<bool()>& done, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > timeout_ms)
+            loop.quit();
+    });
+    poll.start(20);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
 // One run of the list: the press, then the event loop until the run has ended.
 bool time_run(GlyphListDialog& list, const char* button, double& wall_s, double& cpu_s)
 {
@@ -119,7 +139,7 @@ bool time_run(GlyphListDialog& list, const char* button, double& wall_s, double&
     const double cpu_before = cpu_seconds();
     wall.start();
     list.findChild<QPushButton*>(QString::fromLatin1(button))->click();
-    const bool ended = QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 120000);
+    const bool ended = wait_until([&] { return !list.glyph_run_active(); }, 120000);
     wall_s = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     cpu_s = cpu_seconds() - cpu_before;
     return ended;
@@ -140,7 +160,8 @@ int measure_fast_runs()
         for (int index = 0; index < count; ++index) {
             std::span<char> slot = tqz::glyph_slot(rig.app->image(), size, index);
             for (std::size_t i = 0; i < slot.size(); ++i)
-                slot[i] = tqz::glyph_digit_char(static_cast<int>((i * 7 + static_cast<std::size_t>(index)) % 16));
+                slot[i] = tqz::glyph_digit_char(
+                    static_cast<int>((i * 7 + static_cast<std::size_t>(index)) % 16));
         }
         GlyphListDialog list(rig.app->dialogs(), size);
         list.show();

@@ -259,8 +259,8 @@ void GlyphListDialog::start_run(tqz::GlyphBulkMode mode)
             return;
         // "高速": the next glyph goes once the reply to the one before has been handled.
         const bool fast = self->fast_->isChecked();
-        if (tqz::start_glyph_bulk(self->session(), self->size_, mode, tqz::paces_by_replies(self->link(), fast)) !=
-            tqz::GlyphBulkStart::started)
+        if (tqz::start_glyph_bulk(self->session(), self->size_, mode,
+                                  tqz::paces_by_replies(self->link(), fast)) != tqz::GlyphBulkStart::started)
             return;
         self->progress_bar()->setValue(0);
         self->abort_requested_ = false;

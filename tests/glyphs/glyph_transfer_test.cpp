@@ -368,7 +368,7 @@ struct FastGlyphCase {
     const char* name;
     GlyphSize size;
     GlyphBulkMode mode;
-    std::string first;   // the first two frames, as the device gets them
+    std::string first;  // the first two frames, as the device gets them
     std::string second;
     std::string answer;  // the device's answer to the first
 };
@@ -393,15 +393,15 @@ TEST_P(GlyphFastRun, SendsTheNextCommandOnlyOnceTheReplyCame)
 
 INSTANTIATE_TEST_SUITE_P(
     Runs, GlyphFastRun,
-    ::testing::Values(
-        FastGlyphCase{"register_large", GlyphSize::large, GlyphBulkMode::register_all,
-                      "GRL001" + std::string(576, '0') + "\r\n", "GRL002" + std::string(576, '0') + "\r\n",
-                      "GO\r\n"},
-        FastGlyphCase{"register_small", GlyphSize::small, GlyphBulkMode::register_all,
-                      "GRS001" + std::string(144, '0') + "\r\n", "GRS002" + std::string(144, 'C') + "\r\n",
-                      "GO\r\n"},
-        FastGlyphCase{"read_medium", GlyphSize::medium, GlyphBulkMode::read_all, "RFBMMA365\r\n",
-                      "RFBMMA366\r\n", "FBMMA365" + std::string(256, '7') + "\r\n"}),
+    ::testing::Values(FastGlyphCase{"register_large", GlyphSize::large, GlyphBulkMode::register_all,
+                                    "GRL001" + std::string(576, '0') + "\r\n",
+                                    "GRL002" + std::string(576, '0') + "\r\n", "GO\r\n"},
+                      FastGlyphCase{"register_small", GlyphSize::small, GlyphBulkMode::register_all,
+                                    "GRS001" + std::string(144, '0') + "\r\n",
+                                    "GRS002" + std::string(144, 'C') + "\r\n", "GO\r\n"},
+                      FastGlyphCase{"read_medium", GlyphSize::medium, GlyphBulkMode::read_all,
+                                    "RFBMMA365\r\n", "RFBMMA366\r\n",
+                                    "FBMMA365" + std::string(256, '7') + "\r\n"}),
     [](const ::testing::TestParamInfo<FastGlyphCase>& info) { return std::string(info.param.name); });
 
 // A fast register-all over a device that stops answering ends at the first "No Connect",
@@ -422,8 +422,8 @@ TEST_F(GlyphTransfer, FastRegisterAllStopsAtTheFirstNoConnect)
     EXPECT_TRUE(tick.stopped);
     EXPECT_EQ(io.serial_frames.size(), 2u);
     EXPECT_EQ(io.serial_frames[1], "GRM002" + std::string(256, '0') + "\r\n");
-    EXPECT_EQ(prompter.texts(),
-              (std::vector<std::string>{"No Connect", "No.2 の登録でエラーになりました。登録を中止します。"}));
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                    "No Connect", "No.2 の登録でエラーになりました。登録を中止します。"}));
     EXPECT_EQ(link.glyph_bulk, 0);
     EXPECT_EQ(link.bulk_stops_at_no_answer, 0);
     EXPECT_EQ(link.glyph_run_paced_by_replies, 0);

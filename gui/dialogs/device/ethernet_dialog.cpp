@@ -95,8 +95,8 @@ EthernetDialog::EthernetDialog(const DialogContext& context, QWidget* parent)
         // "高速": the next read goes once the reply to the one before has been handled.
         tqz::BulkRunPlan plan = tqz::ethernet_read_plan();
         plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
-        start_bulk(std::move(plan), tqz::bulk_period_ms(link(), tqz::kEthernetReadPeriodMs, fast_->isChecked()),
-                   false, false);
+        start_bulk(std::move(plan),
+                   tqz::bulk_period_ms(link(), tqz::kEthernetReadPeriodMs, fast_->isChecked()), false, false);
     });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(read_);

@@ -68,11 +68,9 @@ void FastChoiceTest::choice_survives_reopening_data()
     QTest::newRow("titles") << make<TitleDialog>() << QStringLiteral("fast_TitleDialog");
     QTest::newRow("schedule") << make<ScheduleDialog>() << QStringLiteral("fast_ScheduleDialog");
     QTest::newRow("ethernet") << make<EthernetDialog>() << QStringLiteral("fast_EthernetDialog");
-    QTest::newRow("glyph list")
-        << Make([](const DialogContext& context) {
-               return std::make_unique<GlyphListDialog>(context, tqz::GlyphSize::medium);
-           })
-        << QStringLiteral("fast_GlyphListDialog");
+    QTest::newRow("glyph list") << Make([](const DialogContext& context) {
+        return std::make_unique<GlyphListDialog>(context, tqz::GlyphSize::medium);
+    }) << QStringLiteral("fast_GlyphListDialog");
 }
 
 void FastChoiceTest::choice_survives_reopening()

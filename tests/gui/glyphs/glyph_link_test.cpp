@@ -301,7 +301,8 @@ void GlyphLinkTest::fast_runs_register_and_read_the_large_size()
     for (int index = 0; index < count; ++index) {
         std::string digits(576, '0');
         for (std::size_t i = 0; i < digits.size(); ++i)
-            digits[i] = tqz::glyph_digit_char(static_cast<int>((i * 3 + static_cast<std::size_t>(index)) % 16));
+            digits[i] = tqz::glyph_digit_char(
+                static_cast<int>((i * 3 + static_cast<std::size_t>(index)) % 16));
         std::copy(digits.begin(), digits.end(), tqz::glyph_slot(image, GlyphSize::large, index).begin());
         pattern.push_back(digits);
     }

@@ -203,7 +203,8 @@ void TitleDialogsLinkTest::fast_all_titles_run_puts_every_title_on_the_device()
         tqz::send_command(app.session(), "RCA" + tqz::three_digits(line + 1) + "\r\n");
     }
     for (int line = 0; line < tqz::kTitleLines; ++line)
-        QCOMPARE(app.image().page_title[static_cast<std::size_t>(line)], titles[static_cast<std::size_t>(line)]);
+        QCOMPARE(app.image().page_title[static_cast<std::size_t>(line)],
+                 titles[static_cast<std::size_t>(line)]);
 }
 
 void TitleDialogsLinkTest::device_glyph_survives_the_editor()
