@@ -70,9 +70,9 @@ struct GlyphBulkTick {
     std::string percent_text;  // " 50.0", or three spaces when finished
 };
 // One tick of a glyph run. A run paced by the replies that still waits for one changes
-// nothing. Register all sends one registration per tick and stops at the
-// first error the link reports (error reply, "GN", "MENU", a reply that does not fit, a
-// failed TCP send). Read all asks for the next registration once the previous one has come;
+// nothing. Register all sends one registration per tick and stops at the first error the
+// link reports (error reply, "GN", "MENU", a reply that does not fit, a failed TCP send).
+// Read all asks for the next registration once the previous one has come;
 // a request that brought no glyph (an error, a reply refused whole, no answer) is asked once
 // more, and a second failure stops the run. Both stop when the link is gone.
 GlyphBulkTick glyph_bulk_tick(Session& session, GlyphSize size);

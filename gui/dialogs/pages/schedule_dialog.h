@@ -1,7 +1,8 @@
 // The schedule: for each day of the month 24 entries (pattern numbers) of hour, minute and
 // page (a page, "PAS" or "---" off), the selected day's entries in a listing, one day sent
 // with "SD" ("設定") or all 31 days one per 300 ms tick ("全設定", each once the reply to the
-// one before came with "高速"; the dialog closes when the run is done). "日OFF" turns every entry of the day off, sending nothing.
+// one before came with "高速"; the dialog closes when the run is done). "日OFF" turns every
+// entry of the day off, sending nothing.
 //
 // Off is stored as 257 in either page mode, so that it stays off when the mode changes.
 #pragma once
