@@ -2,13 +2,31 @@
 // editor's grid (one mouse move with the button held, to the grid repainted), and the list
 // dialog's page switch (the page drawn and the dialog repainted). Targets: under 5 ms a mouse
 // move, under 20 ms a page switch.
+//
+// Then, against the simulator over loopback TCP (the whole program in this process), the
+// list's register all and read all of every size with "高速": the wall time of each run and the
+// processor time the program takes. Target: 256 large glyphs registered in under 3 s.
+//
+//     gui_glyph_bench [--fast-runs-only] [benchmark options]
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 
 #include "dialog_fixture.h"
+#include "sim_client.h"
 #include "gui/glyphs/glyph_editor_dialog.h"
 #include "gui/glyphs/glyph_list_dialog.h"
 #include "core/glyphs/glyph_picture.h"
@@ -83,15 +101,118 @@ void BM_ListPageSwitch(benchmark::State& state)
 }
 BENCHMARK(BM_ListPageSwitch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+const char* size_name(tqz::GlyphSize size)
+{
+    return size == tqz::GlyphSize::large ? "large" : size == tqz::GlyphSize::medium ? "medium" : "small";
+}
+
+// Runs the event loop, as the program's own does (sleeping only in it), until `done`:
+// QTest::qWaitFor would sleep 10 ms between its passes.
+bool wait_until(const std::function<bool()>& done, int timeout_ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done() || timer.elapsed() > timeout_ms)
+            loop.quit();
+    });
+    poll.start(20);
+    if (!done())
+        loop.exec();
+    return done();
+}
+
+// One run of the list: the press, then the event loop until the run has ended.
+bool time_run(GlyphListDialog& list, const char* button, double& wall_s, double& cpu_s)
+{
+    QElapsedTimer wall;
+    const double cpu_before = cpu_seconds();
+    wall.start();
+    list.findChild<QPushButton*>(QString::fromLatin1(button))->click();
+    const bool ended = wait_until([&] { return !list.glyph_run_active(); }, 120000);
+    wall_s = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    cpu_s = cpu_seconds() - cpu_before;
+    return ended;
+}
+
+int measure_fast_runs()
+{
+    SimClient rig;
+    if (!rig.start()) {
+        std::printf("fast glyph runs: %s\n", qPrintable(rig.error));
+        return 1;
+    }
+    std::printf("glyph list runs with 高速 against the simulator over loopback TCP:\n");
+    double large_per_glyph = 0;
+    int frames = 0;
+    for (const tqz::GlyphSize size : tqz::kGlyphSizes) {
+        const int count = tqz::glyph_geometry(size).registrations;
+        for (int index = 0; index < count; ++index) {
+            std::span<char> slot = tqz::glyph_slot(rig.app->image(), size, index);
+            for (std::size_t i = 0; i < slot.size(); ++i)
+                slot[i] = tqz::glyph_digit_char(
+                    static_cast<int>((i * 7 + static_cast<std::size_t>(index)) % 16));
+        }
+        GlyphListDialog list(rig.app->dialogs(), size);
+        list.show();
+        list.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+        double wall = 0;
+        double cpu = 0;
+        if (!time_run(list, "register_all", wall, cpu) || !rig.sim->wait_for_frames(frames + count)) {
+            std::printf("  %s: the register run did not end\n", size_name(size));
+            return 1;
+        }
+        frames += count;
+        std::printf("  register all, %-6s %3d glyphs: %.3f s (%.2f ms a glyph), processor %.3f s\n",
+                    size_name(size), count, wall, wall * 1000 / count, cpu);
+        if (size == tqz::GlyphSize::large)
+            large_per_glyph = wall / count;
+        if (!time_run(list, "read_all", wall, cpu) || !rig.sim->wait_for_frames(frames + count)) {
+            std::printf("  %s: the read run did not end\n", size_name(size));
+            return 1;
+        }
+        frames += count;
+        std::printf("  read all,     %-6s %3d glyphs: %.3f s (%.2f ms a glyph), processor %.3f s\n",
+                    size_name(size), count, wall, wall * 1000 / count, cpu);
+        list.done(2);
+    }
+    // The large size has 70 registrations: 256 of them at the rate measured.
+    std::printf("  256 large glyphs at that rate: %.2f s (target under 3 s)\n", 256 * large_per_glyph);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    bool fast_runs_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--fast-runs-only") == 0) {
+            fast_runs_only = true;
+            for (int j = i; j + 1 < argc; ++j)
+                argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
+    }
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (!fast_runs_only) {
+        benchmark::Initialize(&argc, argv);
+        benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+    }
+    return measure_fast_runs();
 }

@@ -3,9 +3,11 @@
 //      first paint of its listing (target: under 50 ms), over 20 openings;
 //   2. the all-titles run ("全設定", 256 lines at 600 ms) against the simulator over loopback
 //      TCP: its wall time against the nominal 256 x 600 ms = 153.6 s (target: within 1 %) and
-//      the processor time the program takes meanwhile.
+//      the processor time the program takes meanwhile;
+//   3. before it, the same run with "高速" (each title once the reply to the one before came;
+//      target: under 2 s).
 //
-// Usage: title_dialog_bench [--open-only]   (run with QT_QPA_PLATFORM=offscreen or under Xvfb)
+// Usage: title_dialog_bench [--open-only|--fast-only]   (QT_QPA_PLATFORM=offscreen or Xvfb)
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -151,7 +154,39 @@ void measure_opening(Application& app)
                 first, times.front(), times[times.size() / 2], times.back());
 }
 
-int measure_run(Application& app, SilentUserInterface& ui, const QString& log_dir)
+qsizetype logged_frames(const QString& log_dir)
+{
+    QFile log(log_dir + QStringLiteral("/sim.log"));
+    log.open(QIODevice::ReadOnly);
+    return log.readAll().count('\n');
+}
+
+// The all-titles run with "高速": the wall time, the processor time, the frames the simulator got.
+bool measure_fast_run(Application& app, const QString& log_dir)
+{
+    const qsizetype frames_before = logged_frames(log_dir);
+    TitleDialog dialog(app.dialogs());
+    dialog.show();
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    QElapsedTimer wall;
+    const double cpu_before = cpu_seconds();
+    wall.start();
+    dialog.findChild<QPushButton*>(QStringLiteral("set_all"))->click();
+    if (!dialog.bulk_running() || !wait_until([&] { return !dialog.bulk_running(); }, 60000)) {
+        std::printf("fast all-titles run: did not run to its end\n");
+        return false;
+    }
+    const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
+    const double cpu = cpu_seconds() - cpu_before;
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(false);  // the paced run next
+    std::printf("fast all-titles run (高速) over loopback TCP (%lld frames received):\n",
+                static_cast<long long>(logged_frames(log_dir) - frames_before));
+    std::printf("  wall %.3f s (%.2f ms a title; target under 2 s), processor %.3f s\n", seconds,
+                seconds * 1000 / tqz::kTitleLines, cpu);
+    return true;
+}
+
+int measure_run(Application& app, SilentUserInterface& ui, const QString& log_dir, bool fast_only)
 {
 #ifndef TQZ_SIM_PATH
     std::printf("all-titles run: built without the simulator\n");
@@ -176,6 +211,11 @@ int measure_run(Application& app, SilentUserInterface& ui, const QString& log_di
         }
         dialog.done(1);
     }
+    if (!measure_fast_run(app, log_dir))
+        return 1;
+    if (fast_only)
+        return 0;
+    const qsizetype frames_before = logged_frames(log_dir);
 
     TitleDialog dialog(app.dialogs());
     dialog.show();
@@ -189,9 +229,7 @@ int measure_run(Application& app, SilentUserInterface& ui, const QString& log_di
     }
     const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     const double cpu = cpu_seconds() - cpu_before;
-    QFile log(log_dir + QStringLiteral("/sim.log"));
-    log.open(QIODevice::ReadOnly);
-    const qsizetype frames = log.readAll().count('\n');
+    const qsizetype frames = logged_frames(log_dir) - frames_before;
     const double nominal = tqz::kTitleLines * tqz::kTitleRunPeriodMs / 1000.0;
     std::printf("all-titles run against the simulator over loopback TCP (%lld frames received):\n",
                 static_cast<long long>(frames));
@@ -220,6 +258,7 @@ int main(int argc, char* argv[])
     QApplication::setQuitOnLastWindowClosed(false);
     apply_application_font();
     const bool open_only = argc > 1 && std::string(argv[1]) == "--open-only";
+    const bool fast_only = argc > 1 && std::string(argv[1]) == "--fast-only";
 
     // The TCP/IP client role with the loopback host, so that no serial port is opened.
     const std::filesystem::path preferences = preferences_file_path();
@@ -239,5 +278,5 @@ int main(int argc, char* argv[])
     measure_opening(app);
     if (open_only)
         return 0;
-    return measure_run(app, ui, dir.path());
+    return measure_run(app, ui, dir.path(), fast_only);
 }

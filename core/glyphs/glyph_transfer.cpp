@@ -172,9 +172,12 @@ void end_glyph_transfers(LinkState& link)
     link.glyph_bulk = 0;
     link.glyph_run_index = -1;
     link.glyph_run_retried = 0;
+    link.glyph_run_paced_by_replies = 0;
+    if (link.bulk_busy == 0)  // else a settings run's own
+        link.bulk_stops_at_no_answer = 0;
 }
 
-GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode)
+GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode, bool paced_by_replies)
 {
     if (mode == GlyphBulkMode::register_all && !ask_confirm_not_auto_switching(s.prompter))
         return GlyphBulkStart::declined;
@@ -197,6 +200,10 @@ GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode)
     s.link.glyph_run_retried = 0;
     s.link.reply_error = 0;  // only errors of this run's commands stop it
     s.link.bulk_error = 0;
+    // A device that does not answer one registration answers none of the next: a run that
+    // waits for each reply ends at the first "No Connect".
+    s.link.glyph_run_paced_by_replies = paced_by_replies ? 1 : 0;
+    s.link.bulk_stops_at_no_answer = paced_by_replies ? 1 : 0;
     return GlyphBulkStart::started;
 }
 
@@ -231,7 +238,9 @@ GlyphBulkTick glyph_bulk_tick(Session& s, GlyphSize size)
         return stop_glyph_run(s, registration_name(link.glyph_run_index) +
                                      " の登録でエラーになりました。登録を中止します。");
 
-    if (glyph_index_exists(size, image.glyph_index)) {
+    const bool reply_owed = link.expect_reply == 1 || !link.owed.empty();
+    const bool waits = link.glyph_run_paced_by_replies != 0 && reply_owed;
+    if (glyph_index_exists(size, image.glyph_index) && !waits) {
         const int index = image.glyph_index;
         if (registering) {
             if (!link_ready(link))

@@ -56,8 +56,12 @@ inline constexpr int kGlyphRegisterPeriodMs = 2000;
 inline constexpr int kGlyphReadPeriodMs = 300;
 
 // The list's "登録" (with the confirmation) or "リード". Refused while a settings run or
-// another glyph run goes on, and a read-all to the broadcast address.
-GlyphBulkStart start_glyph_bulk(Session& session, GlyphSize size, GlyphBulkMode mode);
+// another glyph run goes on, and a read-all to the broadcast address. A run paced by the
+// replies ("高速", paces_by_replies) sends its next command only once no reply is owed (the
+// reply to the one before has been handled, or the link gave up on it) and stops at the
+// first "No Connect"; its timer ticks at bulk_period_ms.
+GlyphBulkStart start_glyph_bulk(Session& session, GlyphSize size, GlyphBulkMode mode,
+                                bool paced_by_replies = false);
 
 struct GlyphBulkTick {
     bool finished = false;     // all done: the list shows its page again
@@ -65,9 +69,10 @@ struct GlyphBulkTick {
     int reached = 0;           // registrations done, for the progress bar
     std::string percent_text;  // " 50.0", or three spaces when finished
 };
-// One tick of a glyph run. Register all sends one registration per tick and stops at the
-// first error the link reports (error reply, "GN", "MENU", a reply that does not fit, a
-// failed TCP send). Read all asks for the next registration once the previous one has come;
+// One tick of a glyph run. A run paced by the replies that still waits for one changes
+// nothing. Register all sends one registration per tick and stops at the first error the
+// link reports (error reply, "GN", "MENU", a reply that does not fit, a failed TCP send).
+// Read all asks for the next registration once the previous one has come;
 // a request that brought no glyph (an error, a reply refused whole, no answer) is asked once
 // more, and a second failure stops the run. Both stop when the link is gone.
 GlyphBulkTick glyph_bulk_tick(Session& session, GlyphSize size);

@@ -195,7 +195,7 @@ void check_reply_timeout(Session& session)
             const int step = link.owed.empty() ? 0 : link.owed.front().step;
             fail_all_owed_replies(link, "No Connect");
             // A fast run waits for each reply: a device that does not answer ends it.
-            if (link.bulk_busy != 0 && link.bulk_stops_at_no_answer != 0)
+            if ((link.bulk_busy != 0 || link.glyph_bulk != 0) && link.bulk_stops_at_no_answer != 0)
                 raise_reply_error(link);
             report_failure(session, {LinkFailureKind::no_connect,
                                      LinkFailureSeverity::error,

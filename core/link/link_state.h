@@ -75,6 +75,8 @@ struct LinkState {
     std::int32_t glyph_bulk = 0;
     std::int32_t glyph_transfer_busy = 0;
     std::int32_t glyph_bulk_mode = 0;  // 0 register all, 1 read all
+    // A fast glyph run ("高速"): its next command goes only once no reply is owed.
+    std::int32_t glyph_run_paced_by_replies = 0;
     // A glyph reply is taken only when its size and code are those of this request, and it
     // lands in the registration asked for, whatever the editor or the run shows meanwhile.
     GlyphRequest glyph_request{};

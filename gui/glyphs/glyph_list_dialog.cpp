@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "core/glyphs/glyph_bitmap_export.h"
+#include "gui/dialogs/fast_choice.h"
 #include "gui/glyphs/glyph_editor_dialog.h"
 #include "core/glyphs/glyph_list_file.h"
 #include "core/glyphs/glyph_picture.h"
@@ -119,8 +121,10 @@ GlyphListDialog::GlyphListDialog(const DialogContext& context, tqz::GlyphSize si
     auto* register_all = make_button(QStringLiteral("register_all"), QStringLiteral("登録"), this);
     connect(register_all, &QPushButton::clicked, this,
             [this] { start_run(tqz::GlyphBulkMode::register_all); });
+    fast_ = make_fast_check_box(this, context.preferences);
     buttons->addWidget(read_all);
     buttons->addWidget(register_all);
+    buttons->addWidget(fast_);
     buttons->addStretch(1);
 
     page_ = make_combo(
@@ -251,14 +255,19 @@ void GlyphListDialog::start_run(tqz::GlyphBulkMode mode)
 {
     const QPointer<GlyphListDialog> self(this);
     context().guard.run_or_defer([self, mode] {
-        if (!self ||
-            tqz::start_glyph_bulk(self->session(), self->size_, mode) != tqz::GlyphBulkStart::started)
+        if (!self)
+            return;
+        // "高速": the next glyph goes once the reply to the one before has been handled.
+        const bool fast = self->fast_->isChecked();
+        if (tqz::start_glyph_bulk(self->session(), self->size_, mode,
+                                  tqz::paces_by_replies(self->link(), fast)) != tqz::GlyphBulkStart::started)
             return;
         self->progress_bar()->setValue(0);
         self->abort_requested_ = false;
         self->abort_button()->setEnabled(true);
-        self->run_timer_.start(mode == tqz::GlyphBulkMode::register_all ? self->register_period_ms_
-                                                                        : self->read_period_ms_);
+        const int period = mode == tqz::GlyphBulkMode::register_all ? self->register_period_ms_
+                                                                    : self->read_period_ms_;
+        self->run_timer_.start(tqz::bulk_period_ms(self->link(), period, fast));
     });
 }
 

@@ -1,7 +1,8 @@
 // The list of one glyph size ("外字一覧（大文字）", ...): one page of glyphs at a time with
 // their numbers, the page selector, the size's list file (New, Open, Save, Save As), register
-// all and read all with their progress, the editor on a left double-click and a cell's bitmap
-// on a right double-click. Close always works: during a run it ends the run where it got to.
+// all and read all with their progress ("高速": each glyph once the reply to the one before
+// came), the editor on a left double-click and a cell's bitmap on a right double-click. Close
+// always works: during a run it ends the run where it got to.
 #pragma once
 
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/glyphs/glyph_transfer.h"
 
 class PixelView;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -57,6 +59,7 @@ private:
     std::vector<PixelView*> cells_;
     std::vector<QLineEdit*> numbers_;
     QComboBox* page_ = nullptr;
+    QCheckBox* fast_ = nullptr;  // "高速": both runs paced by the replies
     QTimer run_timer_;
     bool abort_requested_ = false;
     int register_period_ms_ = tqz::kGlyphRegisterPeriodMs;

@@ -362,6 +362,73 @@ INSTANTIATE_TEST_SUITE_P(Replies, GlyphRegisterAllError,
                              return info.param.substr(0, info.param.size() - 2);
                          });
 
+// "高速": a run paced by the replies sends its next command only once the reply to the one
+// before has been handled; while a reply is owed a tick sends nothing.
+struct FastGlyphCase {
+    const char* name;
+    GlyphSize size;
+    GlyphBulkMode mode;
+    std::string first;  // the first two frames, as the device gets them
+    std::string second;
+    std::string answer;  // the device's answer to the first
+};
+
+class GlyphFastRun : public GlyphTransfer, public ::testing::WithParamInterface<FastGlyphCase> {};
+
+TEST_P(GlyphFastRun, SendsTheNextCommandOnlyOnceTheReplyCame)
+{
+    const FastGlyphCase& c = GetParam();
+    image.glyphs_small[1].fill('C');
+    ASSERT_EQ(start_glyph_bulk(session, c.size, c.mode, true), GlyphBulkStart::started);
+    EXPECT_FALSE(glyph_bulk_tick(session, c.size).stopped);
+    ASSERT_EQ(io.serial_frames, std::vector<std::string>{c.first});
+    for (int tick = 0; tick < 3; ++tick)  // the reply is owed: nothing goes
+        EXPECT_FALSE(glyph_bulk_tick(session, c.size).stopped);
+    EXPECT_EQ(io.serial_frames.size(), 1u);
+    EXPECT_EQ(image.glyph_index, c.mode == GlyphBulkMode::register_all ? 1 : 0);
+    dispatch_serial_reply(session, c.answer);
+    EXPECT_FALSE(glyph_bulk_tick(session, c.size).stopped);
+    EXPECT_EQ(io.serial_frames, (std::vector<std::string>{c.first, c.second}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, GlyphFastRun,
+    ::testing::Values(FastGlyphCase{"register_large", GlyphSize::large, GlyphBulkMode::register_all,
+                                    "GRL001" + std::string(576, '0') + "\r\n",
+                                    "GRL002" + std::string(576, '0') + "\r\n", "GO\r\n"},
+                      FastGlyphCase{"register_small", GlyphSize::small, GlyphBulkMode::register_all,
+                                    "GRS001" + std::string(144, '0') + "\r\n",
+                                    "GRS002" + std::string(144, 'C') + "\r\n", "GO\r\n"},
+                      FastGlyphCase{"read_medium", GlyphSize::medium, GlyphBulkMode::read_all,
+                                    "RFBMMA365\r\n", "RFBMMA366\r\n",
+                                    "FBMMA365" + std::string(256, '7') + "\r\n"}),
+    [](const ::testing::TestParamInfo<FastGlyphCase>& info) { return std::string(info.param.name); });
+
+// A fast register-all over a device that stops answering ends at the first "No Connect",
+// naming the registration, instead of a box for every glyph after it.
+TEST_F(GlyphTransfer, FastRegisterAllStopsAtTheFirstNoConnect)
+{
+    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::medium, GlyphBulkMode::register_all, true),
+              GlyphBulkStart::started);
+    prompter.clear();
+    glyph_bulk_tick(session, GlyphSize::medium);
+    dispatch_serial_reply(session, "GO\r\n");
+    glyph_bulk_tick(session, GlyphSize::medium);
+    GlyphBulkTick tick;
+    for (int t = 0; t < 30 && !tick.stopped; ++t) {
+        check_reply_timeout(session);  // the 27th tick of silence gives up
+        tick = glyph_bulk_tick(session, GlyphSize::medium);
+    }
+    EXPECT_TRUE(tick.stopped);
+    EXPECT_EQ(io.serial_frames.size(), 2u);
+    EXPECT_EQ(io.serial_frames[1], "GRM002" + std::string(256, '0') + "\r\n");
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                    "No Connect", "No.2 の登録でエラーになりました。登録を中止します。"}));
+    EXPECT_EQ(link.glyph_bulk, 0);
+    EXPECT_EQ(link.bulk_stops_at_no_answer, 0);
+    EXPECT_EQ(link.glyph_run_paced_by_replies, 0);
+}
+
 TEST_F(GlyphTransfer, AnErrorBeforeTheRunDoesNotStopIt)
 {
     dispatch_serial_reply(session, "E3\r\n");

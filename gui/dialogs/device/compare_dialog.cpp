@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialogs/fast_choice.h"
 #include "gui/dialogs/device/fleet_dialog.h"
 #include "core/link/bulk_steps.h"
 
@@ -20,9 +21,7 @@ CompareDialog::CompareDialog(const DialogContext& context, QWidget* parent)
     auto* compare = make_button(QStringLiteral("compare"), QStringLiteral("比較"), this);
     connect(compare, &QPushButton::clicked, this, &CompareDialog::start);
     top->addWidget(compare);
-    fast_ = new QCheckBox(QStringLiteral("高速"), this);
-    fast_->setObjectName(QStringLiteral("fast"));
-    fast_->setAccessibleName(QStringLiteral("高速"));
+    fast_ = make_fast_check_box(this, context.preferences);
     top->addWidget(fast_);
     top->addWidget(make_slave_address_group(false));
     top->addWidget(make_progress_group(this), 1);

@@ -1,5 +1,6 @@
 #include "gui/dialogs/device/ethernet_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/link/bulk_steps.h"
+#include "gui/dialogs/fast_choice.h"
 #include "gui/link/ip_address_edit.h"
 #include "gui/text/cp932_codec.h"
 
@@ -88,10 +90,17 @@ EthernetDialog::EthernetDialog(const DialogContext& context, QWidget* parent)
 
     // The read run: no confirmation, no link check; Close comes back for its last interval.
     read_ = make_button(QStringLiteral("read"), QStringLiteral("読み込み"), this);
-    connect(read_, &QPushButton::clicked, this,
-            [this] { start_bulk(tqz::ethernet_read_plan(), tqz::kEthernetReadPeriodMs, false, false); });
+    fast_ = make_fast_check_box(this, context.preferences);
+    connect(read_, &QPushButton::clicked, this, [this] {
+        // "高速": the next read goes once the reply to the one before has been handled.
+        tqz::BulkRunPlan plan = tqz::ethernet_read_plan();
+        plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
+        start_bulk(std::move(plan),
+                   tqz::bulk_period_ms(link(), tqz::kEthernetReadPeriodMs, fast_->isChecked()), false, false);
+    });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(read_);
+    bottom->addWidget(fast_);
     bottom->addWidget(make_progress_group(this, Percent::none), 1);
     bottom->addWidget(make_close_button(this));  // id 1 is not handled: no default button
 

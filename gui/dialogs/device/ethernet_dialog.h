@@ -12,6 +12,7 @@
 #include "core/link/commands.h"
 
 class IpAddressEdit;
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -40,4 +41,5 @@ private:
     QLineEdit* mac_ = nullptr;
     QLineEdit* version_ = nullptr;
     QPushButton* read_ = nullptr;
+    QCheckBox* fast_ = nullptr;  // "高速": the read paced by the replies
 };

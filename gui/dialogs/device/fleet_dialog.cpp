@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/dialogs/fast_choice.h"
 #include "core/link/bulk_steps.h"
 #include "core/link/command_link.h"
 #include "core/link/commands.h"
@@ -52,11 +53,9 @@ std::string address_file_name(const std::string& peer)
 FleetDialog::FleetDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("全機器"), Replies::dispatched, parent)
 {
+    fast_ = make_fast_check_box(this, context.preferences);  // first, as Tab reaches it
     read_ = make_button(QStringLiteral("read_all_devices"), QStringLiteral("全機器から読み込み"), this);
     compare_ = make_button(QStringLiteral("compare_all"), QStringLiteral("全機器と比較"), this);
-    fast_ = new QCheckBox(QStringLiteral("高速"), this);
-    fast_->setObjectName(QStringLiteral("fast"));
-    fast_->setAccessibleName(QStringLiteral("高速"));
     auto* row = new QHBoxLayout;
     row->addWidget(fast_);
     row->addStretch(1);

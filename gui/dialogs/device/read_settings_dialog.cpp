@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "gui/dialogs/fast_choice.h"
 #include "core/link/bulk_steps.h"
 #include "core/link/prompter.h"
 
 ReadSettingsDialog::ReadSettingsDialog(const DialogContext& context, QWidget* parent)
     : SettingsDialog(context, QStringLiteral("設定項目の読み込み"), Replies::dispatched, parent)
 {
+    fast_ = make_fast_check_box(this, context.preferences);  // before 読み込み, as Tab reaches it
     auto* start = make_button(QStringLiteral("read"), QStringLiteral("読み込み"), this);
-    fast_ = new QCheckBox(QStringLiteral("高速"), this);
-    fast_->setObjectName(QStringLiteral("fast"));
     connect(start, &QPushButton::clicked, this, [this] {
         // "高速": the next read goes once the reply of the one before has been handled.
         tqz::BulkRunPlan plan = tqz::read_all_plan();

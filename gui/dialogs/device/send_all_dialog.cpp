@@ -17,6 +17,7 @@
 #include "core/link/bulk_steps.h"
 #include "core/model/escaped_text.h"
 #include "core/model/settings_compare.h"
+#include "gui/dialogs/fast_choice.h"
 #include "gui/ui/table_fit.h"
 
 namespace {
@@ -50,8 +51,7 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
     row->addWidget(make_slave_address_group(true), 1);
     row->addWidget(start, 0, Qt::AlignBottom);
 
-    fast_ = new QCheckBox(QStringLiteral("高速"), this);
-    fast_->setObjectName(QStringLiteral("fast"));
+    fast_ = make_fast_check_box(this, context.preferences);
     verify_ = new QCheckBox(QStringLiteral("送信後に確認"), this);
     verify_->setObjectName(QStringLiteral("verify"));
     auto* options = new QHBoxLayout;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -10,6 +11,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/dialogs/fast_choice.h"
 #include "gui/dialogs/pages/listing_area.h"
 #include "gui/dialogs/pages/listing_frame.h"
 #include "gui/dialogs/pages/page_entries.h"
@@ -107,8 +109,13 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
         if (!bulk_running() &&
             !tqz::confirm_unheld_values(session().prompter, image(), tqz::UnheldScope::schedule))
             return;
-        start_bulk(tqz::all_schedule_days_plan(), run_period_ms_, true, true);
+        // "高速": the next day goes once the reply to the one before has been handled.
+        tqz::BulkRunPlan plan = tqz::all_schedule_days_plan();
+        plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
+        start_bulk(std::move(plan), tqz::bulk_period_ms(link(), run_period_ms_, fast_->isChecked()), true,
+                   true);
     });
+    fast_ = make_fast_check_box(this, context.preferences);
     auto* off = make_button(QStringLiteral("day_off"), QStringLiteral("日OFF"), this);
     connect(off, &QPushButton::clicked, this, &ScheduleDialog::day_off);
 
@@ -122,6 +129,7 @@ ScheduleDialog::ScheduleDialog(const DialogContext& context, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);
     buttons->addWidget(set_all);
+    buttons->addWidget(fast_);
     buttons->addWidget(off);
     buttons->addStretch(1);
     buttons->addWidget(make_close_button(this));

@@ -1,7 +1,8 @@
 // The schedule: for each day of the month 24 entries (pattern numbers) of hour, minute and
 // page (a page, "PAS" or "---" off), the selected day's entries in a listing, one day sent
-// with "SD" ("設定") or all 31 days one per 300 ms tick ("全設定"; the dialog closes when the
-// run is done). "日OFF" turns every entry of the day off, sending nothing.
+// with "SD" ("設定") or all 31 days one per 300 ms tick ("全設定", each once the reply to the
+// one before came with "高速"; the dialog closes when the run is done). "日OFF" turns every
+// entry of the day off, sending nothing.
 //
 // Off is stored as 257 in either page mode, so that it stays off when the mode changes.
 #pragma once
@@ -10,6 +11,7 @@
 #include "core/link/bulk_steps.h"
 
 class ListingArea;
+class QCheckBox;
 class QComboBox;
 
 class ScheduleDialog : public SettingsDialog {
@@ -36,5 +38,6 @@ private:
     QComboBox* hour_ = nullptr;
     QComboBox* minute_ = nullptr;
     QComboBox* page_ = nullptr;
+    QCheckBox* fast_ = nullptr;  // "高速": paced by the replies
     int run_period_ms_ = tqz::kScheduleRunPeriodMs;
 };

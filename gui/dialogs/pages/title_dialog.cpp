@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "gui/dialogs/fast_choice.h"
 #include "gui/dialogs/pages/listing_area.h"
 #include "gui/dialogs/pages/listing_frame.h"
 #include "gui/dialogs/pages/page_entries.h"
@@ -79,6 +81,7 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
     connect(set, &QPushButton::clicked, this, &TitleDialog::send_selected);
     auto* set_all = make_button(QStringLiteral("set_all"), QStringLiteral("全設定"), this);
     connect(set_all, &QPushButton::clicked, this, &TitleDialog::send_all);
+    fast_ = make_fast_check_box(this, context.preferences);
 
     auto* grid = new QGridLayout;
     grid->addWidget(make_group(QStringLiteral("ページ"), lines_, nullptr), 0, 0);
@@ -91,6 +94,7 @@ TitleDialog::TitleDialog(const DialogContext& context, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(set);
     buttons->addWidget(set_all);
+    buttons->addWidget(fast_);
     buttons->addStretch(1);
     buttons->addWidget(from_csv);
     buttons->addWidget(to_csv);
@@ -206,7 +210,10 @@ void TitleDialog::send_selected()
 
 void TitleDialog::send_all()
 {
-    start_bulk(tqz::all_titles_plan(), run_period_ms_, true, true);
+    // "高速": the next title goes once the reply to the one before has been handled.
+    tqz::BulkRunPlan plan = tqz::all_titles_plan();
+    plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
+    start_bulk(std::move(plan), tqz::bulk_period_ms(link(), run_period_ms_, fast_->isChecked()), true, true);
 }
 
 void TitleDialog::done(int result)

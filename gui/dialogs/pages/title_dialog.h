@@ -1,5 +1,6 @@
 // The title editor: the text of each title line, eight lines at a time in a listing, one
-// title ("設定") or all 256 titles ("全設定", one per 600 ms tick) sent with "CA"; the
+// title ("設定") or all 256 titles ("全設定", one per 600 ms tick, or each once the reply to
+// the one before came with "高速") sent with "CA"; the
 // titles read from or written to a CSV file ("CSVから読み込む", "CSVに書き出す").
 //
 // The box shows the selected line's title (device glyphs as private-use characters, see
@@ -17,6 +18,7 @@
 #include "core/link/bulk_steps.h"
 
 class ListingArea;
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
@@ -45,6 +47,7 @@ private:
     ListingArea* listing_ = nullptr;
     QComboBox* lines_ = nullptr;
     QLineEdit* title_ = nullptr;
+    QCheckBox* fast_ = nullptr;  // "高速": paced by the replies
     int run_period_ms_ = tqz::kTitleRunPeriodMs;
     bool saved_input_method_open_ = false;
     bool convert_half_width_ = false;

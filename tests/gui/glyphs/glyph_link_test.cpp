@@ -2,6 +2,7 @@
 // and over a pseudo-terminal: a glyph drawn with the mouse, registered and read back (by
 // number and by sample character); the medium size registered and read whole; a silent
 // device; an error reply in a run; replies of a slow device after the editor moved on.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -89,6 +90,17 @@ void links()
     QTest::newRow("pty") << QStringLiteral("pty");
 }
 
+// Each link, with the runs paced by the period and with "高速".
+void links_paced_or_fast()
+{
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("tcp") << QStringLiteral("tcp") << false;
+    QTest::newRow("pty") << QStringLiteral("pty") << false;
+    QTest::newRow("tcp fast") << QStringLiteral("tcp") << true;
+    QTest::newRow("pty fast") << QStringLiteral("pty") << true;
+}
+
 }  // namespace
 
 class GlyphLinkTest : public QObject {
@@ -102,8 +114,10 @@ private slots:
     void medium_size_registered_and_read_whole();
     void silent_device_frees_the_read_for_another_try_data() { links(); }
     void silent_device_frees_the_read_for_another_try();
-    void register_all_stops_at_an_error_reply_data() { links(); }
+    void register_all_stops_at_an_error_reply_data() { links_paced_or_fast(); }
     void register_all_stops_at_an_error_reply();
+    void fast_runs_register_and_read_the_large_size_data() { links(); }
+    void fast_runs_register_and_read_the_large_size();
     void reply_lands_only_where_it_was_asked_for_data() { links(); }
     void reply_lands_only_where_it_was_asked_for();
 };
@@ -254,12 +268,14 @@ void GlyphLinkTest::silent_device_frees_the_read_for_another_try()
 void GlyphLinkTest::register_all_stops_at_an_error_reply()
 {
     QFETCH(QString, link);
+    QFETCH(bool, fast);
     auto r = rig(link, {QStringLiteral("--fail-at"), QStringLiteral("3"), QStringLiteral("--fail-with"),
                         QStringLiteral("E3")});
     QVERIFY(r);
     GlyphListDialog list(r->app->dialogs(), GlyphSize::large);
     list.set_run_periods(200, 5);
     list.show();
+    list.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(fast);
     button(&list, "register_all")->click();
     QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 10000));
     QCOMPARE(r->sim->frames().size(), 3);
@@ -269,6 +285,52 @@ void GlyphLinkTest::register_all_stops_at_an_error_reply()
                                        "No.3 の登録でエラーになりました。登録を中止します。"}));
     QCOMPARE(r->app->link().glyph_bulk, 0);
     QVERIFY(button(&list, "close")->isEnabled());
+}
+
+// "高速": every registration of the large size goes once the device answered the one before,
+// and the read brings them all back, at the program's own periods (2 s a registration
+// without it).
+void GlyphLinkTest::fast_runs_register_and_read_the_large_size()
+{
+    QFETCH(QString, link);
+    auto r = rig(link);
+    QVERIFY(r);
+    tqz::ConfigImage& image = r->app->image();
+    const int count = tqz::glyph_geometry(GlyphSize::large).registrations;
+    std::vector<std::string> pattern;
+    for (int index = 0; index < count; ++index) {
+        std::string digits(576, '0');
+        for (std::size_t i = 0; i < digits.size(); ++i)
+            digits[i] = tqz::glyph_digit_char(
+                static_cast<int>((i * 3 + static_cast<std::size_t>(index)) % 16));
+        std::copy(digits.begin(), digits.end(), tqz::glyph_slot(image, GlyphSize::large, index).begin());
+        pattern.push_back(digits);
+    }
+    GlyphListDialog list(r->app->dialogs(), GlyphSize::large);
+    list.show();
+    list.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+
+    button(&list, "register_all")->click();
+    QVERIFY(list.glyph_run_active());
+    QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 30000));
+    QVERIFY(r->sim->wait_for_frames(count));
+    QStringList frames = r->sim->frames();
+    QCOMPARE(frames.size(), count);
+    QCOMPARE(frames.first(), QString::fromStdString("GRL001" + pattern.front() + "\\r\\n"));
+    QCOMPARE(frames.last(), QString::fromStdString("GRL070" + pattern.back() + "\\r\\n"));
+
+    r->env.ui->answers = {true};  // New: the glyphs are in no file
+    button(&list, "clear")->click();
+    QCOMPARE(slot_text(image, GlyphSize::large, 69), std::string(576, '0'));
+    button(&list, "read_all")->click();
+    QVERIFY(QTest::qWaitFor([&] { return !list.glyph_run_active(); }, 30000));
+    for (int index = 0; index < count; ++index)
+        QCOMPARE(slot_text(image, GlyphSize::large, index), pattern[static_cast<std::size_t>(index)]);
+    frames = r->sim->frames();
+    QCOMPARE(frames.size(), 2 * count);
+    QCOMPARE(frames.last(), QStringLiteral("RFBMLA44C\\r\\n"));
+    for (const RecordedBox& box : r->env.ui->boxes)
+        QVERIFY2(box.question || box.text == r->success(), box.text.c_str());
 }
 
 // A slow device: the editor moves to another registration, or closes and another editor

@@ -211,6 +211,7 @@ private slots:
     void send_all_sends_every_step_in_order();
     void read_all_gives_the_image_the_device_holds_data() { add_links(); }
     void read_all_gives_the_image_the_device_holds();
+    void ethernet_read_shows_what_the_device_holds_data();
     void ethernet_read_shows_what_the_device_holds();
     void error_reply_stops_a_run_data() { add_links(); }
     void error_reply_stops_a_run();
@@ -377,13 +378,23 @@ void DeviceLinkTest::read_all_gives_the_image_the_device_holds()
     QCOMPARE(r->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
 }
 
+void DeviceLinkTest::ethernet_read_shows_what_the_device_holds_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("paced") << false;
+    QTest::newRow("fast") << true;  // each read once the one before was answered
+}
+
 void DeviceLinkTest::ethernet_read_shows_what_the_device_holds()
 {
+    QFETCH(bool, fast);
     const auto r = rig(Link::rs485, {QStringLiteral("--mac"), QStringLiteral("02-AB-CD-EF-01-23"),
                                      QStringLiteral("--firmware"), QStringLiteral("2.07")});
     QVERIFY(r);
     EthernetDialog dialog(r->app->dialogs());
-    dialog.override_bulk_period(test_period_ms(r->link));
+    if (!fast)
+        dialog.override_bulk_period(test_period_ms(r->link));
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(fast);
     dialog.show();
     // Give the device some settings of its own, then forget them here.
     auto* ip = dialog.findChild<IpAddressEdit*>(QStringLiteral("ip_address"));

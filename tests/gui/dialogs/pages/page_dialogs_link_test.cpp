@@ -2,6 +2,7 @@
 // simulator over loopback TCP: the frame of each Set button in both page modes, the all-days
 // run, a page-mode reply that moves the program's PAS entries, and a settings file sent,
 // switched between the page modes and read back with every PAS and off entry kept.
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTest>
@@ -69,6 +70,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void set_buttons_send_their_frames_data();
     void set_buttons_send_their_frames();
+    void all_days_run_reaches_the_device_data();
     void all_days_run_reaches_the_device();
     void page_mode_reply_moves_the_programs_pas();
     void file_switched_and_read_back_keeps_pas_and_off();
@@ -161,8 +163,16 @@ void PageDialogsLinkTest::set_buttons_send_their_frames()
     QCOMPARE(rig.sim->frames(), expected);
 }
 
+void PageDialogsLinkTest::all_days_run_reaches_the_device_data()
+{
+    QTest::addColumn<bool>("fast");
+    QTest::newRow("paced") << false;
+    QTest::newRow("fast") << true;  // each day once the one before was answered
+}
+
 void PageDialogsLinkTest::all_days_run_reaches_the_device()
 {
+    QFETCH(bool, fast);
     SimClient rig;
     QVERIFY2(rig.start(), qPrintable(rig.error));
     Application& app = *rig.app;
@@ -171,7 +181,9 @@ void PageDialogsLinkTest::all_days_run_reaches_the_device()
     app.image().schedule_page[30][1] = 5;
     {
         ScheduleDialog dialog(app.dialogs());
-        dialog.set_run_period_ms(2);
+        if (!fast)
+            dialog.set_run_period_ms(2);
+        dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(fast);
         dialog.show();
         button(&dialog, "set_all")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 20000);

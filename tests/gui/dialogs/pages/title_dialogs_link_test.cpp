@@ -2,6 +2,9 @@
 // simulator over loopback TCP: the frames each Set and Set-all button sends for a 1-line and a
 // 2-line image, the all-titles run, and a glyph the device put into a title surviving the
 // editor byte for byte.
+#include <array>
+
+#include <QCheckBox>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -64,6 +67,7 @@ private slots:
     void set_buttons_send_their_frames_data();
     void set_buttons_send_their_frames();
     void all_titles_run_reaches_the_device();
+    void fast_all_titles_run_puts_every_title_on_the_device();
     void device_glyph_survives_the_editor();
 };
 
@@ -166,6 +170,41 @@ void TitleDialogsLinkTest::all_titles_run_reaches_the_device()
     app.image().page_title[3].clear();
     tqz::send_command(app.session(), "RCA004\r\n");
     QTRY_COMPARE(app.image().page_title[3], std::string("\x93\xFA"));
+}
+
+// "高速": each title goes once the device answered the one before; the device then holds all
+// 256, each its own.
+void TitleDialogsLinkTest::fast_all_titles_run_puts_every_title_on_the_device()
+{
+    Rig rig;
+    QVERIFY2(rig.start(), qPrintable(rig.error));
+    Application& app = *rig.app;
+    std::array<std::string, tqz::kTitleLines> titles;
+    for (int line = 0; line < tqz::kTitleLines; ++line) {
+        // "Ｔ" and the line number in full-width digits.
+        std::string& title = titles[static_cast<std::size_t>(line)];
+        title = "\x82\x73";
+        for (const char digit : tqz::three_digits(line + 1))
+            title += std::string{'\x82', static_cast<char>(0x4F + (digit - '0'))};
+        app.image().page_title[static_cast<std::size_t>(line)] = title;
+    }
+    TitleDialog dialog(app.dialogs());
+    dialog.show();
+    child<QCheckBox>(&dialog, "fast")->setChecked(true);
+    child<QPushButton>(&dialog, "set_all")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.bulk_running(), 30000);
+    QCOMPARE(rig.env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
+    QCOMPARE(rig.sim->frames().size(), tqz::kTitleLines);
+    QVERIFY(dialog.bulk_outcome().startsWith(QStringLiteral("タイトルの設定: 完了 (256 ステップ")));
+
+    // What the device holds, read back line by line into cleared titles.
+    for (int line = 0; line < tqz::kTitleLines; ++line) {
+        app.image().page_title[static_cast<std::size_t>(line)].clear();
+        tqz::send_command(app.session(), "RCA" + tqz::three_digits(line + 1) + "\r\n");
+    }
+    for (int line = 0; line < tqz::kTitleLines; ++line)
+        QCOMPARE(app.image().page_title[static_cast<std::size_t>(line)],
+                 titles[static_cast<std::size_t>(line)]);
 }
 
 void TitleDialogsLinkTest::device_glyph_survives_the_editor()
