@@ -137,6 +137,8 @@ std::optional<fs::path> newest_backup_in(const fs::path& folder, std::string_vie
     std::vector<std::string> names;
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
+    if (ec == std::errc::no_such_file_or_directory)
+        return std::nullopt;  // no backup made yet
     if (ec) {
         if (error != nullptr)
             *error = "cannot list " + folder.string() + ": " + ec.message();

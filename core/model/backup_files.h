@@ -46,7 +46,8 @@ std::filesystem::path new_backup_path(const std::filesystem::path& folder, std::
                                       const std::tm& local);
 
 // The newest backup of `device` among the regular files of `folder`. nullopt when there is
-// none; when the folder cannot be listed, nullopt with `error` set to why.
+// none (also when the folder does not exist yet); when the folder cannot be listed, nullopt
+// with `error` set to why.
 std::optional<std::filesystem::path> newest_backup_in(const std::filesystem::path& folder, std::string_view device,
                                                       std::string* error);
 

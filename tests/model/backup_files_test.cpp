@@ -124,7 +124,9 @@ TEST(BackupFiles, InAFolderByTheNameNotTheModificationTimeAndANewNameNeverTaken)
     EXPECT_EQ(newest_backup_in(dir.path(), "02-00-00-00-0B-01", &error), first);
     EXPECT_EQ(newest_backup_in(dir.path(), "10.0.0.1", &error), std::nullopt);
     EXPECT_EQ(error, "");
-    EXPECT_EQ(newest_backup_in(dir.file("missing"), "10.0.0.1", &error), std::nullopt);
+    EXPECT_EQ(newest_backup_in(dir.file("missing"), "10.0.0.1", &error), std::nullopt);  // none yet
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(newest_backup_in(first, "10.0.0.1", &error), std::nullopt);  // a file, not a folder
     EXPECT_NE(error.find("cannot list"), std::string::npos) << error;
 }
 
