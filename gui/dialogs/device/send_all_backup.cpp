@@ -59,7 +59,9 @@ QWidget* SendAllDialog::make_backup_group()
     connect(restore_, &QPushButton::clicked, this, &SendAllDialog::start_restore);
 
     auto* folder_row = new QHBoxLayout;
-    folder_row->addWidget(new QLabel(QStringLiteral("保存先"), group));
+    auto* label = new QLabel(QStringLiteral("保存先"), group);
+    label->setBuddy(backup_folder_);
+    folder_row->addWidget(label);
     folder_row->addWidget(backup_folder_, 1);
     folder_row->addWidget(choose);
     auto* top = new QHBoxLayout;
@@ -79,9 +81,10 @@ std::filesystem::path SendAllDialog::backup_folder() const
 
 void SendAllDialog::store_backup_folder(const QString& text)
 {
-    const std::string folder = QFile::encodeName(text.trimmed()).toStdString();
-    if (tqz::read_preference(context().preferences.file(), tqz::kKeyBackupFolder).value_or("") != folder)
-        write_preference(tqz::kKeyBackupFolder, folder);
+    // The folder shown already (the default one too) is not written again: a default stays
+    // the default, following XDG_DATA_HOME.
+    if (text.trimmed() != path_text(backup_folder()))
+        write_preference(tqz::kKeyBackupFolder, QFile::encodeName(text.trimmed()).toStdString());
     backup_folder_->setText(path_text(backup_folder()));  // an empty field: the default folder
 }
 

@@ -141,6 +141,7 @@ private slots:
     void a_read_that_stops_sends_nothing_data();
     void a_read_that_stops_sends_nothing();
     void a_folder_that_cannot_be_written_sends_nothing();
+    void a_send_that_stops_names_the_backup();
     void restore_sends_the_newest_backup_of_that_mac();
     void preferences_default_and_kept();
 };
@@ -238,6 +239,26 @@ void SendAllBackupTest::a_folder_that_cannot_be_written_sends_nothing()
     QVERIFY(dialog.isVisible());
 }
 
+void SendAllBackupTest::a_send_that_stops_names_the_backup()
+{
+    // Commands 1..307 are the backup's reads, 320 the 13th title sent.
+    const auto r = rig(device_settings(), {"--mac", kMac, "--fail-at", "320", "--fail-with", "E3"});
+    QVERIFY(r);
+    SimClient& c = r->client;
+    c.app->image() = site_settings();
+    SendAllDialog dialog(c.app->dialogs());
+    prepare(dialog);
+    dialog.findChild<QPushButton*>(QStringLiteral("send_all"))->click();
+    QVERIFY(wait_until([&] { return c.sim->frames().size() >= 320 && !dialog.bulk_running(); }, 60000));
+    const std::vector<fs::path> files = files_in(r->backups);
+    QCOMPARE(files.size(), std::size_t{1});
+    QVERIFY(dialog.isVisible());
+    const QString summary = dialog.findChild<QLabel*>(QStringLiteral("summary"))->text();
+    QVERIFY2(summary.startsWith(QStringLiteral("全項目の設定: ステップ 13 で停止")), qPrintable(summary));
+    QVERIFY2(summary.endsWith(QStringLiteral("バックアップ: ") + QString::fromStdString(files[0].string())),
+             qPrintable(summary));
+}
+
 void SendAllBackupTest::restore_sends_the_newest_backup_of_that_mac()
 {
     const auto r = rig(device_settings(), {QStringLiteral("--mac"), QString::fromLatin1(kMac)});
@@ -323,6 +344,8 @@ void SendAllBackupTest::preferences_default_and_kept()
     fs::remove(f.preferences_file());
     {
         SendAllDialog dialog(f.context);
+        emit dialog.findChild<QLineEdit*>(QStringLiteral("backup_folder"))->editingFinished();
+        QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupFolder), std::nullopt);  // still the default
         dialog.findChild<QCheckBox*>(QStringLiteral("backup"))->setChecked(false);
         f.ui.file_answers.push_back(QStringLiteral("/srv/site backups"));
         dialog.findChild<QPushButton*>(QStringLiteral("choose_backup_folder"))->click();
