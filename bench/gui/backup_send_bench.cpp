@@ -42,8 +42,8 @@ double one_send(SimClient& client, bool backup)
 void report(const char* name, std::vector<double> ms)
 {
     std::sort(ms.begin(), ms.end());
-    std::printf("%-22s median %8.1f ms   fastest %8.1f ms   (%zu rounds)\n", name, ms[ms.size() / 2], ms.front(),
-                ms.size());
+    std::printf("%-22s median %8.1f ms   fastest %8.1f ms   (%zu rounds)\n", name, ms[ms.size() / 2],
+                ms.front(), ms.size());
 }
 
 }  // namespace

@@ -92,8 +92,8 @@ std::optional<BackupName> parse_backup_file_name(std::string_view name)
     // DEVICE-YYYYmmdd-HHMMSS, perhaps followed by -N (N from 2 on, no leading zero).
     if (const std::size_t dash = rest.rfind('-'); dash != std::string_view::npos) {
         const std::string_view tail = rest.substr(dash + 1);
-        if (all_digits(tail) && tail.size() <= 6 && tail[0] != '0' && number_of(tail) >= 2 &&
-            dash >= 16 && is_time_stamp(rest.substr(dash - 15, 15))) {
+        if (all_digits(tail) && tail.size() <= 6 && tail[0] != '0' && number_of(tail) >= 2 && dash >= 16 &&
+            is_time_stamp(rest.substr(dash - 15, 15))) {
             parsed.number = number_of(tail);
             rest = rest.substr(0, dash);
         }
@@ -113,8 +113,8 @@ std::optional<std::string> newest_backup_name(const std::vector<std::string>& na
         const std::optional<BackupName> parsed = parse_backup_file_name(name);
         if (!parsed || parsed->device != device)
             continue;
-        if (!newest_parsed || std::tie(parsed->stamp, parsed->number) >
-                                  std::tie(newest_parsed->stamp, newest_parsed->number)) {
+        if (!newest_parsed ||
+            std::tie(parsed->stamp, parsed->number) > std::tie(newest_parsed->stamp, newest_parsed->number)) {
             newest = name;
             newest_parsed = parsed;
         }

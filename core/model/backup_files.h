@@ -48,8 +48,8 @@ std::filesystem::path new_backup_path(const std::filesystem::path& folder, std::
 // The newest backup of `device` among the regular files of `folder`. nullopt when there is
 // none (also when the folder does not exist yet); when the folder cannot be listed, nullopt
 // with `error` set to why.
-std::optional<std::filesystem::path> newest_backup_in(const std::filesystem::path& folder, std::string_view device,
-                                                      std::string* error);
+std::optional<std::filesystem::path> newest_backup_in(const std::filesystem::path& folder,
+                                                      std::string_view device, std::string* error);
 
 // The backups' folder when the preferences name none: "$XDG_DATA_HOME/tqz470nrv/backups", or
 // "$HOME/.local/share/tqz470nrv/backups" when XDG_DATA_HOME is unset, empty or not an

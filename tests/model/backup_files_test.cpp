@@ -133,7 +133,8 @@ TEST(BackupFiles, InAFolderByTheNameNotTheModificationTimeAndANewNameNeverTaken)
 TEST(BackupFiles, TheDefaultFolderIsTheUsersDataFolder)
 {
     EXPECT_EQ(default_backup_folder("/data", "/home/op"), fs::path("/data/tqz470nrv/backups"));
-    EXPECT_EQ(default_backup_folder(nullptr, "/home/op"), fs::path("/home/op/.local/share/tqz470nrv/backups"));
+    EXPECT_EQ(default_backup_folder(nullptr, "/home/op"),
+              fs::path("/home/op/.local/share/tqz470nrv/backups"));
     EXPECT_EQ(default_backup_folder("", "/home/op"), fs::path("/home/op/.local/share/tqz470nrv/backups"));
     EXPECT_EQ(default_backup_folder("data", "/home/op"), fs::path("/home/op/.local/share/tqz470nrv/backups"));
     EXPECT_EQ(default_backup_folder(nullptr, nullptr), fs::path());

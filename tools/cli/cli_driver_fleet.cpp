@@ -116,9 +116,10 @@ bool Driver::run_backup()
     std::tm local{};
     localtime_r(&now, &local);
     // Two backups of one device within a second get a number.
-    const std::string file =
-        new_backup_path(options_.backup_dir, backup_device_name(mac_.value_or(""), address_for_file(false)), local)
-            .string();
+    const std::string file = new_backup_path(options_.backup_dir,
+                                             backup_device_name(mac_.value_or(""), address_for_file(false)),
+                                             local)
+                                 .string();
     const SettingsWriteResult written = write_settings_file(*scratch_, file);
     if (!written.ok) {
         console_.line("backup: " + written.error + ": nothing was sent");

@@ -79,7 +79,8 @@ BackupRun::Result BackupRun::finish(const tqz::LinkState& link, const std::strin
 
 bool BackupRun::enabled(const PreferencesWriter& preferences)
 {
-    const std::optional<std::string> value = tqz::read_preference(preferences.file(), tqz::kKeyBackupBeforeSend);
+    const std::optional<std::string> value = tqz::read_preference(preferences.file(),
+                                                                  tqz::kKeyBackupBeforeSend);
     return !value || tqz::preference_to_int(*value) != 0;
 }
 

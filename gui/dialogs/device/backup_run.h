@@ -42,7 +42,8 @@ public:
     // The run finished: the program's image back in its place, the device's name and (for
     // everything) the backup written into `folder`. A read that brought nothing for some step
     // (link.failed_reads) writes no file: such a file would not be the device's.
-    Result finish(const tqz::LinkState& link, const std::string& address, const std::filesystem::path& folder);
+    Result finish(const tqz::LinkState& link, const std::string& address,
+                  const std::filesystem::path& folder);
 
     // The preferences: whether the dialog backs up (default yes) and the folder (default
     // the user's data folder, tqz::default_backup_folder).

@@ -52,7 +52,8 @@ QWidget* SendAllDialog::make_backup_group()
             [this] { store_backup_folder(backup_folder_->text()); });
     auto* choose = make_button(QStringLiteral("choose_backup_folder"), QStringLiteral("参照…"), group);
     connect(choose, &QPushButton::clicked, this, [this] {
-        if (const std::optional<QString> folder = context().ui.choose_folder(QStringLiteral("バックアップの保存先")))
+        if (const std::optional<QString> folder = context().ui.choose_folder(
+                QStringLiteral("バックアップの保存先")))
             store_backup_folder(*folder);
     });
     restore_ = make_button(QStringLiteral("restore_backup"), QStringLiteral("バックアップから戻す"), group);
@@ -115,8 +116,8 @@ void SendAllDialog::backup_read()
 {
     const bool identifying = phase_ == Phase::identifying;
     phase_ = Phase::idle;
-    const BackupRun::Result result =
-        backup_run_->finish(link(), BackupRun::device_address(link(), context().serial), backup_folder());
+    const BackupRun::Result result = backup_run_->finish(
+        link(), BackupRun::device_address(link(), context().serial), backup_folder());
     backup_run_.reset();
     // The next run (or the question) comes once this tick has ended.
     if (identifying) {
@@ -213,7 +214,8 @@ void SendAllDialog::send_backup(const std::filesystem::path& file)
     tqz::reset_config_image(*backup, unused);
     const tqz::SettingsReadResult read = tqz::read_settings_file(*backup, file);
     if (!read.ok) {
-        const QString text = QStringLiteral("バックアップを読めません: %1").arg(QString::fromStdString(read.error));
+        const QString text =
+            QStringLiteral("バックアップを読めません: %1").arg(QString::fromStdString(read.error));
         summary_->setText(text + QStringLiteral("。\n何も送信していません。"));
         summary_->show();
         tqz::show_warning(session().prompter, summary_->text().toStdString());

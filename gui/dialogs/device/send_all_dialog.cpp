@@ -196,7 +196,8 @@ void SendAllDialog::verified()
             return;
         }
         differences_->hide();
-        summary_->setText(QStringLiteral("確認できませんでした: ") + text + QStringLiteral("。") + backup_note());
+        summary_->setText(QStringLiteral("確認できませんでした: ") + text + QStringLiteral("。") +
+                          backup_note());
         summary_->show();
         return;
     }
@@ -223,7 +224,8 @@ void SendAllDialog::bulk_stopped(int last_step)
     }
     const bool verifying = phase_ == Phase::verifying;
     scratch_.reset();  // restores the program's image
-    restoring_.reset();  // and after a restore the program's settings
+    // After a restore, the program's settings too.
+    restoring_.reset();
     phase_ = Phase::idle;
     if (!pushing_) {
         // A send stopped half-way: the backup it made is what the device held before.

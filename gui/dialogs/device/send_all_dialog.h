@@ -86,10 +86,10 @@ private:
     QLineEdit* backup_folder_ = nullptr;
     QPushButton* restore_ = nullptr;
 
-    std::unique_ptr<BackupRun> backup_run_;     // while the backup's or the MAC's read goes
-    std::filesystem::path backup_file_;         // the backup this send made
-    std::filesystem::path restored_file_;       // the backup this send restores
-    std::unique_ptr<ScratchImage> restoring_;   // meanwhile the program's settings wait here
+    std::unique_ptr<BackupRun> backup_run_;    // while the backup's or the MAC's read goes
+    std::filesystem::path backup_file_;        // the backup this send made
+    std::filesystem::path restored_file_;      // the backup this send restores
+    std::unique_ptr<ScratchImage> restoring_;  // meanwhile the program's settings wait here
 
     Phase phase_ = Phase::idle;
     std::unique_ptr<ScratchImage> scratch_;

@@ -167,13 +167,15 @@ void SendAllBackupTest::backup_is_the_devices_read_all_then_the_send_follows()
     const std::vector<fs::path> files = files_in(r->backups);
     QCOMPARE(files.size(), std::size_t{1});
     const QString name = QString::fromStdString(files[0].filename().string());
-    QVERIFY2(QRegularExpression(QStringLiteral("^02-00-00-00-0B-01-\\d{8}-\\d{6}\\.dat$")).match(name).hasMatch(),
-             qPrintable(name));
+    QVERIFY2(
+        QRegularExpression(QStringLiteral("^02-00-00-00-0B-01-\\d{8}-\\d{6}\\.dat$")).match(name).hasMatch(),
+        qPrintable(name));
     QCOMPARE(tqz::test::read_bytes(files[0]), tqz::test::read_bytes(reference));
     QCOMPARE(fs::status(r->backups).permissions() & fs::perms::all, fs::perms::owner_all);
     QVERIFY2(dialog.bulk_outcome().contains(QString::fromStdString(files[0].string())),
              qPrintable(dialog.bulk_outcome()));
-    QCOMPARE(c.env.ui->texts(), std::vector<std::string>{std::string(kConfirm)});  // one question, no other box
+    QCOMPARE(c.env.ui->texts(),
+             std::vector<std::string>{std::string(kConfirm)});  // one question, no other box
     // The program's settings are what they were; the device holds them now.
     const tqz::ConfigImage sent = c.app->image();
     QVERIFY(tqz::compare_settings(sent, site_settings(), tqz::ComparedSettings::read_back).empty());
@@ -187,9 +189,11 @@ void SendAllBackupTest::a_read_that_stops_sends_nothing_data()
     QTest::addColumn<QString>("told");
     // Command 1 asks for the MAC address; 40 is the read of title line 39.
     QTest::newRow("error reply") << QStringList{"--fail-at", "40", "--fail-with", "E1"}
-                                 << QStringLiteral("バックアップの読み込みがステップ 40 (RCA039) で停止しました (E1)");
-    QTest::newRow("silent device") << QStringList{"--silent"}
-                                   << QStringLiteral("バックアップの読み込みがステップ 1 (REMA) で停止しました (Answer が､きません)");
+                                 << QStringLiteral(
+                                        "バックアップの読み込みがステップ 40 (RCA039) で停止しました (E1)");
+    QTest::newRow("silent device")
+        << QStringList{"--silent"}
+        << QStringLiteral("バックアップの読み込みがステップ 1 (REMA) で停止しました (Answer が､きません)");
 }
 
 void SendAllBackupTest::a_read_that_stops_sends_nothing()
@@ -229,8 +233,8 @@ void SendAllBackupTest::a_folder_that_cannot_be_written_sends_nothing()
     QCOMPARE(dialog.findChild<QLineEdit*>(QStringLiteral("backup_folder"))->text(),
              QString::fromStdString(folder.string()));
     dialog.findChild<QPushButton*>(QStringLiteral("send_all"))->click();
-    const std::optional<RecordedBox> box = c.env.ui->find("バックアップを保存できません: cannot make the folder " +
-                                                          folder.string());
+    const std::optional<RecordedBox> box = c.env.ui->find(
+        "バックアップを保存できません: cannot make the folder " + folder.string());
     QVERIFY(box);
     QVERIFY2(box->text.ends_with("何も送信していません。"), box->text.c_str());
     QCOMPARE(c.env.ui->boxes.size(), std::size_t{1});  // told before anything was asked or read
@@ -274,8 +278,9 @@ void SendAllBackupTest::restore_sends_the_newest_backup_of_that_mac()
     // No backup yet: said so, nothing sent.
     QPushButton* restore = dialog.findChild<QPushButton*>(QStringLiteral("restore_backup"));
     restore->click();
-    QVERIFY2(c.env.ui->wait_for("02-00-00-00-0B-01 のバックアップが " + r->backups.string() + " にありません。"),
-             boxes_of(c));
+    QVERIFY2(
+        c.env.ui->wait_for("02-00-00-00-0B-01 のバックアップが " + r->backups.string() + " にありません。"),
+        boxes_of(c));
     QCOMPARE(c.sim->frames(), QStringList{QStringLiteral("REMA\\r\\n")});
 
     // Three backups: the newest of this MAC address, an older one written later, another
@@ -345,7 +350,8 @@ void SendAllBackupTest::preferences_default_and_kept()
     {
         SendAllDialog dialog(f.context);
         emit dialog.findChild<QLineEdit*>(QStringLiteral("backup_folder"))->editingFinished();
-        QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupFolder), std::nullopt);  // still the default
+        QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupFolder),
+                 std::nullopt);  // still the default
         dialog.findChild<QCheckBox*>(QStringLiteral("backup"))->setChecked(false);
         f.ui.file_answers.push_back(QStringLiteral("/srv/site backups"));
         dialog.findChild<QPushButton*>(QStringLiteral("choose_backup_folder"))->click();
@@ -353,7 +359,8 @@ void SendAllBackupTest::preferences_default_and_kept()
         QCOMPARE(f.ui.file_dialogs[0].title, QStringLiteral("バックアップの保存先"));
     }
     QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupBeforeSend), std::string("0"));
-    QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupFolder), std::string("/srv/site backups"));
+    QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupFolder),
+             std::string("/srv/site backups"));
     {
         SendAllDialog dialog(f.context);
         QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("backup"))->isChecked());
@@ -362,7 +369,8 @@ void SendAllBackupTest::preferences_default_and_kept()
         // A folder typed in is kept; an emptied field goes back to the default folder.
         field->setText(QStringLiteral("/srv/other"));
         emit field->editingFinished();
-        QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupFolder), std::string("/srv/other"));
+        QCOMPARE(tqz::read_preference(f.preferences_file(), tqz::kKeyBackupFolder),
+                 std::string("/srv/other"));
         field->setText(QString());
         emit field->editingFinished();
         QCOMPARE(field->text(), QString::fromStdString((data.path() / "tqz470nrv" / "backups").string()));
