@@ -194,6 +194,7 @@ int bench_link(bool tcp, const QString& sim_path)
         preference(tqz::kKeyRsControl, "1");
         preference("com1_device", pty.toStdString());
     }
+    preference(tqz::kKeyBackupBeforeSend, "0");  // the send alone
 
     auto owned = std::make_unique<BenchUserInterface>();
     BenchUserInterface& ui = *owned;

@@ -32,6 +32,11 @@ inline constexpr std::string_view kKeyListenAddress = "listen_address";
 inline constexpr std::string_view kKeyAllowDevices = "allow_devices";
 // "設定の完了を毎回表示する": 0 shows an acknowledgement in the status bar instead of a box.
 inline constexpr std::string_view kKeyShowCompletion = "show_completion";
+// "送信前にバックアップ" of the send-all dialog: 0 sends without reading the device first
+// (missing: 1). "backup_folder": where those backups go (missing or empty: the user's data
+// folder, default_backup_folder).
+inline constexpr std::string_view kKeyBackupBeforeSend = "backup_before_send";
+inline constexpr std::string_view kKeyBackupFolder = "backup_folder";
 
 // The key of byte `byte_index` (0 = most significant, ..3) of host list entry `entry`
 // (0..255): "ip00_0" with its third and fourth characters '0' + entry / 10 and

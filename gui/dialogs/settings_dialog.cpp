@@ -374,6 +374,12 @@ void SettingsDialog::show_outcome(tqz::BulkTickStatus status)
             outcome_ += QStringLiteral(" (%1)").arg(
                 QString::fromStdString(tqz::escape_text(link().last_failure)));
     }
+    set_bulk_outcome(outcome_);
+}
+
+void SettingsDialog::set_bulk_outcome(const QString& text)
+{
+    outcome_ = text;
     // The main window's status bar, until the next command or for 10 s.
     for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
         if (auto* main = qobject_cast<QMainWindow*>(widget)) {

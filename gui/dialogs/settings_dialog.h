@@ -206,6 +206,10 @@ protected:
     virtual void bulk_stopped(int last_step) { (void)last_step; }
     // Whether the run that ended last was stopped by the operator (中止, the close box).
     bool bulk_aborted() const { return aborted_; }
+    // Replaces what bulk_outcome() says (and the main window's status bar shows) of the last
+    // run, for a dialog whose result is more than its run's: the file it wrote, where a run
+    // before it stopped.
+    void set_bulk_outcome(const QString& text);
 
     // The close box: stops a bulk run that goes on (abort_bulk), the dialog stays; while other link work runs (a reply
     // wait), the close waits for it and comes afterwards.

@@ -79,10 +79,6 @@ std::optional<std::string> folder_problem(const std::string& folder);
 
 // A reply for a message line, escaped as the trace escapes wire bytes, cut short.
 std::string shown_reply(std::string_view text);
-// The local time as a backup's name has it: "20260105-093000".
-std::string file_time_stamp();
-// Letters, digits, "." and "-" as they are; anything else (":" of IPv6, "/" of a path) "_".
-std::string file_name_part(std::string_view text);
 
 // The command's input file read into `image` (and the folders it writes into checked) before
 // any link opens: kExitOk, or kExitUsage after saying why on the console.

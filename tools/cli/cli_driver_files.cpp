@@ -13,6 +13,7 @@
 #include "cli_runs.h"
 #include "cli_text_files.h"
 #include "core/glyphs/glyph_list_file.h"
+#include "core/model/backup_files.h"
 #include "core/model/settings_file.h"
 
 namespace tqz::cli {
@@ -63,7 +64,7 @@ int load_command_input(const Options& options_, ConfigImage& image, Console& con
     case CommandKind::send_all:
     case CommandKind::diff_device: {
         if (!options_.backup_dir.empty()) {
-            if (const auto problem = folder_problem(options_.backup_dir)) {
+            if (const auto problem = backup_folder_problem(options_.backup_dir)) {
                 console_.line("--backup: " + *problem);
                 return kExitUsage;
             }

@@ -10,34 +10,12 @@
 #include "cli_runs.h"
 #include "core/link/commands.h"
 #include "core/link/device_scan.h"
+#include "core/model/backup_files.h"
 #include "core/model/settings_file.h"
 
 namespace tqz::cli {
 
 namespace fs = std::filesystem;
-
-// The local time as a backup's name has it: "20260105-093000".
-std::string file_time_stamp()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char text[32] = {};
-    std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-    return text;
-}
-
-// Letters, digits, "." and "-" as they are; anything else (":" of IPv6, "/" of a path) "_".
-std::string file_name_part(std::string_view text)
-{
-    std::string name;
-    for (const char c : text) {
-        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                           c == '.' || c == '-';
-        name += plain ? c : '_';
-    }
-    return name;
-}
 
 bool Driver::wants_identity() const
 {
@@ -134,13 +112,14 @@ bool Driver::run_backup()
         console_.line("the backup read failed: nothing was sent");
         return false;
     }
-    const std::string stem = (fs::path(options_.backup_dir) /
-                              ((mac_ ? *mac_ : address_for_file(false)) + "-" + file_time_stamp()))
-                                 .string();
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
     // Two backups of one device within a second get a number.
-    std::string file = stem + ".dat";
-    for (int n = 2; fs::exists(file); ++n)
-        file = stem + "-" + std::to_string(n) + ".dat";
+    const std::string file = new_backup_path(options_.backup_dir,
+                                             backup_device_name(mac_.value_or(""), address_for_file(false)),
+                                             local)
+                                 .string();
     const SettingsWriteResult written = write_settings_file(*scratch_, file);
     if (!written.ok) {
         console_.line("backup: " + written.error + ": nothing was sent");

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -22,6 +23,7 @@
 #include "core/link/commands.h"
 #include "core/link/device_push.h"
 #include "core/link/device_scan.h"
+#include "core/model/backup_files.h"
 #include "core/model/field_encoding.h"
 #include "core/model/settings_compare.h"
 #include "core/model/settings_file.h"
@@ -317,12 +319,14 @@ void PushJob::finish(int status)
 
 bool PushJob::write_backup()
 {
-    const std::string stem = (fs::path(options_.backup_dir) /
-                              ((mac_ ? *mac_ : address_for_file(false)) + "-" + file_time_stamp()))
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    // Two backups of one device within a second get a number.
+    const std::string file = new_backup_path(options_.backup_dir,
+                                             backup_device_name(mac_.value_or(""), address_for_file(false)),
+                                             local)
                                  .string();
-    std::string file = stem + ".dat";
-    for (int n = 2; fs::exists(file); ++n)
-        file = stem + "-" + std::to_string(n) + ".dat";
     const SettingsWriteResult written = write_settings_file(*scratch_, file);
     scratch_.reset();
     if (!written.ok) {

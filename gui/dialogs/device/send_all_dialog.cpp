@@ -44,6 +44,14 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
         if (!bulk_running() &&
             !tqz::confirm_unheld_values(session().prompter, image(), tqz::UnheldScope::send_all))
             return;
+        if (!bulk_running() && backup_->isChecked()) {
+            start_backup();  // the send follows once the backup is written
+            return;
+        }
+        if (!bulk_running()) {
+            backup_file_.clear();
+            restored_file_.clear();
+        }
         start_send(true);  // during a run it asks again and then does nothing
     });
 
@@ -62,6 +70,7 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(row);
     layout->addLayout(options);
+    layout->addWidget(make_backup_group());
     layout->addWidget(make_progress_group(this));
 
     summary_ = new QLabel(this);
@@ -137,6 +146,7 @@ void SendAllDialog::start_verify()
         tqz::BulkStart::started)
         return;
     scratch_.reset();  // restores the program's image
+    restoring_.reset();
     phase_ = Phase::idle;
     if (pushing_)
         device_ended(false, "確認できませんでした");
@@ -144,6 +154,10 @@ void SendAllDialog::start_verify()
 
 void SendAllDialog::bulk_finished()
 {
+    if (phase_ == Phase::backing_up || phase_ == Phase::identifying) {
+        backup_read();
+        return;
+    }
     if (phase_ == Phase::sending) {
         if (verify_->isChecked()) {
             // The next run starts once this tick has ended.
@@ -151,10 +165,14 @@ void SendAllDialog::bulk_finished()
             return;
         }
         phase_ = Phase::idle;
-        if (pushing_)
+        if (pushing_) {
             device_ended(true, {});
-        else
+        } else {
+            restoring_.reset();  // the program's settings back
+            if (const QString note = backup_note(); !note.isEmpty())
+                set_bulk_outcome(bulk_outcome() + note);
             done(2);
+        }
         return;
     }
     if (phase_ == Phase::verifying)
@@ -169,6 +187,7 @@ void SendAllDialog::verified()
     const std::vector<tqz::SettingDifference> found = tqz::compare_settings(image(), *device,
                                                                             tqz::ComparedSettings::read_back);
     found_ = found.size();
+    restoring_.reset();  // after a restore: compared with the backup sent, now the program's settings back
     // A read that brought nothing leaves the scratch value: such a check proves nothing.
     if (const int unread = link().failed_reads; unread > 0) {
         const QString text = QStringLiteral("%1 項目を読めませんでした").arg(unread);
@@ -177,7 +196,8 @@ void SendAllDialog::verified()
             return;
         }
         differences_->hide();
-        summary_->setText(QStringLiteral("確認できませんでした: ") + text + QStringLiteral("。"));
+        summary_->setText(QStringLiteral("確認できませんでした: ") + text + QStringLiteral("。") +
+                          backup_note());
         summary_->show();
         return;
     }
@@ -190,16 +210,32 @@ void SendAllDialog::verified()
     summary_->setText(
         found.empty() ? QStringLiteral("確認しました: 機器の設定は送った設定と同じです。")
                       : QStringLiteral("確認しました: %1 項目が送った設定と異なります。").arg(found.size()));
+    summary_->setText(summary_->text() + backup_note());
+    if (const QString note = backup_note(); !note.isEmpty())
+        set_bulk_outcome(bulk_outcome() + note);
     summary_->show();
 }
 
 void SendAllDialog::bulk_stopped(int last_step)
 {
+    if (phase_ == Phase::backing_up || phase_ == Phase::identifying) {
+        backup_stopped(last_step);
+        return;
+    }
     const bool verifying = phase_ == Phase::verifying;
     scratch_.reset();  // restores the program's image
+    // After a restore, the program's settings too.
+    restoring_.reset();
     phase_ = Phase::idle;
-    if (!pushing_)
+    if (!pushing_) {
+        // A send stopped half-way: the backup it made is what the device held before.
+        if (const QString note = backup_note(); !note.isEmpty()) {
+            set_bulk_outcome(bulk_outcome() + note);
+            summary_->setText(bulk_outcome());
+            summary_->show();
+        }
         return;
+    }
     if (bulk_aborted()) {
         // 中止 ends the push: this device says so, the devices after it are not sent to.
         push_slots_.resize(push_index_ + 1);

@@ -8,11 +8,20 @@
 // device holds otherwise in a table, the dialog staying open; in the server role "全機器に送信"
 // sends to every ticked device of the list in turn, each a run of its own (and its check),
 // and shows one line of result per device.
+//
+// "送信前にバックアップ" (on unless the preferences say otherwise) makes 設定 read the device
+// into a new file of the backups' folder first (BackupRun); only once that file is written
+// does the send begin, and the result names it. A read that stops or a file that cannot be
+// written sends nothing. "バックアップから戻す" asks the device for its MAC address, and
+// sends the newest backup of that device, after a question naming it, with the same run
+// (the program's settings are not touched: the backup stands in their place while it goes).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
+#include "gui/dialogs/device/backup_run.h"
 #include "gui/dialogs/device/difference_table.h"
 #include "gui/dialogs/device/scratch_image.h"
 #include "gui/dialogs/settings_dialog.h"
@@ -20,6 +29,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QTableWidget;
@@ -38,7 +48,7 @@ protected:
     void bulk_stopped(int last_step) override;
 
 private:
-    enum class Phase { idle, sending, verifying };
+    enum class Phase { idle, sending, verifying, backing_up, identifying };
 
     bool start_send(bool confirm);
     void start_verify();
@@ -51,6 +61,20 @@ private:
     tqz::BulkRunPlan paced(tqz::BulkRunPlan plan) const;
     int period(int period_ms) const;
 
+    // The backup before a send, and the way back to the newest one (send_all_backup.cpp).
+    QWidget* make_backup_group();
+    std::filesystem::path backup_folder() const;
+    void store_backup_folder(const QString& text);
+    void start_backup();
+    void backup_read();
+    void backup_stopped(int last_step);
+    void backup_failed(const QString& text);
+    void start_restore();
+    void restore_identified(const std::string& device);
+    void send_backup(const std::filesystem::path& file);
+    // The file this send backed up to or restored, for its result ("" when none).
+    QString backup_note() const;
+
     QCheckBox* fast_ = nullptr;
     QCheckBox* verify_ = nullptr;
     QPushButton* push_ = nullptr;
@@ -58,6 +82,14 @@ private:
     QTableWidget* results_ = nullptr;
     DifferenceTable* differences_ = nullptr;
     QLabel* summary_ = nullptr;
+    QCheckBox* backup_ = nullptr;
+    QLineEdit* backup_folder_ = nullptr;
+    QPushButton* restore_ = nullptr;
+
+    std::unique_ptr<BackupRun> backup_run_;    // while the backup's or the MAC's read goes
+    std::filesystem::path backup_file_;        // the backup this send made
+    std::filesystem::path restored_file_;      // the backup this send restores
+    std::unique_ptr<ScratchImage> restoring_;  // meanwhile the program's settings wait here
 
     Phase phase_ = Phase::idle;
     std::unique_ptr<ScratchImage> scratch_;

@@ -154,6 +154,7 @@ void LinkDialogsTest::link_dialogs_store_and_write_at_once()
 void LinkDialogsTest::failed_preference_write_is_reported()
 {
     DialogFixture f;
+    std::filesystem::remove(f.preferences_file());
     std::filesystem::create_directory(f.preferences_file());  // no file can be written there
     SerialPortDialog serial(f.context);
     serial.findChild<QComboBox*>(QStringLiteral("rs_control"))->setCurrentIndex(1);

@@ -33,6 +33,8 @@ DialogFixture::DialogFixture()
     tqz::reset_link_state(link);
     tqz::reset_config_image(image, link);
     use_serial(0);
+    // The send-all dialog sends without reading the device first; its backup's tests tick it.
+    tqz::write_preference(preferences.file(), tqz::kKeyBackupBeforeSend, 0);
 }
 
 void DialogFixture::use_serial(int rs_control, int target_address)

@@ -9,6 +9,9 @@
 //     dialog.findChild<QPushButton*>("set_date_range")->click();
 //     QCOMPARE(f.io.serial_frames.back(), "TSDR1\r\n");
 //
+// The send-all dialog's "送信前にバックアップ" starts unticked here (a key of the preferences
+// file); the tests of the backup tick it.
+//
 // End-to-end tests of the links stay against the simulator (TestEnvironment, SimRunner).
 #pragma once
 

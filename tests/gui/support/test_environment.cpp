@@ -45,6 +45,7 @@ void TestEnvironment::use_tcp(int client_server) const
 {
     preference(std::string(tqz::kKeyInterface), "1");
     preference(std::string(tqz::kKeyClientServer), std::to_string(client_server));
+    preference(std::string(tqz::kKeyBackupBeforeSend), "0");
 }
 
 void TestEnvironment::use_loopback_client(int port) const
@@ -64,6 +65,7 @@ void TestEnvironment::use_serial(const std::string& device, int rs_control) cons
     preference(std::string(tqz::kKeyComPort), "0");
     preference(std::string(tqz::kKeyRsControl), std::to_string(rs_control));
     preference("com1_device", device);
+    preference(std::string(tqz::kKeyBackupBeforeSend), "0");
 }
 
 std::unique_ptr<Application> TestEnvironment::make_application()

@@ -21,7 +21,8 @@ public:
     std::filesystem::path preferences_file() const;
     // Writes one key of the preferences file before the application starts.
     void preference(const std::string& key, const std::string& value) const;
-    // The preferences of a program on the TCP/IP interface (no serial port is opened).
+    // The preferences of a program on the TCP/IP interface (no serial port is opened). This and
+    // use_serial leave the send-all dialog's backup unticked; the backup's tests tick it.
     void use_tcp(int client_server = 0) const;
     // The preferences of a TCP/IP client whose one host is 127.0.0.1:`port`, selected.
     void use_loopback_client(int port) const;
