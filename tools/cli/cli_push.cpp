@@ -61,26 +61,15 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         driver.set_taken_names(&taken_names);
         const int status = driver.run();
         console.set_prefix({});
-        if (status == kExitUsage && driver.first_failure().empty())
+        if (status == kExitUsage && driver.record().first_failure().empty())
             return status;  // the file or the output: the same for every device
-        if (status != kExitOk && driver.replies_taken() == 0) {
+        if (status != kExitOk && driver.record().replies_taken() == 0) {
             console.line("passed over " + peer +
                          ": no reply before it closed or fell silent; waiting for another device");
             continue;
         }
         ++served;
-        DevicePushResult result;
-        result.slot = slot;
-        result.address = peer;
-        result.done = status == kExitOk;
-        result.stopped_at = driver.first_failure();
-        result.differences = driver.differences();
-        std::string text = push_result_text(result);
-        if (diff && result.stopped_at.empty() && status != kExitUsage)
-            text = result.differences == 0 ? "no difference"
-                                           : std::to_string(result.differences) + " setting(s) differ";
-        if (status == kExitOk && reads_into_folder(options))
-            text += ": " + driver.written_file();
+        const std::string text = driver.record().push_text(options, slot, peer, status);
         worst = std::max(worst, status);
         if (const std::optional<DeviceReport> report = driver.device_report(status))
             document.push_back(device_json(*report));
