@@ -9,8 +9,6 @@
 
 #include "cli_runs.h"
 #include "core/link/commands.h"
-#include "core/link/device_scan.h"
-#include "core/model/settings_file.h"
 
 namespace tqz::cli {
 

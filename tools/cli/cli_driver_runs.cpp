@@ -13,7 +13,6 @@
 #include "core/link/bulk_run.h"
 #include "core/link/bulk_steps.h"
 #include "core/link/command_link.h"
-#include "core/model/field_encoding.h"
 
 namespace tqz::cli {
 
@@ -71,11 +70,9 @@ bool Driver::run_settings(bool send_all)
         info.finished = result.status == BulkTickStatus::finished;
         info.done = info.step;
         info.percent_text = result.percent_text;
-        if (outcome == StepOutcome::title_refused) {
-            info.refused = "CA" + three_digits(info.step);
-        } else if (outcome == StepOutcome::hold_time_refused) {
-            info.refused = "ADT";
-            info.refusal_goes_on = true;
+        if (const std::optional<Refusal> refused = refusal(outcome, info.step)) {
+            info.refused = refused->command;
+            info.refusal_goes_on = refused->goes_on;
         }
         return info;
     };

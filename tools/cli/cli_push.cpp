@@ -15,7 +15,6 @@
 #include "cli_links.h"
 #include "cli_push_parallel.h"
 #include "cli_runs.h"
-#include "core/link/device_push.h"
 
 namespace tqz::cli {
 

@@ -14,6 +14,7 @@
 #include "core/link/device_push.h"
 #include "core/link/device_scan.h"
 #include "core/model/escaped_text.h"
+#include "core/model/field_encoding.h"
 #include "core/model/settings_file.h"
 
 namespace tqz::cli {
@@ -54,6 +55,15 @@ std::string link_failure_text(const CliLink::Failure& failure, bool cut_short, i
         return "the serial line " + serial_device_path(serial_device) + " failed: " + failure.detail;
     }
     return failure.detail;
+}
+
+std::optional<Refusal> refusal(StepOutcome outcome, int step)
+{
+    if (outcome == StepOutcome::title_refused)
+        return Refusal{"CA" + three_digits(step), false};
+    if (outcome == StepOutcome::hold_time_refused)
+        return Refusal{"ADT", true};
+    return std::nullopt;
 }
 
 std::string peer_file_name(const std::string& peer, bool with_port)

@@ -16,6 +16,7 @@
 #include "cli_links.h"
 #include "cli_options.h"
 #include "cli_prompter.h"
+#include "core/link/bulk_steps.h"
 #include "core/link/reply_dispatch.h"
 #include "core/model/config_image.h"
 #include "core/model/settings_compare.h"
@@ -40,6 +41,14 @@ std::string shown_reply(std::string_view text);
 // names the line of a serial failure.
 std::string link_failure_text(const CliLink::Failure& failure, bool cut_short, int timeout_ms,
                               const std::string& serial_device);
+
+// A send-all step that refused its setting before the send: the command it names, and whether
+// the run goes on all the same.
+struct Refusal {
+    std::string command;
+    bool goes_on = false;
+};
+std::optional<Refusal> refusal(StepOutcome outcome, int step);
 
 // A peer "ADDRESS:PORT" as a file name: the address (and the port) by file_name_part.
 std::string peer_file_name(const std::string& peer, bool with_port);
