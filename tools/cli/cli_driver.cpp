@@ -78,7 +78,7 @@ int Driver::run()
 int Driver::open_link()
 {
     if (io_) {  // a device of a push
-        session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, record_.prompter(), trace_, this});
+        session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, record_.prompter(), trace_, &record_});
         set_up_link_state();
         return kExitOk;
     }
@@ -109,7 +109,7 @@ int Driver::open_link()
         trace_->set_serial_name("serial " + (dry_run() ? std::string("(dry run)") : options_.serial_device));
         trace_->set_tcp_peer(options_.host + ":" + std::to_string(options_.port));
     }
-    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, record_.prompter(), trace_, this});
+    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, record_.prompter(), trace_, &record_});
     set_up_link_state();
     return kExitOk;
 }

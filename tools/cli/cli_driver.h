@@ -77,7 +77,7 @@ std::string file_name_part(std::string_view text);
 // any link opens: kExitOk, or kExitUsage after saying why on the console.
 int load_command_input(const Options& options, ConfigImage& image, Console& console);
 
-class Driver : public LinkOutcomes {
+class Driver {
 public:
     Driver(const Options& options, Console& console, LinkTrace* trace, PushedDevice device = {});
 
@@ -131,11 +131,6 @@ private:
     // Pacing and replies.
     void after_send(int step, std::uint64_t writes_before, bool expected_before,
                     const std::optional<std::string>& refused, bool refusal_goes_on);
-    void dispatched(const DispatchResult& result) override;
-    // Acknowledgements say nothing (the exit status does); a failure is kept until the run
-    // reports it with the step and the command it belongs to.
-    void acknowledged(const LinkAcknowledgement&) override {}
-    void failed(const LinkFailure& failure) override;
     void take_results(std::size_t answered = 0);
     void feed_serial(const std::string& bytes);
     void handle_reply(const DispatchResult& result, std::size_t answered = 0);
@@ -173,7 +168,6 @@ private:
     Clock::time_point next_timeout_tick_{};
     std::string serial_text_;  // the start of the serial line taken in so far, up to the limit
     std::deque<Owed> owed_;
-    std::vector<DispatchResult> results_;  // dispatched by the core, not yet paired
 
     int step_ = 0;
     Expect expect_ = Expect::anything;

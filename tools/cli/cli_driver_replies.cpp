@@ -27,19 +27,9 @@ std::size_t reply_over_the_limit(std::string_view line)
 
 }  // namespace
 
-void Driver::dispatched(const DispatchResult& result)
-{
-    results_.push_back(result);
-}
-
-void Driver::failed(const LinkFailure& failure)
-{
-    record_.link_failed(failure);
-}
-
 void Driver::take_results(std::size_t answered)
 {
-    std::vector<DispatchResult> results = std::exchange(results_, {});
+    const std::vector<DispatchResult> results = record_.take_dispatched();
     for (const DispatchResult& result : results) {
         if (stop_)
             return;
@@ -56,7 +46,7 @@ void Driver::after_send(int step, std::uint64_t writes_before, bool expected_bef
     const Owed here{step, wrote || !refused ? io_->last_command() : *refused};
 
     if (const auto failure = io_->take_failure()) {
-        results_.clear();
+        record_.drop_dispatched();
         record_.discard_problems();  // the core's box says less than the link's reason
         raise_reply_error(link_);
         report_link_failure(here, *failure);

@@ -207,7 +207,7 @@ void PushJob::end_identify()
 
 void PushJob::start_run(bool send_all, ConfigImage& image, std::string label)
 {
-    session_ = std::unique_ptr<Session>(new Session{image, link_, *io_, record_.prompter(), shared_.trace, this});
+    session_ = std::unique_ptr<Session>(new Session{image, link_, *io_, record_.prompter(), shared_.trace, &record_});
     record_.set_run_label(std::move(label));
     plan_ = send_all ? send_all_plan() : read_all_plan();
     if (send_all)
@@ -362,7 +362,7 @@ void PushJob::readable()
     take_tcp_reply(*session_, received);
     if (received == 0) {
         record_.discard_problems();
-        results_.clear();
+        record_.drop_dispatched();
         link_failed({CliLink::FailureKind::closed, {}});
         return;
     }
@@ -406,7 +406,7 @@ void PushJob::advance(Clock::time_point now)
     }
     if (tcp_reply_overdue(*session_, now)) {
         record_.discard_problems();  // "Answer が､きません", said below with the command
-        results_.clear();
+        record_.drop_dispatched();
         link_failed({CliLink::FailureKind::no_answer, {}});
         return;
     }
@@ -484,19 +484,9 @@ std::string PushJob::failure_text(const CliLink::Failure& failure) const
 // ---------------------------------------------------------------------------------------
 // Replies
 
-void PushJob::dispatched(const DispatchResult& result)
-{
-    results_.push_back(result);
-}
-
-void PushJob::failed(const LinkFailure& failure)
-{
-    record_.link_failed(failure);
-}
-
 void PushJob::take_results()
 {
-    std::vector<DispatchResult> results = std::exchange(results_, {});
+    const std::vector<DispatchResult> results = record_.take_dispatched();
     for (const DispatchResult& result : results) {
         if (stop_ || ended())
             break;

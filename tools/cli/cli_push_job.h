@@ -51,12 +51,12 @@ struct PushJobResult {
     std::optional<DeviceReport> report;
 };
 
-class PushJob final : public LinkOutcomes {
+class PushJob final {
 public:
     using Clock = std::chrono::steady_clock;
 
     PushJob(const PushShared& shared, std::unique_ptr<QTcpSocket> socket, int slot, std::string peer);
-    ~PushJob() override;
+    ~PushJob();
     PushJob(const PushJob&) = delete;
     PushJob& operator=(const PushJob&) = delete;
 
@@ -89,9 +89,6 @@ private:
     void finish(int status);
 
     // Replies and failures.
-    void dispatched(const DispatchResult& result) override;
-    void acknowledged(const LinkAcknowledgement&) override {}
-    void failed(const LinkFailure& failure) override;
     void take_results();
     void handle_reply(const DispatchResult& result);
     void link_failed(const CliLink::Failure& failure);
@@ -126,7 +123,6 @@ private:
     int step_ = 0;
     Clock::time_point next_step_{};
     std::optional<Owed> owed_;
-    std::vector<DispatchResult> results_;
     bool stop_ = false;
     bool closed_ = false;
     bool output_failed_ = false;

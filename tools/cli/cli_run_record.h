@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cli_json.h"
@@ -17,6 +18,7 @@
 #include "cli_options.h"
 #include "cli_prompter.h"
 #include "core/link/bulk_steps.h"
+#include "core/link/link_outcomes.h"
 #include "core/link/reply_dispatch.h"
 #include "core/model/config_image.h"
 #include "core/model/settings_compare.h"
@@ -53,7 +55,10 @@ std::optional<Refusal> refusal(StepOutcome outcome, int step);
 // A peer "ADDRESS:PORT" as a file name: the address (and the port) by file_name_part.
 std::string peer_file_name(const std::string& peer, bool with_port);
 
-class RunRecord {
+// The sink of the link's outcomes for the runs on one device: dispatched replies wait for the
+// caller to pair them with the command they answer, failures for the next report, and
+// acknowledgements say nothing (the exit status does).
+class RunRecord final : public LinkOutcomes {
 public:
     using Say = std::function<void(const std::string&)>;
     explicit RunRecord(Say say) : say_(std::move(say)) {}
@@ -75,8 +80,13 @@ public:
     // The failures the link reported and the boxes the core raised since the last report (a
     // setting's value refused before its send), one line each.
     void report_boxes(const Owed& owed);
-    // A failure the link reported, kept until the next report.
-    void link_failed(const LinkFailure& failure) { link_failures_.push_back(failure); }
+    void dispatched(const DispatchResult& result) override { dispatched_.push_back(result); }
+    void acknowledged(const LinkAcknowledgement&) override {}
+    void failed(const LinkFailure& failure) override { link_failures_.push_back(failure); }
+    // The replies dispatched since the last call, oldest first.
+    std::vector<DispatchResult> take_dispatched() { return std::exchange(dispatched_, {}); }
+    // Drops them: the run has ended in a failure of the link.
+    void drop_dispatched() { dispatched_.clear(); }
     bool problems_pending() const { return !link_failures_.empty() || prompter_.has_pending(); }
     // Drops what is pending: a failure the caller reports in its own words.
     void discard_problems();
@@ -147,6 +157,7 @@ private:
     bool in_run_ = false;
     std::string run_label_;
     int failures_ = 0;
+    std::vector<DispatchResult> dispatched_;  // dispatched by the core, not yet paired
     std::vector<LinkFailure> link_failures_;  // reported by the core, not yet said
     bool link_failure_seen_ = false;
     std::size_t replies_taken_ = 0;
