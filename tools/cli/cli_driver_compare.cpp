@@ -16,12 +16,12 @@ namespace tqz::cli {
 // The read-all run into a scratch image, leaving the image read from the file untouched.
 bool Driver::read_into_scratch()
 {
-    scratch_ = std::make_unique<ConfigImage>();
-    LinkState unused;
-    reset_config_image(*scratch_, unused);
-    session_ = std::unique_ptr<Session>(new Session{*scratch_, link_, *io_, record_.prompter(), trace_, &record_});
+    scratch_ = default_image();
+    session_ = std::unique_ptr<Session>(
+        new Session{*scratch_, link_, *io_, record_.prompter(), trace_, &record_});
     const bool completed = run_settings(false);
-    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, record_.prompter(), trace_, &record_});
+    session_ = std::unique_ptr<Session>(
+        new Session{*image_, link_, *io_, record_.prompter(), trace_, &record_});
     return completed && !stop_ && record_.failures() == 0;
 }
 

@@ -48,9 +48,7 @@ void Driver::identify()
 {
     // Into an image of its own, with a prompter whose boxes nobody reports: a device that
     // does not answer these two is no failure of the run that follows.
-    auto identity = std::make_unique<ConfigImage>();
-    LinkState unused;
-    reset_config_image(*identity, unused);
+    const std::unique_ptr<ConfigImage> identity = default_image();
     identity->eth_mac_address.clear();
     identity->firmware_version.clear();
     CliPrompter quiet;

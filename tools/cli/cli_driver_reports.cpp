@@ -17,8 +17,8 @@ void Driver::report_link_failure(const Owed& owed, const CliLink::Failure& failu
         output_failed_ = true;
         return;
     }
-    record_.report(owed, link_failure_text(failure, link_.reply_cut_short == 1, timeout_ms_,
-                                           options_.serial_device));
+    record_.report(
+        owed, link_failure_text(failure, link_.reply_cut_short == 1, timeout_ms_, options_.serial_device));
 }
 
 }  // namespace tqz::cli

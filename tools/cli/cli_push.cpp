@@ -18,9 +18,7 @@
 
 namespace tqz::cli {
 
-PushResults::PushResults(const Options& options, Console& console) : options_(options), console_(console)
-{
-}
+PushResults::PushResults(const Options& options, Console& console) : options_(options), console_(console) {}
 
 bool PushResults::tell(int slot, const std::string& peer, const std::string& before, const std::string& text,
                        int status, const std::optional<DeviceReport>& report)
@@ -35,7 +33,8 @@ bool PushResults::tell(int slot, const std::string& peer, const std::string& bef
 
 void PushResults::passed_over(const std::string& peer)
 {
-    console_.line("passed over " + peer + ": no reply before it closed or fell silent; waiting for another device");
+    console_.line("passed over " + peer +
+                  ": no reply before it closed or fell silent; waiting for another device");
 }
 
 void PushResults::too_few(std::size_t served)

@@ -146,11 +146,7 @@ void PushJob::begin_phase(Phase phase)
     stop_ = false;
     switch (phase) {
     case Phase::identify:
-        identity_ = std::make_unique<ConfigImage>();
-        {
-            LinkState unused;
-            reset_config_image(*identity_, unused);
-        }
+        identity_ = default_image();
         identity_->eth_mac_address.clear();
         identity_->firmware_version.clear();
         session_ = std::unique_ptr<Session>(new Session{*identity_, link_, *io_, quiet_, shared_.trace});
@@ -159,20 +155,14 @@ void PushJob::begin_phase(Phase phase)
         return;
     case Phase::backup:
     case Phase::verify:
-        scratch_ = std::make_unique<ConfigImage>();
-        {
-            LinkState unused;
-            reset_config_image(*scratch_, unused);
-        }
+        scratch_ = default_image();
         start_run(false, *scratch_, phase == Phase::backup ? "backup " : "verify ");
         return;
     case Phase::main:
         if (options_.command == CommandKind::send_all) {
             start_run(true, shared_.image, {});
         } else {
-            scratch_ = std::make_unique<ConfigImage>();
-            LinkState unused;
-            reset_config_image(*scratch_, unused);
+            scratch_ = default_image();
             start_run(false, *scratch_, {});
         }
         return;
@@ -207,7 +197,8 @@ void PushJob::end_identify()
 
 void PushJob::start_run(bool send_all, ConfigImage& image, std::string label)
 {
-    session_ = std::unique_ptr<Session>(new Session{image, link_, *io_, record_.prompter(), shared_.trace, &record_});
+    session_ = std::unique_ptr<Session>(
+        new Session{image, link_, *io_, record_.prompter(), shared_.trace, &record_});
     record_.set_run_label(std::move(label));
     plan_ = send_all ? send_all_plan() : read_all_plan();
     if (send_all)
@@ -302,8 +293,8 @@ bool PushJob::write_backup()
 
 void PushJob::write_folder_file()
 {
-    if (!record_.write_read_file(*scratch_, record_.folder_file(options_, peer_file_name(peer_, true),
-                                                                &shared_.taken_names))) {
+    if (!record_.write_read_file(
+            *scratch_, record_.folder_file(options_, peer_file_name(peer_, true), &shared_.taken_names))) {
         output_failed_ = true;
         finish(kExitUsage);
     }
@@ -312,7 +303,8 @@ void PushJob::write_folder_file()
 // The device's settings against the file's; the lines of the differences wait for the result.
 void PushJob::compare(bool verifying)
 {
-    std::vector<SettingDifference> found = compare_settings(shared_.image, *scratch_, ComparedSettings::read_back);
+    std::vector<SettingDifference> found = compare_settings(shared_.image, *scratch_,
+                                                            ComparedSettings::read_back);
     scratch_.reset();
     char* buffer = nullptr;
     std::size_t size = 0;

@@ -38,12 +38,7 @@ struct Running {
 
 int run_parallel_push(const Options& options, Console& console, LinkTrace* trace, DeviceListener& listener)
 {
-    auto image = std::make_unique<ConfigImage>();
-    {
-        LinkState unused;
-        reset_link_state(unused);
-        reset_config_image(*image, unused);
-    }
+    const std::unique_ptr<ConfigImage> image = default_image();
     if (const int status = load_command_input(options, *image, console); status != kExitOk)
         return status;
     std::set<std::string> taken_names;
@@ -60,7 +55,8 @@ int run_parallel_push(const Options& options, Console& console, LinkTrace* trace
 
     const auto tell = [&](std::vector<PushJobResult> done) {
         for (const PushJobResult& result : done) {
-            if (!results.tell(result.slot, result.peer, result.before, result.text, result.status, result.report))
+            if (!results.tell(result.slot, result.peer, result.before, result.text, result.status,
+                              result.report))
                 output_failed = true;
         }
     };

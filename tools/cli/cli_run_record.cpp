@@ -57,6 +57,14 @@ std::string link_failure_text(const CliLink::Failure& failure, bool cut_short, i
     return failure.detail;
 }
 
+std::unique_ptr<ConfigImage> default_image()
+{
+    auto image = std::make_unique<ConfigImage>();
+    LinkState unused;  // the image's defaults only
+    reset_config_image(*image, unused);
+    return image;
+}
+
 std::optional<Refusal> refusal(StepOutcome outcome, int step)
 {
     if (outcome == StepOutcome::title_refused)
@@ -230,7 +238,8 @@ bool RunRecord::write_read_file(ConfigImage& read, const std::string& file)
 
 bool RunRecord::write_backup(ConfigImage& read, const std::string& folder, const std::string& address)
 {
-    const std::string stem = (fs::path(folder) / ((mac_ ? *mac_ : address) + "-" + file_time_stamp())).string();
+    const std::string stem =
+        (fs::path(folder) / ((mac_ ? *mac_ : address) + "-" + file_time_stamp())).string();
     // Two backups of one device within a second get a number.
     std::string file = stem + ".dat";
     for (int n = 2; fs::exists(file); ++n)
@@ -256,7 +265,8 @@ bool RunRecord::take_differences(std::vector<SettingDifference> found, bool veri
     if (!print_differences(*found_, out, prefix))
         return false;
     if (verifying && !found_->empty())
-        say("verify: " + std::to_string(found_->size()) + " setting(s) differ on the device from what was sent");
+        say("verify: " + std::to_string(found_->size()) +
+            " setting(s) differ on the device from what was sent");
     return true;
 }
 
@@ -273,7 +283,8 @@ std::string RunRecord::push_text(const Options& options, int slot, const std::st
     pushed.differences = differences();
     std::string text = push_result_text(pushed);
     if (options.command == CommandKind::diff_device && first_failure_.empty() && status != kExitUsage)
-        text = pushed.differences == 0 ? "no difference" : std::to_string(pushed.differences) + " setting(s) differ";
+        text = pushed.differences == 0 ? "no difference"
+                                       : std::to_string(pushed.differences) + " setting(s) differ";
     if (status == kExitOk && reads_into_folder(options))
         text += ": " + written_file_;
     return text;

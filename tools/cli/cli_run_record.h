@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,6 +52,9 @@ struct Refusal {
     bool goes_on = false;
 };
 std::optional<Refusal> refusal(StepOutcome outcome, int step);
+
+// An image of the defaults, as a read of the device starts from.
+std::unique_ptr<ConfigImage> default_image();
 
 // A peer "ADDRESS:PORT" as a file name: the address (and the port) by file_name_part.
 std::string peer_file_name(const std::string& peer, bool with_port);
