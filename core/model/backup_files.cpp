@@ -63,6 +63,15 @@ std::string file_name_part(std::string_view text)
     return name;
 }
 
+std::string peer_file_name(std::string_view peer, bool with_port)
+{
+    const std::size_t colon = peer.rfind(':');
+    const std::string_view address = colon == std::string_view::npos ? peer : peer.substr(0, colon);
+    const std::string_view port = colon == std::string_view::npos ? std::string_view()
+                                                                  : peer.substr(colon + 1);
+    return file_name_part(address) + (with_port && !port.empty() ? "-" + file_name_part(port) : "");
+}
+
 std::string backup_device_name(std::string_view mac, std::string_view address)
 {
     return is_mac_address_text(mac) ? std::string(mac) : file_name_part(address);

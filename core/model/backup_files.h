@@ -18,6 +18,10 @@ namespace tqz {
 // Letters, digits, "." and "-" as they are; anything else (":" of IPv6, "/" of a path) "_".
 std::string file_name_part(std::string_view text);
 
+// A peer "ADDRESS:PORT" as a file name: the address (and the port) by file_name_part,
+// "127.0.0.1-40000".
+std::string peer_file_name(std::string_view peer, bool with_port);
+
 // The device part of a backup's name: `mac` when it is a MAC address as the device reports
 // it ("XX-XX-XX-XX-XX-XX"), else `address` made a file name (file_name_part).
 std::string backup_device_name(std::string_view mac, std::string_view address);

@@ -50,6 +50,24 @@ TEST(BackupFiles, NamesAfterTheMacOrTheAddressAndTheLocalTime)
     EXPECT_EQ(backup_time_stamp(local_time(1999, 12, 31, 23, 59, 59)), "19991231-235959");
 }
 
+TEST(BackupFiles, APeerIsNamedByItsAddressAndPort)
+{
+    struct Case {
+        std::string peer;
+        bool with_port;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        {"10.0.0.1:50312", true, "10.0.0.1-50312"},
+        {"10.0.0.1:50312", false, "10.0.0.1"},
+        {"10.0.0.1", true, "10.0.0.1"},
+        {"::1:9004", true, "__1-9004"},
+        {"a/b:c/d", true, "a_b-c_d"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(peer_file_name(c.peer, c.with_port), c.name) << c.peer;
+}
+
 TEST(BackupFiles, ReadsItsOwnNamesAndNoOthers)
 {
     struct Case {

@@ -16,7 +16,8 @@ Driver::Driver(const Options& options, Console& console, LinkTrace* trace, Pushe
     : options_(options), console_(console), period_ms_(effective_period_ms(options)),
       timeout_ms_(effective_timeout_ms(options)),
       tick_(std::max(1, (timeout_ms_ + kTimeoutTicks / 2) / kTimeoutTicks)), trace_(trace),
-      io_(std::move(device.link)), slot_(device.slot), peer_(std::move(device.peer))
+      record_([&console](const std::string& text) { console.line(text); }), io_(std::move(device.link)),
+      slot_(device.slot), peer_(std::move(device.peer))
 {
 }
 
@@ -65,11 +66,13 @@ int Driver::run()
     console_.end_progress();
     if (output_failed_)
         return kExitUsage;
-    if (completed && failures_ == 0) {
+    if (completed && record_.failures() == 0) {
         if (const int status = write_output(); status != kExitOk)
             return status;
     }
-    return failures_ == 0 && differences_ == 0 && completed && !problem_seen() ? kExitOk : kExitFailed;
+    return record_.failures() == 0 && record_.differences() == 0 && completed && !record_.problem_seen()
+               ? kExitOk
+               : kExitFailed;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -78,7 +81,8 @@ int Driver::run()
 int Driver::open_link()
 {
     if (io_) {  // a device of a push
-        session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_, this});
+        session_ = std::unique_ptr<Session>(
+            new Session{*image_, link_, *io_, record_.prompter(), trace_, &record_});
         set_up_link_state();
         return kExitOk;
     }
@@ -109,7 +113,8 @@ int Driver::open_link()
         trace_->set_serial_name("serial " + (dry_run() ? std::string("(dry run)") : options_.serial_device));
         trace_->set_tcp_peer(options_.host + ":" + std::to_string(options_.port));
     }
-    session_ = std::unique_ptr<Session>(new Session{*image_, link_, *io_, prompter_, trace_, this});
+    session_ = std::unique_ptr<Session>(
+        new Session{*image_, link_, *io_, record_.prompter(), trace_, &record_});
     set_up_link_state();
     return kExitOk;
 }

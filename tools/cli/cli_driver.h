@@ -19,6 +19,7 @@
 #include "cli_links.h"
 #include "cli_options.h"
 #include "cli_prompter.h"
+#include "cli_run_record.h"
 #include "core/glyphs/glyph_transfer.h"
 #include "core/link/command_link.h"
 #include "core/link/link_trace.h"
@@ -33,16 +34,6 @@ using Clock = std::chrono::steady_clock;
 
 // "No Connect" comes on the 27th tick of the reply time-out.
 constexpr int kTimeoutTicks = kReplyTimeoutTicks + 2;
-
-// What a run takes as the answer to its commands.
-enum class Expect { anything, acknowledgement, setting, glyph };
-
-// A command the device owes an answer to: the step that sent it (0 outside a run) and its
-// text without CR LF.
-struct Owed {
-    int step = 0;
-    std::string command;
-};
 
 // One tick of a run as the driver needs it.
 struct TickInfo {
@@ -77,32 +68,23 @@ struct PushedDevice {
 // be written, or nullopt.
 std::optional<std::string> folder_problem(const std::string& folder);
 
-// A reply for a message line, escaped as the trace escapes wire bytes, cut short.
-std::string shown_reply(std::string_view text);
-
 // The command's input file read into `image` (and the folders it writes into checked) before
 // any link opens: kExitOk, or kExitUsage after saying why on the console.
 int load_command_input(const Options& options, ConfigImage& image, Console& console);
 
-class Driver : public LinkOutcomes {
+class Driver {
 public:
     Driver(const Options& options, Console& console, LinkTrace* trace, PushedDevice device = {});
 
     int run();
 
-    // The first failure reported ("step 5 (CA005): Socket Command"), empty when none.
-    const std::string& first_failure() const { return first_failure_; }
-    // Reply lines the device sent (dispatched, refused or overlong alike): 0 for a peer
-    // that never answered.
-    std::size_t replies_taken() const { return replies_taken_; }
-    // Settings the verification found different on the device.
-    std::size_t differences() const { return differences_; }
+    // What the device's runs came to: the failures, the replies taken, the differences found
+    // and the file written.
+    const RunRecord& record() const { return record_; }
     // Where the differences go, each line after this (a push names the device).
     void set_difference_prefix(std::string prefix) { difference_prefix_ = std::move(prefix); }
 
-    // Many devices (cli_driver_fleet.cpp). What this device came to, for --json.
-    // The file a read into a folder wrote, or the backup; empty when none.
-    const std::string& written_file() const { return written_file_; }
+    // Many devices (cli_driver_fleet.cpp). What this device came to, for --json:
     // nullopt when no link was opened. `status`: what run() returned.
     std::optional<DeviceReport> device_report(int status) const;
     // The file names a fleet read gave out so far: a MAC address another device reported
@@ -116,8 +98,6 @@ private:
     void identify();
     // send-all --backup: the read-all run into a new file; false when it failed.
     bool run_backup();
-    // read-all DIR/: the file of this device in the folder.
-    std::string folder_file();
     // The link's address as a file name, for a device without a MAC address: the server
     // role's peer (and its port), the client role's host (and port), the serial device.
     std::string address_for_file(bool with_port) const;
@@ -146,29 +126,14 @@ private:
     // Pacing and replies.
     void after_send(int step, std::uint64_t writes_before, bool expected_before,
                     const std::optional<std::string>& refused, bool refusal_goes_on);
-    void dispatched(const DispatchResult& result) override;
-    // Acknowledgements say nothing (the exit status does); a failure is kept until the run
-    // reports it with the step and the command it belongs to.
-    void acknowledged(const LinkAcknowledgement&) override {}
-    void failed(const LinkFailure& failure) override;
     void take_results(std::size_t answered = 0);
     void feed_serial(const std::string& bytes);
-    void handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered = 0);
+    void handle_reply(const DispatchResult& result, std::size_t answered = 0);
     void timeout_tick();
     void pump_serial(Clock::time_point deadline, const std::function<bool()>& done);
     void drain();
 
     // Reports.
-    std::string where(const Owed& owed) const;
-    void report(const Owed& owed, const std::string& text);
-    // The failures the link reported and the boxes the core raised since the last report
-    // (a setting's value refused before its send), one line each.
-    void report_boxes(const Owed& owed);
-    bool problems_pending() const { return !link_failures_.empty() || prompter_.has_pending(); }
-    // Drops what is pending: a failure the caller reports in its own words.
-    void discard_problems();
-    // Whether a failure or a box was ever reported: the run did not succeed.
-    bool problem_seen() const { return link_failure_seen_ || prompter_.problem_seen(); }
     void report_link_failure(const Owed& owed, const CliLink::Failure& failure);
     Owed current() const { return Owed{step_, io_->last_command()}; }
 
@@ -186,48 +151,26 @@ private:
     // The program's one image and one link state.
     std::unique_ptr<ConfigImage> image_ = std::make_unique<ConfigImage>();
     LinkState link_;
-    CliPrompter prompter_;
+    RunRecord record_;
     std::unique_ptr<CliLink> io_;
     std::unique_ptr<Session> session_;
     int slot_;                              // the server role: the slot the device is in
     std::string peer_;                      // ... and its address
     std::unique_ptr<ConfigImage> scratch_;  // what the device holds, read for a comparison
-    std::string run_label_;                 // in front of a step in reports ("verify ")
-    std::string first_failure_;
-    std::size_t differences_ = 0;
-    std::size_t replies_taken_ = 0;
     std::string difference_prefix_;
 
     SerialLineAssembler assembler_;
     Clock::time_point next_timeout_tick_{};
     std::string serial_text_;  // the start of the serial line taken in so far, up to the limit
     std::deque<Owed> owed_;
-    std::vector<DispatchResult> results_;     // dispatched by the core, not yet paired
-    std::vector<LinkFailure> link_failures_;  // reported by the core, not yet said
-    bool link_failure_seen_ = false;
 
-    bool in_run_ = false;
     int step_ = 0;
     Expect expect_ = Expect::anything;
     bool stop_ = false;
-    int failures_ = 0;
     bool output_failed_ = false;
-    std::optional<std::string> reply_;  // the last reply line, for `send`
 
     // Many devices.
-    std::optional<std::string> mac_;                       // as the device reported it
-    std::optional<std::string> version_;                   // ...
-    std::string written_file_;                             // the fleet read's file or the backup
-    std::optional<std::vector<SettingDifference>> found_;  // diff and --verify
     std::set<std::string>* taken_names_ = nullptr;
-    bool handling_reply_ = false;  // a report now is about the reply in `reply_`
-    struct FirstFailure {
-        std::optional<int> step;
-        std::string command;
-        std::optional<std::string> reply;
-        std::string text;
-    };
-    std::optional<FirstFailure> first_failure_detail_;
 };
 
 }  // namespace tqz::cli

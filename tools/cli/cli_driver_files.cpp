@@ -122,22 +122,11 @@ int Driver::write_output()
     if (dry_run())
         return kExitOk;  // nothing was read
     if (options_.command == CommandKind::read_all) {
-        const std::string file = reads_into_folder(options_) ? folder_file() : options_.file;
-        const SettingsWriteResult written = write_settings_file(*image_, file);
-        if (!written.ok) {
-            console_.line(written.error);
+        const std::string file = reads_into_folder(options_)
+                                     ? record_.folder_file(options_, address_for_file(true), taken_names_)
+                                     : options_.file;
+        if (!record_.write_read_file(*image_, file))
             return kExitUsage;
-        }
-        written_file_ = file;
-        if (written.replaced.characters > 0) {
-            std::string lines;
-            for (const int line : written.replaced.title_lines)
-                lines += (lines.empty() ? "" : ", ") + std::to_string(line + 1);
-            console_.line(file + ": " + std::to_string(written.replaced.characters) +
-                          " character(s) of title line(s) " + lines +
-                          " cannot stand in a settings file and were written as spaces");
-            ++failures_;
-        }
     } else if (options_.command == CommandKind::glyphs_read) {
         std::string error;
         if (!write_glyph_list_file(*image_, options_.glyph_size, options_.file, &error)) {

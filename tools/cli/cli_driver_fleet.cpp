@@ -28,17 +28,13 @@ void Driver::identify()
 {
     // Into an image of its own, with a prompter whose boxes nobody reports: a device that
     // does not answer these two is no failure of the run that follows.
-    auto identity = std::make_unique<ConfigImage>();
-    LinkState unused;
-    reset_config_image(*identity, unused);
+    const std::unique_ptr<ConfigImage> identity = default_image();
     identity->eth_mac_address.clear();
     identity->firmware_version.clear();
     CliPrompter quiet;
     std::unique_ptr<Session> kept = std::move(session_);
     session_ = std::unique_ptr<Session>(new Session{*identity, link_, *io_, quiet, trace_});
-    const int failures = failures_;
-    const std::string first_failure = first_failure_;
-    const std::optional<FirstFailure> detail = first_failure_detail_;
+    const RunRecord::Kept kept_record = record_.keep();
 
     for (const std::string& command : {mac_address_read_command(), firmware_version_read_command()}) {
         exchange(command);
@@ -46,34 +42,20 @@ void Driver::identify()
             break;
     }
     session_ = std::move(kept);
-    failures_ = failures;
-    first_failure_ = first_failure;
-    first_failure_detail_ = detail;
+    record_.restore(kept_record);
     stop_ = false;
     owed_.clear();
     link_.reply_error = 0;
     link_.bulk_error = 0;
 
-    if (is_mac_address_text(identity->eth_mac_address))
-        mac_ = identity->eth_mac_address;
-    if (!identity->firmware_version.empty())
-        version_ = identity->firmware_version;
-    if (!mac_)
-        console_.line(std::string("the device did not tell its MAC address") +
-                      (options_.json && options_.backup_dir.empty() && !reads_into_folder(options_)
-                           ? ""
-                           : ": its files are named by its address"));
+    record_.take_identity(*identity, options_);
 }
 
 std::string Driver::address_for_file(bool with_port) const
 {
     if (tcp()) {
-        if (options_.link == LinkKind::tcp_server) {
-            const std::size_t colon = peer_.rfind(':');
-            const std::string address = colon == std::string::npos ? peer_ : peer_.substr(0, colon);
-            const std::string port = colon == std::string::npos ? "" : peer_.substr(colon + 1);
-            return file_name_part(address) + (with_port && !port.empty() ? "-" + file_name_part(port) : "");
-        }
+        if (options_.link == LinkKind::tcp_server)
+            return peer_file_name(peer_, with_port);
         return file_name_part(options_.host) + (with_port ? "-" + std::to_string(options_.port) : "");
     }
     std::string name = file_name_part(
@@ -88,50 +70,19 @@ std::FILE* Driver::human_out() const
     return options_.json ? stderr : stdout;
 }
 
-std::string Driver::folder_file()
-{
-    std::string name = mac_ ? *mac_ : address_for_file(true);
-    if (taken_names_ != nullptr) {
-        if (taken_names_->contains(name)) {
-            console_.line("another device of this run reported the MAC address " + name +
-                          " as well: this one's file is named by its address");
-            name = address_for_file(true);
-        }
-        taken_names_->insert(name);
-    }
-    return options_.file + name + ".dat";
-}
-
 bool Driver::run_backup()
 {
-    run_label_ = "backup ";
+    record_.set_run_label("backup ");
     const bool read = read_into_scratch();
-    run_label_.clear();
+    record_.set_run_label({});
     console_.end_progress();
     if (!read || output_failed_) {
         console_.line("the backup read failed: nothing was sent");
         return false;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    // Two backups of one device within a second get a number.
-    const std::string file = new_backup_path(options_.backup_dir,
-                                             backup_device_name(mac_.value_or(""), address_for_file(false)),
-                                             local)
-                                 .string();
-    const SettingsWriteResult written = write_settings_file(*scratch_, file);
-    if (!written.ok) {
-        console_.line("backup: " + written.error + ": nothing was sent");
-        ++failures_;
+    if (!record_.write_backup(*scratch_, options_.backup_dir, address_for_file(false)))
         return false;
-    }
-    if (written.replaced.characters > 0)
-        console_.line(file + ": " + std::to_string(written.replaced.characters) +
-                      " character(s) of the device's titles cannot stand in a settings file and were "
-                      "written as spaces");
-    written_file_ = file;
-    const std::string line = file + "\n";
+    const std::string line = record_.written_file() + "\n";
     if (std::fwrite(line.data(), 1, line.size(), human_out()) != line.size() ||
         std::fflush(human_out()) != 0) {
         console_.line("cannot write standard output");
@@ -145,7 +96,7 @@ std::optional<DeviceReport> Driver::device_report(int status) const
 {
     if (!io_)
         return std::nullopt;  // no device was reached
-    DeviceReport report;
+    DeviceReport report = record_.device_report(status);
     if (tcp() && options_.link == LinkKind::tcp_server) {
         set_endpoint(report, peer_);
     } else if (tcp()) {
@@ -153,23 +104,6 @@ std::optional<DeviceReport> Driver::device_report(int status) const
         report.port = options_.port;
     } else {
         report.address = serial_device_path(options_.serial_device);
-    }
-    report.mac = mac_;
-    report.version = version_;
-    if (!written_file_.empty())
-        report.file = written_file_;
-    report.differences = found_;
-    const bool differs = found_ && !found_->empty();
-    if (first_failure_detail_) {
-        report.result = first_failure_detail_->step ? "stopped" : "failed";
-        report.step = first_failure_detail_->step;
-        report.command = first_failure_detail_->command;
-        report.reply = first_failure_detail_->reply;
-        report.error = first_failure_;
-    } else if (status == kExitOk || (status == kExitFailed && differs)) {
-        report.result = "done";
-    } else {
-        report.result = "failed";
     }
     return report;
 }

@@ -12,20 +12,10 @@
 
 #include "core/link/bulk_run.h"
 #include "core/link/command_link.h"
-#include "core/model/escaped_text.h"
 
 namespace tqz::cli {
 
 namespace {
-
-constexpr std::size_t kShownReplyChars = 60;
-
-std::string strip_line_end(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
 
 // Which of the replies run together in `line` took it past the assembly limit: the number of
 // line ends before its 600th character.
@@ -37,29 +27,13 @@ std::size_t reply_over_the_limit(std::string_view line)
 
 }  // namespace
 
-std::string shown_reply(std::string_view text)
-{
-    const bool cut = text.size() > kShownReplyChars;
-    return "\"" + escape_bytes(text.substr(0, kShownReplyChars)) + (cut ? "..." : "") + "\"";
-}
-
-void Driver::dispatched(const DispatchResult& result)
-{
-    results_.push_back(result);
-}
-
-void Driver::failed(const LinkFailure& failure)
-{
-    link_failures_.push_back(failure);
-}
-
 void Driver::take_results(std::size_t answered)
 {
-    std::vector<DispatchResult> results = std::exchange(results_, {});
+    const std::vector<DispatchResult> results = record_.take_dispatched();
     for (const DispatchResult& result : results) {
         if (stop_)
             return;
-        handle_reply(result, result.kind == ReplyKind::too_long ? std::string() : result.line, answered);
+        handle_reply(result, answered);
     }
 }
 
@@ -72,8 +46,8 @@ void Driver::after_send(int step, std::uint64_t writes_before, bool expected_bef
     const Owed here{step, wrote || !refused ? io_->last_command() : *refused};
 
     if (const auto failure = io_->take_failure()) {
-        results_.clear();
-        discard_problems();  // the core's box says less than the link's reason
+        record_.drop_dispatched();
+        record_.discard_problems();  // the core's box says less than the link's reason
         raise_reply_error(link_);
         report_link_failure(here, *failure);
         stop_ = true;
@@ -84,8 +58,8 @@ void Driver::after_send(int step, std::uint64_t writes_before, bool expected_bef
         take_results();
         owed_.clear();
     }
-    if (problems_pending()) {
-        report_boxes(here);
+    if (record_.problems_pending()) {
+        record_.report_boxes(here);
         if (!refusal_goes_on)
             stop_ = true;
     }
@@ -118,58 +92,16 @@ void Driver::feed_serial(const std::string& bytes)
 // dropped as too long can hold the replies of several commands run together; `answered`
 // counts the commands before the one whose reply went over the limit, and that one is
 // charged with it (often the command just sent).
-void Driver::handle_reply(const DispatchResult& result, const std::string& text, std::size_t answered)
+void Driver::handle_reply(const DispatchResult& result, std::size_t answered)
 {
-    ++replies_taken_;
     Owed owner = current();
     if (!owed_.empty()) {
         const auto index = static_cast<std::ptrdiff_t>(std::min(answered, owed_.size() - 1));
         owner = std::move(owed_[static_cast<std::size_t>(index)]);
         owed_.erase(owed_.begin(), owed_.begin() + index + 1);
     }
-    const std::string line = strip_line_end(text);
-    // A line dropped as too long was never taken in: `send` has no reply to print.
-    if (result.kind == ReplyKind::too_long)
-        reply_.reset();
-    else
-        reply_ = line;
-    // What is reported from here on is about this reply.
-    handling_reply_ = true;
-    const struct EndOfReply {
-        bool& flag;
-        ~EndOfReply() { flag = false; }
-    } end_of_reply{handling_reply_};
-    if (problems_pending()) {  // error codes, MENU, malformed replies; GN outside a run
-        report_boxes(owner);
+    if (record_.judge_reply(owner, result, expect_, options_.glyph_size))
         stop_ = true;
-        return;
-    }
-    const auto unexpected = [&] {
-        report(owner, "unexpected reply " + shown_reply(line));
-        stop_ = true;
-    };
-    switch (expect_) {
-    case Expect::anything:
-        return;
-    case Expect::acknowledgement:
-        if (result.kind == ReplyKind::negative)
-            report(owner, "the device refused the setting (GN)");  // the run goes on
-        else if (result.kind != ReplyKind::acknowledged)
-            unexpected();
-        return;
-    case Expect::setting:
-    case Expect::glyph: {
-        const ReplyKind wanted = expect_ == Expect::setting ? ReplyKind::setting : ReplyKind::glyph;
-        if (result.kind == ReplyKind::negative) {
-            report(owner, "the device refused the read (GN)");
-            stop_ = true;
-        } else if (result.kind != wanted ||
-                   (wanted == ReplyKind::glyph && result.glyph_size != options_.glyph_size)) {
-            unexpected();  // also a glyph of another size (it went into that size's store)
-        }
-        return;
-    }
-    }
 }
 
 // The main window's 100 ms tick of the program (here 1/27 of the reply wait).
@@ -178,13 +110,13 @@ void Driver::timeout_tick()
     const bool waiting = link_.expect_reply == 1;
     check_reply_timeout(*session_);
     if (waiting && link_.expect_reply == 0) {
-        discard_problems();  // "No Connect", said below with the command
+        record_.discard_problems();  // "No Connect", said below with the command
         const Owed owner = owed_.empty() ? current() : owed_.front();
         owed_.clear();
         report_link_failure(owner, {CliLink::FailureKind::no_answer, {}});
         stop_ = true;
     }
-    discard_problems();
+    record_.discard_problems();
 }
 
 // Serial: takes in what the device sends and runs the time-out ticks, until `done` says so

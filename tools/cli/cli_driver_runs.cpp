@@ -13,7 +13,6 @@
 #include "core/link/bulk_run.h"
 #include "core/link/bulk_steps.h"
 #include "core/link/command_link.h"
-#include "core/model/field_encoding.h"
 
 namespace tqz::cli {
 
@@ -34,14 +33,14 @@ int Driver::run_send_line()
     exchange(options_.line + "\r\n");
     if (output_failed_)
         return kExitUsage;
-    if (reply_) {
-        std::string out = *reply_ + "\n";
+    if (const std::optional<std::string>& reply = record_.reply()) {
+        std::string out = *reply + "\n";
         if (std::fwrite(out.data(), 1, out.size(), stdout) != out.size() || std::fflush(stdout) != 0) {
             console_.line("cannot write standard output");
             return kExitUsage;
         }
     }
-    return failures_ == 0 && !problem_seen() ? kExitOk : kExitFailed;
+    return record_.failures() == 0 && !record_.problem_seen() ? kExitOk : kExitFailed;
 }
 
 bool Driver::run_settings(bool send_all)
@@ -53,7 +52,7 @@ bool Driver::run_settings(bool send_all)
         plan.perform_step = [&outcome](Session& s, int step) { outcome = perform_send_all_step(s, step); };
     }
     if (start_bulk_run(*session_, true, true) != BulkStart::started) {
-        report_boxes(current());
+        record_.report_boxes(current());
         console_.line("the run did not start");
         return false;
     }
@@ -71,11 +70,9 @@ bool Driver::run_settings(bool send_all)
         info.finished = result.status == BulkTickStatus::finished;
         info.done = info.step;
         info.percent_text = result.percent_text;
-        if (outcome == StepOutcome::title_refused) {
-            info.refused = "CA" + three_digits(info.step);
-        } else if (outcome == StepOutcome::hold_time_refused) {
-            info.refused = "ADT";
-            info.refusal_goes_on = true;
+        if (const std::optional<Refusal> refused = refusal(outcome, info.step)) {
+            info.refused = refused->command;
+            info.refusal_goes_on = refused->goes_on;
         }
         return info;
     };
@@ -88,7 +85,7 @@ bool Driver::run_glyphs(GlyphBulkMode mode)
 {
     const GlyphSize size = options_.glyph_size;
     if (start_glyph_bulk(*session_, size, mode) != GlyphBulkStart::started) {
-        report_boxes(current());
+        record_.report_boxes(current());
         console_.line("the run did not start");
         return false;
     }
@@ -117,7 +114,7 @@ bool Driver::run_glyphs(GlyphBulkMode mode)
 // timed out), until the run finishes or something fails; then the replies still owed.
 bool Driver::run_paced(const PacedRun& paced)
 {
-    in_run_ = true;
+    record_.set_in_run(true);
     expect_ = dry_run() ? Expect::anything : paced.expect;
     const auto period = std::chrono::milliseconds(period_ms_);
     Clock::time_point next_step = Clock::now();
@@ -150,16 +147,16 @@ bool Driver::run_paced(const PacedRun& paced)
             link_.expect_reply = 0;
         }
         if (info.stopped && !info.performed) {
-            report_boxes(current());
-            if (failures_ == 0)
-                report(current(), "the run stopped");
+            record_.report_boxes(current());
+            if (record_.failures() == 0)
+                record_.report(current(), "the run stopped");
             break;
         }
         after_send(info.step, writes, expected, info.refused, info.refusal_goes_on);
         console_.progress(paced.name, info.done, paced.total, info.percent_text);
         if (info.stopped) {
-            if (failures_ == 0)
-                report(current(), "the run stopped");
+            if (record_.failures() == 0)
+                record_.report(current(), "the run stopped");
             break;
         }
         if (info.finished) {
@@ -174,7 +171,7 @@ bool Driver::run_paced(const PacedRun& paced)
             ++image_->glyph_index;
         } else if (tcp() && paced.waits_for_each_reply && !wrote && busy_before && !stop_) {
             // The glyph asked for is owed but no further command will fetch it.
-            report(current(), "no glyph came");
+            record_.report(current(), "no glyph came");
             stop_ = true;
         }
     }

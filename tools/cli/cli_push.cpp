@@ -15,9 +15,46 @@
 #include "cli_links.h"
 #include "cli_push_parallel.h"
 #include "cli_runs.h"
-#include "core/link/device_push.h"
 
 namespace tqz::cli {
+
+PushResults::PushResults(const Options& options, Console& console) : options_(options), console_(console) {}
+
+bool PushResults::tell(int slot, const std::string& peer, const std::string& before, const std::string& text,
+                       int status, const std::optional<DeviceReport>& report)
+{
+    worst_ = std::max(worst_, status);
+    if (report)
+        document_.push_back(device_json(*report));
+    std::FILE* human = options_.json ? stderr : stdout;
+    const std::string lines = before + "device " + std::to_string(slot) + " " + peer + ": " + text + "\n";
+    return std::fwrite(lines.data(), 1, lines.size(), human) == lines.size() && std::fflush(human) == 0;
+}
+
+void PushResults::passed_over(const std::string& peer)
+{
+    console_.line("passed over " + peer +
+                  ": no reply before it closed or fell silent; waiting for another device");
+}
+
+void PushResults::too_few(std::size_t served)
+{
+    console_.line(std::to_string(served) + " of " + std::to_string(options_.devices) +
+                  " devices connected within " + std::to_string(kAcceptWaitMs / 1000) + " s");
+    worst_ = std::max(worst_, options_.command == CommandKind::diff_device ? kExitUsage : kExitFailed);
+}
+
+int PushResults::finish()
+{
+    if (options_.json && !print_json(document_, stdout)) {
+        console_.line("cannot write standard output");
+        return kExitUsage;
+    }
+    // diff: 1 when a device differs, 2 when one could not be compared (or did not come).
+    if (options_.command != CommandKind::diff_device)
+        return worst_ == kExitOk ? kExitOk : kExitFailed;
+    return worst_;
+}
 
 int run_push(const Options& options, Console& console, LinkTrace* trace)
 {
@@ -30,11 +67,7 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
     }
     if (options.jobs > 1)
         return run_parallel_push(options, console, trace, *listener);
-    const bool diff = options.command == CommandKind::diff_device;
-    // diff: 1 when a device differs, 2 when one could not be compared (or did not come).
-    int worst = kExitOk;
-    std::FILE* human = options.json ? stderr : stdout;
-    nlohmann::ordered_json document = nlohmann::ordered_json::array();
+    PushResults results(options, console);
     std::set<std::string> taken_names;  // read-all DIR/: one file per MAC address
     // Only live devices count: a connection that closes, or never answers, before its first
     // reply gives its place back, and the time spent on it does not count against the wait.
@@ -47,9 +80,7 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
             static_cast<int>(std::max<qint64>(0, kAcceptWaitMs - waited_ms)), effective_timeout_ms(options));
         waited_ms += clock.elapsed();
         if (!device) {
-            console.line(std::to_string(served) + " of " + std::to_string(options.devices) +
-                         " devices connected within " + std::to_string(kAcceptWaitMs / 1000) + " s");
-            worst = std::max(worst, diff ? kExitUsage : kExitFailed);
+            results.too_few(static_cast<std::size_t>(served));
             break;
         }
         const int slot = served + 1;
@@ -61,42 +92,21 @@ int run_push(const Options& options, Console& console, LinkTrace* trace)
         driver.set_taken_names(&taken_names);
         const int status = driver.run();
         console.set_prefix({});
-        if (status == kExitUsage && driver.first_failure().empty())
+        const RunRecord& record = driver.record();
+        if (status == kExitUsage && record.first_failure().empty())
             return status;  // the file or the output: the same for every device
-        if (status != kExitOk && driver.replies_taken() == 0) {
-            console.line("passed over " + peer +
-                         ": no reply before it closed or fell silent; waiting for another device");
+        if (status != kExitOk && record.replies_taken() == 0) {
+            results.passed_over(peer);
             continue;
         }
         ++served;
-        DevicePushResult result;
-        result.slot = slot;
-        result.address = peer;
-        result.done = status == kExitOk;
-        result.stopped_at = driver.first_failure();
-        result.differences = driver.differences();
-        std::string text = push_result_text(result);
-        if (diff && result.stopped_at.empty() && status != kExitUsage)
-            text = result.differences == 0 ? "no difference"
-                                           : std::to_string(result.differences) + " setting(s) differ";
-        if (status == kExitOk && reads_into_folder(options))
-            text += ": " + driver.written_file();
-        worst = std::max(worst, status);
-        if (const std::optional<DeviceReport> report = driver.device_report(status))
-            document.push_back(device_json(*report));
-        const std::string line = name + ": " + text + "\n";
-        if (std::fwrite(line.data(), 1, line.size(), human) != line.size() || std::fflush(human) != 0) {
+        if (!results.tell(slot, peer, {}, record.push_text(options, slot, peer, status), status,
+                          driver.device_report(status))) {
             console.line("cannot write standard output");
             return kExitUsage;
         }
     }
-    if (options.json && !print_json(document, stdout)) {
-        console.line("cannot write standard output");
-        return kExitUsage;
-    }
-    if (!diff)
-        return worst == kExitOk ? kExitOk : kExitFailed;
-    return worst;
+    return results.finish();
 }
 
 }  // namespace tqz::cli

@@ -19,6 +19,7 @@
 #include "cli_json.h"
 #include "cli_options.h"
 #include "cli_prompter.h"
+#include "cli_run_record.h"
 #include "core/link/bulk_steps.h"
 #include "core/link/link_trace.h"
 #include "core/link/reply_dispatch.h"
@@ -50,12 +51,12 @@ struct PushJobResult {
     std::optional<DeviceReport> report;
 };
 
-class PushJob final : public LinkOutcomes {
+class PushJob final {
 public:
     using Clock = std::chrono::steady_clock;
 
     PushJob(const PushShared& shared, std::unique_ptr<QTcpSocket> socket, int slot, std::string peer);
-    ~PushJob() override;
+    ~PushJob();
     PushJob(const PushJob&) = delete;
     PushJob& operator=(const PushJob&) = delete;
 
@@ -75,12 +76,6 @@ public:
 
 private:
     enum class Phase { identify, backup, main, verify, ended };
-    enum class Expect { anything, acknowledgement, setting };
-    struct Owed {
-        int step = 0;
-        std::string command;
-    };
-
     // The phases.
     void begin_phase(Phase phase);
     void phase_done(bool completed);
@@ -94,21 +89,13 @@ private:
     void finish(int status);
 
     // Replies and failures.
-    void dispatched(const DispatchResult& result) override;
-    void acknowledged(const LinkAcknowledgement&) override {}
-    void failed(const LinkFailure& failure) override;
     void take_results();
     void handle_reply(const DispatchResult& result);
-    void link_failed(const std::string& text);
+    void link_failed(const CliLink::Failure& failure);
+    std::string failure_text(const CliLink::Failure& failure) const;
 
     // Reports.
-    std::string where(const Owed& owed) const;
-    void report(const Owed& owed, const std::string& text);
-    void report_boxes(const Owed& owed);
     void say(const std::string& text);
-    bool problems_pending() const { return !link_failures_.empty() || prompter_.has_pending(); }
-    void discard_problems();
-    std::string address_for_file(bool with_port) const;
     Owed current() const;
 
     const PushShared& shared_;
@@ -121,7 +108,7 @@ private:
 
     std::unique_ptr<AsyncTcpLink> io_;
     LinkState link_;
-    CliPrompter prompter_;
+    RunRecord record_;
     CliPrompter quiet_;                      // the identity's boxes, which nobody reports
     std::unique_ptr<ConfigImage> scratch_;   // what the device holds, read
     std::unique_ptr<ConfigImage> identity_;  // the MAC address and version, read
@@ -130,37 +117,17 @@ private:
     Phase phase_ = Phase::identify;
     BulkRunPlan plan_;
     StepOutcome outcome_ = StepOutcome::sent;
-    bool in_run_ = false;
     bool run_going_ = false;
-    std::string run_label_;
     Expect expect_ = Expect::anything;
     int identity_sent_ = 0;
     int step_ = 0;
     Clock::time_point next_step_{};
     std::optional<Owed> owed_;
-    std::vector<DispatchResult> results_;
-    std::vector<LinkFailure> link_failures_;
-    bool link_failure_seen_ = false;
     bool stop_ = false;
     bool closed_ = false;
-    int failures_ = 0;
-    std::size_t replies_taken_ = 0;
-    std::optional<std::string> reply_;
-    bool handling_reply_ = false;
     bool output_failed_ = false;
 
-    std::optional<std::string> mac_;
-    std::optional<std::string> version_;
-    std::string written_file_;
-    std::optional<std::vector<SettingDifference>> found_;
-    std::string before_;
-    std::string first_failure_;
-    struct FirstFailure {
-        std::optional<int> step;
-        std::string command;
-        std::optional<std::string> reply;
-    };
-    std::optional<FirstFailure> first_failure_detail_;
+    std::string before_;  // lines for the output before the result line
     int status_ = 0;
 };
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli_driver.h"
-#include "cli_json.h"
+#include "cli_push.h"
 #include "cli_push_job.h"
 #include "cli_runs.h"
 #include "core/link/push_schedule.h"
@@ -38,13 +38,7 @@ struct Running {
 
 int run_parallel_push(const Options& options, Console& console, LinkTrace* trace, DeviceListener& listener)
 {
-    const bool diff = options.command == CommandKind::diff_device;
-    auto image = std::make_unique<ConfigImage>();
-    {
-        LinkState unused;
-        reset_link_state(unused);
-        reset_config_image(*image, unused);
-    }
+    const std::unique_ptr<ConfigImage> image = default_image();
     if (const int status = load_command_input(options, *image, console); status != kExitOk)
         return status;
     std::set<std::string> taken_names;
@@ -52,23 +46,17 @@ int run_parallel_push(const Options& options, Console& console, LinkTrace* trace
 
     PushSchedule<PushJobResult> schedule(options.devices, options.jobs);
     std::vector<Running> running;
-    std::FILE* human = options.json ? stderr : stdout;
-    nlohmann::ordered_json document = nlohmann::ordered_json::array();
-    int worst = kExitOk;
+    PushResults results(options, console);
     bool output_failed = false;
     // The wait for devices counts only while no device is worked on.
     qint64 waited_ms = 0;
     QElapsedTimer idle;
     bool idle_counting = false;
 
-    const auto tell = [&](std::vector<PushJobResult> results) {
-        for (PushJobResult& result : results) {
-            worst = std::max(worst, result.status);
-            if (result.report)
-                document.push_back(device_json(*result.report));
-            const std::string text = result.before + "device " + std::to_string(result.slot) + " " +
-                                     result.peer + ": " + result.text + "\n";
-            if (std::fwrite(text.data(), 1, text.size(), human) != text.size() || std::fflush(human) != 0)
+    const auto tell = [&](std::vector<PushJobResult> done) {
+        for (const PushJobResult& result : done) {
+            if (!results.tell(result.slot, result.peer, result.before, result.text, result.status,
+                              result.report))
                 output_failed = true;
         }
     };
@@ -98,8 +86,7 @@ int run_parallel_push(const Options& options, Console& console, LinkTrace* trace
             if (result.output_failed)
                 output_failed = true;
             if (result.passed_over) {
-                console.line("passed over " + result.peer +
-                             ": no reply before it closed or fell silent; waiting for another device");
+                results.passed_over(result.peer);
                 schedule.give_back(place);
             } else {
                 schedule.finish(place, std::move(result));
@@ -121,10 +108,7 @@ int run_parallel_push(const Options& options, Console& console, LinkTrace* trace
         }
         const qint64 wait_left = kAcceptWaitMs - waited_ms - (idle_counting ? idle.elapsed() : 0);
         if (running.empty() && wait_left <= 0) {
-            const std::size_t served = schedule.taken();
-            console.line(std::to_string(served) + " of " + std::to_string(options.devices) +
-                         " devices connected within " + std::to_string(kAcceptWaitMs / 1000) + " s");
-            worst = std::max(worst, diff ? kExitUsage : kExitFailed);
+            results.too_few(schedule.taken());
             tell(schedule.take_rest());
             break;
         }
@@ -160,13 +144,7 @@ int run_parallel_push(const Options& options, Console& console, LinkTrace* trace
                 running[i].job->readable();
         }
     }
-    if (options.json && !print_json(document, stdout)) {
-        console.line("cannot write standard output");
-        return kExitUsage;
-    }
-    if (!diff)
-        return worst == kExitOk ? kExitOk : kExitFailed;
-    return worst;
+    return results.finish();
 }
 
 }  // namespace tqz::cli

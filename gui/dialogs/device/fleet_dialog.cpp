@@ -18,6 +18,7 @@
 #include "core/link/device_push.h"
 #include "core/link/device_scan.h"
 #include "core/link/link_trace.h"
+#include "core/model/backup_files.h"
 #include "core/model/escaped_text.h"
 #include "core/model/settings_file.h"
 #include "gui/ui/user_interface.h"
@@ -34,18 +35,6 @@ QString stopped_text(int last_step, std::string reply)
     if (!reply.empty() && !reply.starts_with("GO"))
         where += QStringLiteral(": ") + QString::fromStdString(tqz::escape_text(reply.substr(0, 40)));
     return where;
-}
-
-// A device's address and port as a file name: "10.0.0.1-50312".
-std::string address_file_name(const std::string& peer)
-{
-    std::string name;
-    for (const char c : peer) {
-        const bool plain = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                           c == '.';
-        name += plain ? c : '-';
-    }
-    return name;
 }
 
 }  // namespace
@@ -203,7 +192,8 @@ void FleetDialog::device_read(tqz::ConfigImage& device)
     const int slot = slots_[index_];
     std::string name = device.eth_mac_address;
     if (!tqz::is_mac_address_text(name) || file_names_.contains(name))
-        name = address_file_name(tqz::client_peer_text(link().clients[static_cast<std::size_t>(slot)]));
+        name = tqz::peer_file_name(tqz::client_peer_text(link().clients[static_cast<std::size_t>(slot)]),
+                                   true);
     file_names_.insert(name);
     const QString file = QDir(folder_).filePath(QString::fromStdString(name) + QStringLiteral(".dat"));
     const tqz::SettingsWriteResult written = tqz::write_settings_file(device, file.toStdString());
