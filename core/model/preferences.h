@@ -32,6 +32,10 @@ inline constexpr std::string_view kKeyListenAddress = "listen_address";
 inline constexpr std::string_view kKeyAllowDevices = "allow_devices";
 // "設定の完了を毎回表示する": 0 shows an acknowledgement in the status bar instead of a box.
 inline constexpr std::string_view kKeyShowCompletion = "show_completion";
+// "全機器に送信": how many devices are sent to at once (1..16; 1 one after the other).
+inline constexpr std::string_view kKeyPushJobs = "push_jobs";
+inline constexpr int kDefaultPushJobs = 8;
+inline constexpr int kMaxPushJobs = 16;
 
 // The key of byte `byte_index` (0 = most significant, ..3) of host list entry `entry`
 // (0..255): "ip00_0" with its third and fourth characters '0' + entry / 10 and
