@@ -44,6 +44,7 @@ private:
 struct ParallelPush::Job {
     int place = 0;
     int slot = 0;
+    std::string address;
     QPointer<QTcpSocket> socket;
     std::unique_ptr<HeldSocketIo> io;
     std::unique_ptr<tqz::DevicePushRun> run;
@@ -91,10 +92,11 @@ void ParallelPush::begin(int place)
     auto job = std::make_unique<Job>();
     job->place = place;
     job->slot = slots_[static_cast<std::size_t>(place)];
+    job->address = tqz::client_peer_text(session_.link.clients[static_cast<std::size_t>(job->slot)]);
     job->socket = tcp_.hold_device(job->slot);
     if (!job->socket) {
         // The device left since it was ticked.
-        schedule_.finish(place, Told{job->slot, tqz::DevicePushEnd{}});
+        schedule_.finish(place, Told{job->slot, job->address, tqz::DevicePushEnd{}});
         return;
     }
     job->io = std::make_unique<HeldSocketIo>(job->socket);
@@ -152,7 +154,7 @@ void ParallelPush::reap()
             QObject::disconnect(job.read);
             QObject::disconnect(job.closed);
             tcp_.release_device(job.slot);
-            schedule_.finish(job.place, Told{job.slot, job.run->end()});
+            schedule_.finish(job.place, Told{job.slot, job.address, job.run->end()});
             it = jobs_.erase(it);
             again = true;
         }

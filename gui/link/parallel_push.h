@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <QObject>
@@ -24,6 +25,7 @@ class ParallelPush : public QObject {
 public:
     struct Told {
         int slot = 0;
+        std::string address;  // the device's, as the client table held it when it began
         tqz::DevicePushEnd end;
     };
     using TellFn = std::function<void(const Told&)>;

@@ -333,7 +333,7 @@ void SendAllDialog::push_in_parallel(int jobs)
             const tqz::DevicePushEnd& end = told.end;
             tqz::DevicePushResult result;
             result.slot = told.slot;
-            result.address = tqz::client_peer_text(link().clients[static_cast<std::size_t>(told.slot)]);
+            result.address = told.address;
             result.differences = end.differences;
             const std::string step = std::to_string(end.step);
             const std::string cause = end.cause.empty() ? "" : ": " + tqz::escape_text(end.cause);

@@ -113,6 +113,9 @@ void SendAllPushLinkTest::four_at_once_give_six_devices_the_whole_image()
     QTableWidget* results = dialog.results();
     QCOMPARE(column(results, 0), (QStringList{"1", "2", "3", "4", "5", "6"}));
     QCOMPARE(column(results, 2), QStringList(6, QStringLiteral("完了")));  // and the check found nothing
+    for (int row = 0; row < 6; ++row)
+        QCOMPARE(results->item(row, 1)->text().toStdString(),
+                 tqz::client_peer_text(app.link().clients[static_cast<std::size_t>(row + 1)]));
     // Each device received the whole run, then the reads of the check, and nothing else.
     const QStringList first = fleet->devices[0]->frames();
     QCOMPARE(first.size(), kSendAllCommands + tqz::kReadAllSteps);
