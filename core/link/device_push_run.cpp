@@ -10,8 +10,8 @@
 
 namespace tqz {
 
-DevicePushRun::DevicePushRun(ConfigImage& image, const LinkState& base, int slot, LinkIo& io, LinkTrace* trace,
-                             Options options)
+DevicePushRun::DevicePushRun(ConfigImage& image, const LinkState& base, int slot, LinkIo& io,
+                             LinkTrace* trace, Options options)
     : image_(image), slot_(slot), io_(io), trace_(trace), options_(options), link_(base)
 {
     // The program's settings of the link, none of its run-time flags.

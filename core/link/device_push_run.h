@@ -31,9 +31,9 @@ struct DevicePushEnd {
         unread,       // the check could not read `unread` settings back
     };
     How how = How::not_started;
-    bool verifying = false;       // it ended in the check after sending
-    int step = 0;                 // the last step performed
-    std::string cause;            // the link's word ("E3", "Answer が､きません", ...) or the box's text
+    bool verifying = false;  // it ended in the check after sending
+    int step = 0;            // the last step performed
+    std::string cause;       // the link's word ("E3", "Answer が､きません", ...) or the box's text
     std::size_t differences = 0;  // settings the check found different
     int unread = 0;
     std::string note;  // a box of a step that let the run go on ("3秒以上を設定してください。")
@@ -44,9 +44,9 @@ public:
     using Clock = std::chrono::steady_clock;
 
     struct Options {
-        bool fast = true;    // each step as soon as the reply before it has been handled
-        int period_ms = 0;   // otherwise at least this long from one step to the next
-        bool verify = false; // read everything back afterwards and compare it with the image
+        bool fast = true;     // each step as soon as the reply before it has been handled
+        int period_ms = 0;    // otherwise at least this long from one step to the next
+        bool verify = false;  // read everything back afterwards and compare it with the image
     };
 
     // `base`: the program's link state; the run takes its settings (interface, role, client

@@ -98,7 +98,8 @@ private:
     bool completion_waits_ = false;  // the client connected while no dialog was open
     std::array<QPointer<QTcpSocket>, tqz::kClientSlots> slots_{};
     QTcpSocket* awaited_ = nullptr;  // the socket a reply is awaited on
-    std::array<bool, tqz::kClientSlots> held_{};  // read by a push, not dropped here
+    // The device sockets a push reads itself (hold_device): their bytes are not dropped here.
+    std::array<bool, tqz::kClientSlots> held_{};
     tqz::LinkTrace* trace_ = nullptr;
     tqz::PeerAllowList allowed_;  // of the server that listens
 };

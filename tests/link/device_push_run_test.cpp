@@ -97,7 +97,7 @@ TEST(DevicePushRun, FailuresEndTheRunWithWhereAndWhy)
 {
     struct Case {
         const char* name;
-        int fail_at;  // the command answered otherwise
+        int fail_at;        // the command answered otherwise
         const char* reply;  // nullptr: the reply never comes; "": the device closes
         DevicePushEnd::How how;
         int step;

@@ -47,7 +47,8 @@ std::unique_ptr<Fleet> connected_fleet(int count, const std::function<QStringLis
     server.show();
     server.findChild<QPushButton*>(QStringLiteral("connect"))->click();
     for (int i = 0; i < count; ++i) {
-        const QString dir = QString::fromStdString(fleet->env.dir().string()) + QStringLiteral("/device%1").arg(i);
+        const QString dir = QString::fromStdString(fleet->env.dir().string()) +
+                            QStringLiteral("/device%1").arg(i);
         QDir().mkpath(dir);
         QStringList arguments{QStringLiteral("--tcp-connect"), QStringLiteral("127.0.0.1:%1").arg(port)};
         arguments << extra(i);
@@ -151,8 +152,8 @@ void SendAllPushLinkTest::silent_device_fails_alone()
 
     QTableWidget* results = dialog.results();
     QCOMPARE(column(results, 0), (QStringList{"1", "2", "3", "4", "5"}));
-    QCOMPARE(column(results, 2), (QStringList{"完了", "完了", "ステップ 1 で停止: Answer が､きません", "完了",
-                                              "完了"}));
+    QCOMPARE(column(results, 2),
+             (QStringList{"完了", "完了", "ステップ 1 で停止: Answer が､きません", "完了", "完了"}));
     for (int i : {0, 1, 3, 4})
         QCOMPARE(fleet->devices[static_cast<std::size_t>(i)]->frames().size(), kSendAllCommands);
     QCOMPARE(fleet->devices[2]->frames().size(), 1);  // the first title, never answered
