@@ -92,7 +92,9 @@ void DevicePushRun::tick(Clock::time_point now)
     if (result.status == BulkTickStatus::running)
         return;
     if (result.status == BulkTickStatus::stopped) {
-        end_.cause = !link_.last_failure.empty() ? link_.last_failure : box_;
+        end_.cause = device_closed_                ? std::string(kDeviceClosed)
+                     : !link_.last_failure.empty() ? link_.last_failure
+                                                   : box_;
         finish(DevicePushEnd::How::stopped);
         return;
     }
@@ -143,6 +145,7 @@ void DevicePushRun::closed(Clock::time_point now)
 {
     if (ended_)
         return;
+    device_closed_ = true;
     if (!link_.owed.empty())
         take_tcp_reply(*session_, 0);  // the reply it waited for will not come
     // Otherwise the next send fails ("Socket 送信").

@@ -33,11 +33,15 @@ struct DevicePushEnd {
     How how = How::not_started;
     bool verifying = false;  // it ended in the check after sending
     int step = 0;            // the last step performed
-    std::string cause;       // the link's word ("E3", "Answer が､きません", ...) or the box's text
+    // The link's word ("E3", "Answer が､きません", ...), kDeviceClosed, or the box's text.
+    std::string cause;
     std::size_t differences = 0;  // settings the check found different
     int unread = 0;
     std::string note;  // a box of a step that let the run go on ("3秒以上を設定してください。")
 };
+
+// The cause of a run that stopped because the device closed its connection.
+inline constexpr std::string_view kDeviceClosed = "機器が接続を切りました";
 
 class DevicePushRun final : public LinkOutcomes, public Prompter {
 public:
@@ -97,6 +101,7 @@ private:
     BulkRunPlan plan_;
     bool verifying_ = false;
     bool abort_requested_ = false;
+    bool device_closed_ = false;
     bool ended_ = false;
     int last_step_ = 0;
     Clock::time_point next_step_{};

@@ -114,16 +114,20 @@ void ParallelPush::begin(int place)
                             Clock::now());
         reap();
     });
-    // Queued: a write that finds the connection gone may say so inside the send.
-    job->closed = connect(
-        socket, &QTcpSocket::disconnected, this,
-        [this, slot] {
-            if (Job* held = job_of(slot)) {
-                held->run->closed(Clock::now());
-                reap();
-            }
-        },
-        Qt::QueuedConnection);
+    // Told after the signal has returned (a write that finds the connection gone may say so
+    // inside the send), through this object: the link's own handling of the close cuts the
+    // socket's connections.
+    job->closed = connect(socket, &QTcpSocket::disconnected, this, [this, slot] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, slot] {
+                if (Job* held = job_of(slot)) {
+                    held->run->closed(Clock::now());
+                    reap();
+                }
+            },
+            Qt::QueuedConnection);
+    });
     jobs_.push_back(std::move(job));
     run->start(Clock::now());
 }

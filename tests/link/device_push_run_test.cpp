@@ -106,7 +106,7 @@ TEST(DevicePushRun, FailuresEndTheRunWithWhereAndWhy)
     const Case cases[] = {
         {"error reply", 3, "E3\r\n", DevicePushEnd::How::stopped, 3, "E3"},
         {"no reply by the deadline", 2, nullptr, DevicePushEnd::How::stopped, 2, "Answer が､きません"},
-        {"device closes", 4, "", DevicePushEnd::How::stopped, 4, "Answer が､きません"},
+        {"device closes", 4, "", DevicePushEnd::How::stopped, 4, std::string(kDeviceClosed)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

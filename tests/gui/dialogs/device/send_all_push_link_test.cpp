@@ -86,6 +86,7 @@ private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void four_at_once_give_six_devices_the_whole_image();
     void silent_device_fails_alone();
+    void device_that_leaves_fails_alone();
     void abort_ends_every_device_after_its_reply();
 };
 
@@ -158,6 +159,34 @@ void SendAllPushLinkTest::silent_device_fails_alone()
         QCOMPARE(fleet->devices[static_cast<std::size_t>(i)]->frames().size(), kSendAllCommands);
     QCOMPARE(fleet->devices[2]->frames().size(), 1);  // the first title, never answered
     QCOMPARE(fleet->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
+}
+
+// A device whose connection ends half-way stops there, and the others go on to the end.
+void SendAllPushLinkTest::device_that_leaves_fails_alone()
+{
+    auto fleet = connected_fleet(3, [](int i) {
+        return i == 1 ? QStringList{"--delay", "10"} : QStringList{};
+    });
+    QVERIFY(fleet);
+    SendAllDialog dialog(fleet->app->dialogs());
+    dialog.show();
+    dialog.push_jobs()->setValue(3);
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("send_to_all"))->click();
+    QVERIFY(fleet->devices[1]->wait_for_frames(3));
+    fleet->devices[1]->process().kill();
+    QTRY_VERIFY_WITH_TIMEOUT(push_ended(dialog), 60000);
+
+    QTableWidget* results = dialog.results();
+    QCOMPARE(column(results, 0), (QStringList{"1", "2", "3"}));
+    QCOMPARE(results->item(0, 2)->text(), QStringLiteral("完了"));
+    const QString stopped = results->item(1, 2)->text();
+    QVERIFY2(stopped.startsWith(QStringLiteral("ステップ ")) &&
+                 stopped.endsWith(QStringLiteral(" で停止: 機器が接続を切りました")),
+             qPrintable(stopped));
+    QCOMPARE(results->item(2, 2)->text(), QStringLiteral("完了"));
+    QCOMPARE(fleet->devices[0]->frames().size(), kSendAllCommands);
+    QCOMPARE(fleet->devices[2]->frames().size(), kSendAllCommands);
 }
 
 // Devices that answer late: 中止 while they run ends each after the reply it waits for, so
