@@ -37,6 +37,10 @@ inline constexpr std::string_view kKeyShowCompletion = "show_completion";
 // folder, default_backup_folder).
 inline constexpr std::string_view kKeyBackupBeforeSend = "backup_before_send";
 inline constexpr std::string_view kKeyBackupFolder = "backup_folder";
+// "全機器に送信": how many devices are sent to at once (1..16; 1 one after the other).
+inline constexpr std::string_view kKeyPushJobs = "push_jobs";
+inline constexpr int kDefaultPushJobs = 8;
+inline constexpr int kMaxPushJobs = 16;
 
 // The key of byte `byte_index` (0 = most significant, ..3) of host list entry `entry`
 // (0..255): "ip00_0" with its third and fourth characters '0' + entry / 10 and

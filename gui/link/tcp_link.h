@@ -8,6 +8,7 @@
 
 #include "core/model/config_image.h"
 
+class QTcpSocket;
 class SocketWindow;
 
 // The other end of a connection.
@@ -38,4 +39,15 @@ public:
     virtual bool listening() const = 0;
     // The device the client socket is connected to, if it is.
     virtual std::optional<TcpPeer> connected_client() const = 0;
+
+    // Server role, a push that serves several devices at once: the socket of the device in
+    // `slot`, whose bytes the holder reads itself until release_device (the link drops none
+    // of them meanwhile); null when no device holds the slot. A device that leaves is
+    // released with its slot.
+    virtual QTcpSocket* hold_device(int slot)
+    {
+        (void)slot;
+        return nullptr;
+    }
+    virtual void release_device(int slot) { (void)slot; }
 };

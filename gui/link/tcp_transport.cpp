@@ -103,6 +103,23 @@ std::optional<TcpPeer> TcpTransport::device(int slot) const
     return peer_of(slots_[static_cast<std::size_t>(slot)]);
 }
 
+QTcpSocket* TcpTransport::hold_device(int slot)
+{
+    if (slot < 1 || slot > tqz::kMaxServerDevices)
+        return nullptr;
+    QTcpSocket* socket = slots_[static_cast<std::size_t>(slot)];
+    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
+        return nullptr;
+    held_[static_cast<std::size_t>(slot)] = true;
+    return socket;
+}
+
+void TcpTransport::release_device(int slot)
+{
+    if (slot >= 1 && slot <= tqz::kMaxServerDevices)
+        held_[static_cast<std::size_t>(slot)] = false;
+}
+
 int TcpTransport::slot_of(const QTcpSocket* socket) const
 {
     for (int slot = 1; slot < tqz::kClientSlots; ++slot) {
@@ -194,7 +211,7 @@ void TcpTransport::watch_socket(QTcpSocket* socket)
     connect(socket, &QTcpSocket::readyRead, this, [this, watched] {
         // Bytes that belong to no command (none is awaited on this socket) are taken off the
         // socket and dropped, so that they are never read as the reply of a later command.
-        if (watched && watched != awaited_)
+        if (watched && watched != awaited_ && !held_[static_cast<std::size_t>(slot_of(watched))])
             watched->readAll();
     });
 }
@@ -368,6 +385,7 @@ void TcpTransport::close_socket(QTcpSocket* socket)
     }
     if (slot != 0) {
         slots_[static_cast<std::size_t>(slot)] = nullptr;
+        held_[static_cast<std::size_t>(slot)] = false;
         auto& entry = link_.clients[static_cast<std::size_t>(slot)];
         entry.in_use = false;
         entry.address.assign(1, ' ');  // a freed slot holds one space

@@ -52,6 +52,8 @@ public:
     void detach(SocketWindow* window) override;
     bool listening() const override { return server_ != nullptr; }
     std::optional<TcpPeer> connected_client() const override;
+    QTcpSocket* hold_device(int slot) override;
+    void release_device(int slot) override;
 
     quint16 listening_port() const;
     // True while the client socket is connecting (neither connected nor failed yet).
@@ -98,6 +100,8 @@ private:
     bool completion_waits_ = false;  // the client connected while no dialog was open
     std::array<QPointer<QTcpSocket>, tqz::kClientSlots> slots_{};
     QTcpSocket* awaited_ = nullptr;  // the socket a reply is awaited on
+    // The device sockets a push reads itself (hold_device): their bytes are not dropped here.
+    std::array<bool, tqz::kClientSlots> held_{};
     tqz::LinkTrace* trace_ = nullptr;
     tqz::PeerAllowList allowed_;  // of the server that listens
 };

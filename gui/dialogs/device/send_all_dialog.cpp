@@ -1,6 +1,7 @@
 #include "gui/dialogs/device/send_all_dialog.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -16,8 +18,10 @@
 #include "core/link/unheld_values.h"
 #include "core/link/bulk_steps.h"
 #include "core/model/escaped_text.h"
+#include "core/model/preferences.h"
 #include "core/model/settings_compare.h"
 #include "gui/dialogs/fast_choice.h"
+#include "gui/link/parallel_push.h"
 #include "gui/ui/table_fit.h"
 
 namespace {
@@ -90,10 +94,28 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
         devices_->setMaximumHeight(120);
         push_ = make_button(QStringLiteral("send_to_all"), QStringLiteral("全機器に送信"), this);
         connect(push_, &QPushButton::clicked, this, &SendAllDialog::push_to_devices);
+        push_jobs_ = new QSpinBox(this);
+        push_jobs_->setObjectName(QStringLiteral("push_jobs"));
+        push_jobs_->setAccessibleName(QStringLiteral("同時に送る台数"));
+        push_jobs_->setRange(1, tqz::kMaxPushJobs);
+        const std::optional<std::string> jobs = tqz::read_preference(context.preferences.file(),
+                                                                     tqz::kKeyPushJobs);
+        // Nothing stored (or no number): the default; above the range: the most.
+        const int stored = jobs ? tqz::preference_to_int(*jobs) : 0;
+        push_jobs_->setValue(stored >= 1 ? stored : tqz::kDefaultPushJobs);
+        connect(push_jobs_, &QSpinBox::valueChanged, this,
+                [this](int value) { write_preference(tqz::kKeyPushJobs, value); });
+        auto* jobs_label = new QLabel(QStringLiteral("同時に送る台数"), this);
+        jobs_label->setBuddy(push_jobs_);
+        auto* push_row = new QHBoxLayout;
+        push_row->addWidget(jobs_label);
+        push_row->addWidget(push_jobs_);
+        push_row->addStretch(1);
+        push_row->addWidget(push_);
         auto* group = new QGroupBox(QStringLiteral("機器"), this);
         auto* group_layout = new QVBoxLayout(group);
         group_layout->addWidget(devices_);
-        group_layout->addWidget(push_, 0, Qt::AlignRight);
+        group_layout->addLayout(push_row);
         layout->addWidget(group);
         results_ = new QTableWidget(0, 3, this);
         results_->setObjectName(QStringLiteral("results"));
@@ -113,6 +135,8 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
     reset_corner_clicks();
     apply_client_title(QStringLiteral("全項目の設定"));
 }
+
+SendAllDialog::~SendAllDialog() = default;
 
 tqz::BulkRunPlan SendAllDialog::paced(tqz::BulkRunPlan plan) const
 {
@@ -283,6 +307,12 @@ void SendAllDialog::push_to_devices()
     pushing_ = true;
     push_index_ = 0;
     push_results_.clear();
+    if (const int jobs = push_jobs_->value(); jobs > 1) {
+        results_->setRowCount(0);
+        results_->show();
+        push_in_parallel(jobs);
+        return;
+    }
     selected_before_ = link().select_number;
     connected_before_ = link().tcp_connected;
     results_->setRowCount(0);
@@ -320,6 +350,94 @@ void SendAllDialog::device_ended(bool finished, const std::string& stopped_at)
     show_results();
     ++push_index_;
     QTimer::singleShot(0, this, &SendAllDialog::next_device);
+}
+
+void SendAllDialog::push_in_parallel(int jobs)
+{
+    tqz::DevicePushRun::Options options;
+    options.fast = tqz::paces_by_replies(link(), fast_->isChecked());
+    options.period_ms = period(tqz::kSendAllPeriodMs);
+    options.verify = verify_->isChecked();
+    parallel_ = std::make_unique<ParallelPush>(session(), context().tcp, push_slots_, jobs, options);
+    set_close_enabled(false);
+    if (QPushButton* abort = abort_button())
+        abort->setEnabled(true);
+    progress_bar()->setRange(0, static_cast<int>(push_slots_.size()));
+    progress_bar()->setValue(0);
+    parallel_->start(
+        [this](const ParallelPush::Told& told) {
+            const tqz::DevicePushEnd& end = told.end;
+            tqz::DevicePushResult result;
+            result.slot = told.slot;
+            result.address = told.address;
+            result.differences = end.differences;
+            const std::string step = std::to_string(end.step);
+            const std::string cause = end.cause.empty() ? "" : ": " + tqz::escape_text(end.cause);
+            switch (end.how) {
+            case tqz::DevicePushEnd::How::done:
+                result.done = end.differences == 0;
+                if (!end.note.empty() && end.differences == 0)
+                    result.stopped_at = "完了 (" + tqz::escape_text(end.note) + ")";
+                break;
+            case tqz::DevicePushEnd::How::stopped:
+                result.stopped_at = std::string(end.verifying ? "確認の" : "") + "ステップ " + step +
+                                    " で停止" + cause;
+                break;
+            case tqz::DevicePushEnd::How::aborted:
+                result.stopped_at = "ステップ " + step + " で中止";
+                break;
+            case tqz::DevicePushEnd::How::not_started:
+                result.stopped_at = end.verifying ? "確認できませんでした" : "開始できませんでした";
+                break;
+            case tqz::DevicePushEnd::How::unread:
+                result.stopped_at = std::to_string(end.unread) + " 項目を読めませんでした";
+                break;
+            }
+            push_results_.push_back(std::move(result));
+            progress_bar()->setValue(static_cast<int>(push_results_.size()));
+            show_results();
+        },
+        [this] { QTimer::singleShot(0, this, &SendAllDialog::parallel_ended); });
+}
+
+// Everything ended: the dialog as after a push one device after the other.
+void SendAllDialog::parallel_ended()
+{
+    parallel_.reset();
+    pushing_ = false;
+    progress_bar()->setValue(0);
+    if (QPushButton* abort = abort_button())
+        abort->setEnabled(false);
+    set_close_enabled(true);
+    fill_devices();
+}
+
+void SendAllDialog::abort_bulk()
+{
+    if (parallel_ && parallel_->running()) {
+        if (QPushButton* abort = abort_button())
+            abort->setEnabled(false);  // taken: each device ends after the reply it waits for
+        parallel_->abort();
+        return;
+    }
+    SettingsDialog::abort_bulk();
+}
+
+void SendAllDialog::reject()
+{
+    if (parallel_)
+        return;  // Close is disabled while the devices are sent to
+    SettingsDialog::reject();
+}
+
+void SendAllDialog::closeEvent(QCloseEvent* event)
+{
+    if (parallel_) {
+        event->ignore();
+        abort_bulk();
+        return;
+    }
+    SettingsDialog::closeEvent(event);
 }
 
 void SendAllDialog::show_results()

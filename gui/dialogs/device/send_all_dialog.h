@@ -7,7 +7,8 @@
 // everything back after the last step (into a scratch image) and shows the settings the
 // device holds otherwise in a table, the dialog staying open; in the server role "全機器に送信"
 // sends to every ticked device of the list in turn, each a run of its own (and its check),
-// and shows one line of result per device.
+// and shows one line of result per device; "同時に送る台数" above 1 serves that many at once,
+// each with its own run and reply deadline, the lines in slot order.
 //
 // "送信前にバックアップ" (on unless the preferences say otherwise) makes 設定 read the device
 // into a new file of the backups' folder first (BackupRun); only once that file is written
@@ -27,23 +28,32 @@
 #include "gui/dialogs/settings_dialog.h"
 #include "core/link/device_push.h"
 
+class ParallelPush;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QSpinBox;
 class QTableWidget;
 
 class SendAllDialog : public SettingsDialog {
     Q_OBJECT
 public:
     explicit SendAllDialog(const DialogContext& context, QWidget* parent = nullptr);
+    ~SendAllDialog() override;
 
     DifferenceTable* differences() const { return differences_; }
     QTableWidget* results() const { return results_; }
     QListWidget* devices() const { return devices_; }
+    // "同時に送る台数": the devices "全機器に送信" serves at once (the server role only).
+    QSpinBox* push_jobs() const { return push_jobs_; }
+
+    void abort_bulk() override;
+    void reject() override;
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void bulk_finished() override;
     void bulk_stopped(int last_step) override;
 
@@ -54,6 +64,8 @@ private:
     void start_verify();
     void verified();
     void push_to_devices();
+    void push_in_parallel(int jobs);
+    void parallel_ended();
     void next_device();
     void device_ended(bool finished, const std::string& stopped_at);
     void fill_devices();
@@ -79,6 +91,7 @@ private:
     QCheckBox* verify_ = nullptr;
     QPushButton* push_ = nullptr;
     QListWidget* devices_ = nullptr;
+    QSpinBox* push_jobs_ = nullptr;
     QTableWidget* results_ = nullptr;
     DifferenceTable* differences_ = nullptr;
     QLabel* summary_ = nullptr;
@@ -102,4 +115,6 @@ private:
     int selected_before_ = 0;
     int connected_before_ = 0;
     std::vector<tqz::DevicePushResult> push_results_;
+    // More than one device at a time: the push on the event loop.
+    std::unique_ptr<ParallelPush> parallel_;
 };

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -746,6 +747,7 @@ void TcpLinkTest::send_all_to_every_device()
 
     SendAllDialog dialog(app->dialogs());
     dialog.show();
+    dialog.push_jobs()->setValue(1);  // one after the other
     dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
     dialog.findChild<QPushButton*>(QStringLiteral("send_to_all"))->click();
     QTableWidget* results = dialog.results();

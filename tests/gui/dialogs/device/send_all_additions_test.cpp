@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTest>
 
@@ -13,6 +14,7 @@
 #include "dialog_fixture.h"
 #include "gui/dialogs/device/send_all_dialog.h"
 #include "core/link/bulk_steps.h"
+#include "core/model/preferences.h"
 
 namespace {
 
@@ -44,6 +46,7 @@ private slots:
     void check_after_sending_finds_a_value_the_device_kept();
     void check_after_sending_that_agrees_says_so();
     void push_reports_every_ticked_device();
+    void devices_at_once_is_kept_in_the_preferences();
 };
 
 void SendAllAdditionsTest::check_after_sending_finds_a_value_the_device_kept()
@@ -112,6 +115,7 @@ void SendAllAdditionsTest::push_reports_every_ticked_device()
     QVERIFY(devices);
     QCOMPARE(devices->count(), 4);
     devices->item(2)->setCheckState(Qt::Unchecked);
+    dialog.push_jobs()->setValue(1);  // one after the other
     dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
     dialog.findChild<QPushButton*>(QStringLiteral("send_to_all"))->click();
 
@@ -136,6 +140,33 @@ void SendAllAdditionsTest::push_reports_every_ticked_device()
     QCOMPARE(per_slot, (std::vector<int>{0, int(kSendAllCommands), 3, 0, int(kSendAllCommands)}));
     QCOMPARE(f.link.select_number, 2);
     QVERIFY(dialog.isVisible());
+}
+
+// "同時に送る台数": 8 until the operator chooses, then the choice at every opening; a value in
+// the file that is out of range opens in range.
+void SendAllAdditionsTest::devices_at_once_is_kept_in_the_preferences()
+{
+    DialogFixture f;
+    f.use_tcp();
+    f.link.client_server = 1;
+    {
+        SendAllDialog dialog(f.context);
+        QSpinBox* jobs = dialog.push_jobs();
+        QVERIFY(jobs);
+        QCOMPARE(jobs->accessibleName(), QStringLiteral("同時に送る台数"));
+        QCOMPARE(jobs->value(), 8);
+        QCOMPARE(jobs->minimum(), 1);
+        jobs->setValue(3);
+    }
+    QCOMPARE(tqz::read_preference(f.preferences_file(), "push_jobs"), std::string("3"));
+    {
+        SendAllDialog dialog(f.context);
+        QCOMPARE(dialog.push_jobs()->value(), 3);
+    }
+    QVERIFY(tqz::write_preference(f.preferences_file(), "push_jobs", "99").ok);
+    SendAllDialog dialog(f.context);
+    QCOMPARE(dialog.push_jobs()->value(), dialog.push_jobs()->maximum());
+    QCOMPARE(f.ui.texts(), std::vector<std::string>{});
 }
 
 QTEST_MAIN(SendAllAdditionsTest)

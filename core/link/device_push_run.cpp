@@ -1,0 +1,182 @@
+#include "core/link/device_push_run.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/link/bulk_steps.h"
+#include "core/link/command_link.h"
+#include "core/model/config_image.h"
+#include "core/model/settings_compare.h"
+
+namespace tqz {
+
+DevicePushRun::DevicePushRun(ConfigImage& image, const LinkState& base, int slot, LinkIo& io,
+                             LinkTrace* trace, Options options)
+    : image_(image), slot_(slot), io_(io), trace_(trace), options_(options), link_(base)
+{
+    // The program's settings of the link, none of its run-time flags.
+    link_.select_number = slot_;
+    link_.tcp_connected = 1;
+    link_.tcp_reply_later = 1;
+    link_.bulk_busy = 0;
+    link_.glyph_bulk = 0;
+    link_.expect_reply = 0;
+    link_.ack_received = 0;
+    link_.reply_error = 0;
+    link_.bulk_error = 0;
+    link_.owed.clear();
+    link_.socket_line.clear();
+    link_.socket_line_pending = 0;
+}
+
+DevicePushRun::~DevicePushRun() = default;
+
+void DevicePushRun::start(Clock::time_point now)
+{
+    begin(false, now);
+}
+
+void DevicePushRun::begin(bool verifying, Clock::time_point now)
+{
+    verifying_ = verifying;
+    ConfigImage* image = &image_;
+    if (verifying) {
+        // What the read does not bring keeps the defaults, so that it shows as a difference.
+        scratch_ = std::make_unique<ConfigImage>();
+        LinkState unused;
+        reset_config_image(*scratch_, unused);
+        image = scratch_.get();
+    }
+    session_ = std::make_unique<Session>(Session{*image, link_, io_, *this, trace_, this});
+    plan_ = verifying ? read_all_plan() : send_all_plan();
+    plan_.paced_by_replies = options_.fast;
+    last_step_ = 0;
+    if (start_bulk_run(*session_, false, true) != BulkStart::started) {
+        end_.cause = box_;
+        finish(DevicePushEnd::How::not_started);
+        return;
+    }
+    // A device that does not answer one step answers none of the next.
+    link_.bulk_stops_at_no_answer = 1;
+    next_step_ = now;
+    advance(now);
+}
+
+bool DevicePushRun::due(Clock::time_point now) const
+{
+    if (ended_ || !link_.owed.empty())
+        return false;
+    return now >= next_step_ || link_.reply_error != 0 || link_.bulk_error != 0 || abort_requested_;
+}
+
+void DevicePushRun::advance(Clock::time_point now)
+{
+    if (ended_)
+        return;
+    tcp_reply_overdue(*session_, now);  // fails the owed reply; the run stops at its next tick
+    while (due(now))
+        tick(now);
+}
+
+void DevicePushRun::tick(Clock::time_point now)
+{
+    if (abort_requested_) {
+        if (abort_bulk_run(link_))
+            finish(DevicePushEnd::How::aborted);
+        return;
+    }
+    const BulkTickResult result = bulk_run_tick(*session_, plan_);
+    if (result.step != 0)
+        last_step_ = result.step;
+    next_step_ = now + std::chrono::milliseconds(options_.fast ? 0 : options_.period_ms);
+    if (result.status == BulkTickStatus::running)
+        return;
+    if (result.status == BulkTickStatus::stopped) {
+        end_.cause = device_closed_                ? std::string(kDeviceClosed)
+                     : !link_.last_failure.empty() ? link_.last_failure
+                                                   : box_;
+        finish(DevicePushEnd::How::stopped);
+        return;
+    }
+    if (!verifying_) {
+        end_.note = box_;  // a box that let the run go on
+        if (options_.verify) {
+            begin(true, now);
+            return;
+        }
+        finish(DevicePushEnd::How::done);
+        return;
+    }
+    // A read that brought nothing leaves the default in its place: such a check proves nothing.
+    if (link_.failed_reads > 0) {
+        end_.unread = link_.failed_reads;
+        finish(DevicePushEnd::How::unread);
+        return;
+    }
+    end_.differences = compare_settings(image_, *scratch_, ComparedSettings::read_back).size();
+    finish(DevicePushEnd::How::done);
+}
+
+void DevicePushRun::finish(DevicePushEnd::How how)
+{
+    end_.how = how;
+    end_.verifying = verifying_;
+    end_.step = last_step_;
+    ended_ = true;
+    link_.bulk_busy = 0;
+    link_.owed.clear();
+    scratch_.reset();
+}
+
+void DevicePushRun::received(std::string_view bytes, Clock::time_point now)
+{
+    // One receive at a time through the reply route, as the socket's buffer holds them.
+    while (!ended_ && !bytes.empty()) {
+        const std::size_t count = std::min(bytes.size(), link_.socket_rx.size());
+        link_.socket_rx.fill(0);
+        std::memcpy(link_.socket_rx.data(), bytes.data(), count);
+        bytes.remove_prefix(count);
+        take_tcp_reply(*session_, static_cast<long>(count));
+    }
+    advance(now);
+}
+
+void DevicePushRun::closed(Clock::time_point now)
+{
+    if (ended_)
+        return;
+    device_closed_ = true;
+    if (!link_.owed.empty())
+        take_tcp_reply(*session_, 0);  // the reply it waited for will not come
+    // Otherwise the next send fails ("Socket 送信").
+    advance(now);
+}
+
+void DevicePushRun::abort(Clock::time_point now)
+{
+    abort_requested_ = true;
+    advance(now);
+}
+
+std::optional<DevicePushRun::Clock::time_point> DevicePushRun::wake_at() const
+{
+    if (ended_)
+        return std::nullopt;
+    if (!link_.owed.empty())
+        return link_.tcp_reply_deadline;
+    return next_step_;
+}
+
+void DevicePushRun::failed(const LinkFailure& failure)
+{
+    if (box_.empty())
+        box_ = failure.text;
+}
+
+void DevicePushRun::message(std::string_view, std::string_view text, BoxIcon, bool)
+{
+    if (box_.empty())
+        box_.assign(text);
+}
+
+}  // namespace tqz
