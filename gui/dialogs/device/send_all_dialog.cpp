@@ -1,5 +1,7 @@
 #include "gui/dialogs/device/send_all_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -327,6 +329,7 @@ void SendAllDialog::next_device()
         link().select_number = selected_before_;
         link().tcp_connected = connected_before_;
         fill_devices();
+        show_push_outcome(false);
         return;
     }
     // Each device in turn is the selected one, connected as it is (it holds a slot).
@@ -359,6 +362,7 @@ void SendAllDialog::push_in_parallel(int jobs)
     options.period_ms = period(tqz::kSendAllPeriodMs);
     options.verify = verify_->isChecked();
     parallel_ = std::make_unique<ParallelPush>(session(), context().tcp, push_slots_, jobs, options);
+    parallel_aborted_ = false;
     set_close_enabled(false);
     if (QPushButton* abort = abort_button())
         abort->setEnabled(true);
@@ -410,6 +414,17 @@ void SendAllDialog::parallel_ended()
         abort->setEnabled(false);
     set_close_enabled(true);
     fill_devices();
+    show_push_outcome(parallel_aborted_);
+}
+
+void SendAllDialog::show_push_outcome(bool aborted)
+{
+    const auto done = std::count_if(push_results_.begin(), push_results_.end(),
+                                    [](const tqz::DevicePushResult& result) { return result.done; });
+    QString text = QStringLiteral("全機器に送信: %1 台中 %2 台完了").arg(push_slots_.size()).arg(done);
+    if (aborted)
+        text += QStringLiteral(" (中止)");
+    set_bulk_outcome(text);
 }
 
 void SendAllDialog::abort_bulk()
@@ -417,6 +432,7 @@ void SendAllDialog::abort_bulk()
     if (parallel_ && parallel_->running()) {
         if (QPushButton* abort = abort_button())
             abort->setEnabled(false);  // taken: each device ends after the reply it waits for
+        parallel_aborted_ = true;
         parallel_->abort();
         return;
     }

@@ -66,6 +66,8 @@ private:
     void push_to_devices();
     void push_in_parallel(int jobs);
     void parallel_ended();
+    // The status bar after a push: "全機器に送信: 6 台中 5 台完了" (" (中止)" when it was ended).
+    void show_push_outcome(bool aborted);
     void next_device();
     void device_ended(bool finished, const std::string& stopped_at);
     void fill_devices();
@@ -117,4 +119,5 @@ private:
     std::vector<tqz::DevicePushResult> push_results_;
     // More than one device at a time: the push on the event loop.
     std::unique_ptr<ParallelPush> parallel_;
+    bool parallel_aborted_ = false;
 };

@@ -128,6 +128,7 @@ void SendAllAdditionsTest::push_reports_every_ticked_device()
     QCOMPARE(results->item(1, 2)->text(), QStringLiteral("ステップ 3 で停止: E3"));
     QCOMPARE(results->item(2, 1)->text(), QStringLiteral("10.0.0.4"));
     QCOMPARE(results->item(2, 2)->text(), QStringLiteral("完了"));
+    QTRY_COMPARE(dialog.bulk_outcome(), QStringLiteral("全機器に送信: 3 台中 2 台完了"));
     // All rows and columns show without scrolling.
     QTRY_VERIFY(results->viewport()->height() >= results->rowViewportPosition(2) + results->rowHeight(2));
     QVERIFY(results->viewport()->width() >=

@@ -158,6 +158,7 @@ void SendAllPushLinkTest::silent_device_fails_alone()
     for (int i : {0, 1, 3, 4})
         QCOMPARE(fleet->devices[static_cast<std::size_t>(i)]->frames().size(), kSendAllCommands);
     QCOMPARE(fleet->devices[2]->frames().size(), 1);  // the first title, never answered
+    QCOMPARE(dialog.bulk_outcome(), QStringLiteral("全機器に送信: 5 台中 4 台完了"));
     QCOMPARE(fleet->env.ui->texts(), std::vector<std::string>{"本機が自動切換えでない事を確認してください"});
 }
 
@@ -217,6 +218,7 @@ void SendAllPushLinkTest::abort_ends_every_device_after_its_reply()
     }
     QCOMPARE(fleet->devices[2]->frames().size(), 0);
     QCOMPARE(fleet->devices[3]->frames().size(), 0);
+    QCOMPARE(dialog.bulk_outcome(), QStringLiteral("全機器に送信: 4 台中 0 台完了 (中止)"));
 }
 
 QTEST_MAIN(SendAllPushLinkTest)
