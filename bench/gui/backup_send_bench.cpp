@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/model/preferences.h"
 #include "event_wait.h"
 #include "gui/dialogs/device/send_all_dialog.h"
@@ -50,10 +52,7 @@ void report(const char* name, std::vector<double> ms)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<QApplication> application = make_bench_application(argc, argv);
     const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
 
     SimClient client;

@@ -8,11 +8,10 @@
 // processor time the program takes. Target: 256 large glyphs registered in under 3 s.
 //
 //     gui_glyph_bench [--fast-runs-only] [benchmark options]
-#include <sys/resource.h>
-
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include <benchmark/benchmark.h>
 
@@ -20,11 +19,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTimer>
 
+#include "bench_support.h"
 #include "dialog_fixture.h"
 #include "sim_client.h"
 #include "gui/glyphs/glyph_editor_dialog.h"
@@ -101,14 +99,6 @@ void BM_ListPageSwitch(benchmark::State& state)
 }
 BENCHMARK(BM_ListPageSwitch)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 const char* size_name(tqz::GlyphSize size)
 {
     return size == tqz::GlyphSize::large ? "large" : size == tqz::GlyphSize::medium ? "medium" : "small";
@@ -118,18 +108,7 @@ const char* size_name(tqz::GlyphSize size)
 // QTest::qWaitFor would sleep 10 ms between its passes.
 bool wait_until(const std::function<bool()>& done, int timeout_ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || timer.elapsed() > timeout_ms)
-            loop.quit();
-    });
-    poll.start(20);
-    if (!done())
-        loop.exec();
-    return done();
+    return loop_until(done, timeout_ms, 20);
 }
 
 // One run of the list: the press, then the event loop until the run has ended.
@@ -195,8 +174,6 @@ int measure_fast_runs()
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     bool fast_runs_only = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--fast-runs-only") == 0) {
@@ -207,8 +184,7 @@ int main(int argc, char** argv)
             break;
         }
     }
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<QApplication> app = make_bench_application(argc, argv);
     if (!fast_runs_only) {
         benchmark::Initialize(&argc, argv);
         benchmark::RunSpecifiedBenchmarks();

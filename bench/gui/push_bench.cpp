@@ -8,62 +8,26 @@
 #include <sys/resource.h>
 
 #include <cstdio>
-#include <deque>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
-#include <QTcpServer>
-#include <QTemporaryDir>
-#include <QTimer>
 
+#include "bench_support.h"
 #include "core/link/device_push.h"
 #include "core/model/preferences.h"
 #include "gui/app/application.h"
 #include "gui/dialogs/device/send_all_dialog.h"
 #include "gui/link/tcp_server_dialog.h"
-#include "gui/ui/user_interface.h"
+#include "test_environment.h"
 
 namespace {
-
-// Answers Yes to the push's question and keeps the texts of every box.
-class BenchUserInterface : public UserInterface {
-public:
-    void message(std::string_view, std::string_view text, tqz::BoxIcon, bool) override
-    {
-        texts.emplace_back(text);
-    }
-    bool ask(std::string_view, std::string_view text) override
-    {
-        texts.emplace_back(text);
-        return true;
-    }
-    std::optional<QString> choose_open_file(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> choose_save_file(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-    std::deque<std::string> texts;
-};
-
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 long peak_rss_kib()
 {
@@ -75,48 +39,19 @@ long peak_rss_kib()
 // Runs the event loop until `done` (checked every millisecond) or `timeout_ms`.
 bool wait_until(const std::function<bool()>& done, int timeout_ms)
 {
-    const QDeadlineTimer deadline(timeout_ms);
-    QEventLoop loop;
-    QTimer poll;
-    poll.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(1);
-    if (!done())
-        loop.exec();
-    return done();
-}
-
-quint16 free_port()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
+    return loop_until(done, timeout_ms, 1, Qt::PreciseTimer);
 }
 
 int bench_devices(int devices, const QString& sim_path)
 {
-    QTemporaryDir temp;
-    const QDir root(temp.path());
-    root.mkpath(QStringLiteral("config"));
-    root.mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")).toLocal8Bit());
-    const std::filesystem::path prefs = std::filesystem::path(
-                                            root.filePath(QStringLiteral("config")).toStdString()) /
-                                        std::string(tqz::kPreferencesFileName);
-    const quint16 port = free_port();
-    tqz::write_preference(prefs, tqz::kKeyInterface, "1");
-    tqz::write_preference(prefs, tqz::kKeyClientServer, "1");
-    tqz::write_preference(prefs, tqz::kKeyPortNumber, std::to_string(port));
-
-    auto owned = std::make_unique<BenchUserInterface>();
-    BenchUserInterface& ui = *owned;
-    Application app(std::move(owned));
+    // Boxes go to the recording interface, which answers Yes to the push's question.
+    TestEnvironment env;
+    const quint16 port = free_tcp_port();
+    env.preference(std::string(tqz::kKeyInterface), "1");
+    env.preference(std::string(tqz::kKeyClientServer), "1");
+    env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    const std::unique_ptr<Application> owned = env.make_application();
+    Application& app = *owned;
     if (!app.start()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
@@ -161,7 +96,7 @@ int bench_devices(int devices, const QString& sim_path)
         failed |= ended && done == devices ? 0 : 1;
         dialog.done(2);
     }
-    for (const std::string& text : ui.texts) {
+    for (const std::string& text : env.ui->texts()) {
         if (text != "本機が自動切換えでない事を確認してください")
             std::printf("  box: %s\n", text.c_str());
     }
@@ -174,10 +109,7 @@ int bench_devices(int devices, const QString& sim_path)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<QApplication> application = make_bench_application(argc, argv);
     std::vector<int> counts;
     for (int i = 1; i < argc; ++i)
         counts.push_back(std::atoi(argv[i]));

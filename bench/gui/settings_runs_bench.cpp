@@ -8,90 +8,33 @@
 // or a pseudo-terminal (RS-485, slave address 5).
 //
 //     settings_runs_bench [tcp|pty|both]      (default both; about 3 minutes per link)
-#include <sys/resource.h>
-
-#include <chrono>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <QApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTimer>
 
+#include "bench_support.h"
+#include "core/link/bulk_steps.h"
+#include "core/model/preferences.h"
+#include "core/model/settings_file.h"
 #include "gui/app/application.h"
 #include "gui/dialogs/device/read_settings_dialog.h"
 #include "gui/dialogs/device/send_all_dialog.h"
-#include "core/link/bulk_steps.h"
 #include "gui/link/tcp_client_dialog.h"
-#include "core/model/preferences.h"
-#include "core/model/settings_file.h"
-#include "gui/ui/user_interface.h"
+#include "test_environment.h"
 
 namespace {
-
-// Answers Yes to the run's question and keeps the texts of every box.
-class BenchUserInterface : public UserInterface {
-public:
-    void message(std::string_view, std::string_view text, tqz::BoxIcon, bool) override
-    {
-        texts.emplace_back(text);
-    }
-    bool ask(std::string_view, std::string_view text) override
-    {
-        texts.emplace_back(text);
-        return true;
-    }
-    std::optional<QString> choose_open_file(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> choose_save_file(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-
-    bool seen(std::string_view text) const
-    {
-        for (const std::string& shown : texts) {
-            if (shown == text)
-                return true;
-        }
-        return false;
-    }
-
-    std::deque<std::string> texts;
-};
-
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 // Runs the event loop, as the program's own would, until `done` or `timeout_ms`; polls `done`
 // every 100 ms only, so that the wait adds next to nothing to the processor time measured.
 bool wait_until(const std::function<bool()>& done, int timeout_ms)
 {
-    const QDeadlineTimer deadline(timeout_ms);
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || deadline.hasExpired())
-            loop.quit();
-    });
-    poll.start(100);
-    if (!done())
-        loop.exec();
-    return done();
+    return loop_until(done, timeout_ms, 100);
 }
 
 // A configuration with every title, every schedule day and the single settings filled.
@@ -152,24 +95,12 @@ void report(const char* run, const char* link, int steps, int period_ms, const F
 // The simulator, the program linked to it, and both runs.
 int bench_link(bool tcp, const QString& sim_path)
 {
-    QTemporaryDir temp;
-    const QDir root(temp.path());
-    root.mkpath(QStringLiteral("config"));
-    root.mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", root.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", root.filePath(QStringLiteral("runtime")).toLocal8Bit());
-    const std::filesystem::path prefs = std::filesystem::path(
-                                            root.filePath(QStringLiteral("config")).toStdString()) /
-                                        std::string(tqz::kPreferencesFileName);
-    const auto preference = [&prefs](std::string_view key, const std::string& value) {
-        tqz::write_preference(prefs, key, value);
-    };
+    // Boxes go to the recording interface, which answers Yes to the run's question.
+    TestEnvironment env;
 
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const QString pty = root.filePath(QStringLiteral("com1"));
+    const QString pty = QString::fromStdString((env.dir() / "com1").string());
     sim.start(sim_path, tcp ? QStringList{QStringLiteral("--tcp-listen"), QStringLiteral("0")}
                             : QStringList{QStringLiteral("--pty"), pty, QStringLiteral("--address"),
                                           QStringLiteral("5")});
@@ -178,27 +109,14 @@ int bench_link(bool tcp, const QString& sim_path)
         return 1;
     }
     const QString first = QString::fromLocal8Bit(sim.readLine()).trimmed();
-    if (tcp) {
-        const QString port = first.section(QLatin1Char(':'), -1);
-        preference(tqz::kKeyInterface, "1");
-        preference(tqz::kKeyClientServer, "0");
-        preference(tqz::kKeyListCount, "1");
-        const int bytes[4] = {127, 0, 0, 1};
-        for (int byte = 0; byte < 4; ++byte)
-            preference(tqz::host_key(0, byte), std::to_string(bytes[byte]));
-        preference(tqz::kKeySelectNumber, "0");
-        preference(tqz::kKeyPortNumber, port.toStdString());
-    } else {
-        preference(tqz::kKeyInterface, "0");
-        preference(tqz::kKeyComPort, "0");
-        preference(tqz::kKeyRsControl, "1");
-        preference("com1_device", pty.toStdString());
-    }
-    preference(tqz::kKeyBackupBeforeSend, "0");  // the send alone
+    // Either leaves the send-all dialog's backup unticked: the send alone.
+    if (tcp)
+        env.use_loopback_client(first.section(QLatin1Char(':'), -1).toInt());
+    else
+        env.use_serial(pty.toStdString(), 1);
 
-    auto owned = std::make_unique<BenchUserInterface>();
-    BenchUserInterface& ui = *owned;
-    Application app(std::move(owned));
+    const std::unique_ptr<Application> owned = env.make_application();
+    Application& app = *owned;
     if (!app.start()) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
@@ -206,7 +124,7 @@ int bench_link(bool tcp, const QString& sim_path)
     if (tcp) {
         TcpClientDialog dialog(app.dialogs());
         dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
-        if (!wait_until([&] { return ui.seen("Socket 接続 OK"); }, 10000)) {
+        if (!wait_until([&] { return env.ui->count("Socket 接続 OK") > 0; }, 10000)) {
             std::fprintf(stderr, "no connection to the simulator\n");
             return 1;
         }
@@ -214,7 +132,7 @@ int bench_link(bool tcp, const QString& sim_path)
     } else {
         app.link().target_address = 5;
     }
-    const std::filesystem::path file = std::filesystem::path(temp.path().toStdString()) / "bench.dat";
+    const std::filesystem::path file = env.dir() / "bench.dat";
     write_settings(file);
     tqz::read_settings_file(app.image(), file);
 
@@ -224,7 +142,7 @@ int bench_link(bool tcp, const QString& sim_path)
     wait_until([] { return false; }, 1000);  // the last acknowledgement
     report("read-all", name, tqz::kReadAllSteps, tqz::kReadAllPeriodMs,
            measure<ReadSettingsDialog>(app, "read"));
-    for (const std::string& text : ui.texts) {
+    for (const std::string& text : env.ui->texts()) {
         if (text != "本機が自動切換えでない事を確認してください" && text != "Success" &&
             text != "Socket ＯＫ" && text != "Socket 接続 OK")
             std::printf("  box: %s\n", text.c_str());
@@ -238,10 +156,7 @@ int bench_link(bool tcp, const QString& sim_path)
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    const std::unique_ptr<QApplication> application = make_bench_application(argc, argv);
     const std::string which = argc > 1 ? argv[1] : "both";
     if (which != "tcp" && which != "pty" && which != "both") {
         std::fprintf(stderr, "usage: settings_runs_bench [tcp|pty|both]\n");

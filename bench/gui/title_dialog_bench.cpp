@@ -8,84 +8,36 @@
 //      target: under 2 s).
 //
 // Usage: title_dialog_bench [--open-only|--fast-only]   (QT_QPA_PLATFORM=offscreen or Xvfb)
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
+#include "bench_support.h"
 #include "gui/app/app_font.h"
 #include "gui/app/application.h"
 #include "gui/app/command_ids.h"
 #include "gui/app/main_window.h"
-#include "gui/app/preferences_location.h"
 #include "gui/dialogs/pages/title_dialog.h"
 #include "gui/link/tcp_client_dialog.h"
 #include "core/model/preferences.h"
-#include "gui/ui/user_interface.h"
+#include "test_environment.h"
 
 namespace {
-
-// Answers every question with Yes and keeps the texts of the boxes.
-class SilentUserInterface : public UserInterface {
-public:
-    void message(std::string_view, std::string_view text, tqz::BoxIcon, bool) override
-    {
-        texts.emplace_back(text);
-    }
-    bool ask(std::string_view, std::string_view text) override
-    {
-        texts.emplace_back(text);
-        return true;
-    }
-    std::optional<QString> choose_open_file(const QString&, const QString&) override { return std::nullopt; }
-    std::optional<QString> choose_save_file(const QString&, const QString&, const QString&) override
-    {
-        return std::nullopt;
-    }
-
-    bool has(std::string_view text) const
-    {
-        return std::find(texts.begin(), texts.end(), text) != texts.end();
-    }
-    std::vector<std::string> texts;
-};
-
-double cpu_seconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Runs the event loop (sleeping in it, as the program does) until `done`.
 bool wait_until(const std::function<bool()>& done, int timeout_ms)
 {
-    QElapsedTimer timer;
-    timer.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || timer.elapsed() > timeout_ms)
-            loop.quit();
-    });
-    poll.start(20);
-    if (!done())
-        loop.exec();
-    return done();
+    return loop_until(done, timeout_ms, 20);
 }
 
 // Every title full: 28 different kanji of JIS level 1 (Shift-JIS 0x889F onwards).
@@ -186,7 +138,7 @@ bool measure_fast_run(Application& app, const QString& log_dir)
     return true;
 }
 
-int measure_run(Application& app, SilentUserInterface& ui, const QString& log_dir, bool fast_only)
+int measure_run(Application& app, const RecordingUserInterface& ui, const QString& log_dir, bool fast_only)
 {
 #ifndef TQZ_SIM_PATH
     std::printf("all-titles run: built without the simulator\n");
@@ -205,7 +157,7 @@ int measure_run(Application& app, SilentUserInterface& ui, const QString& log_di
         TcpClientDialog dialog(app.dialogs());
         dialog.show();
         dialog.findChild<QPushButton*>(QStringLiteral("connect"))->click();
-        if (!wait_until([&] { return ui.has("Socket 接続 OK"); }, 10000)) {
+        if (!wait_until([&] { return ui.count("Socket 接続 OK") > 0; }, 10000)) {
             std::printf("all-titles run: no connection to the simulator on port %d\n", port);
             return 1;
         }
@@ -246,37 +198,24 @@ int measure_run(Application& app, SilentUserInterface& ui, const QString& log_di
 
 int main(int argc, char* argv[])
 {
-    QTemporaryDir dir;
-    QDir(dir.path()).mkpath(QStringLiteral("config"));
-    QDir(dir.path()).mkpath(QStringLiteral("runtime"));
-    QFile::setPermissions(dir.filePath(QStringLiteral("runtime")),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_CONFIG_HOME", dir.filePath(QStringLiteral("config")).toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("runtime")).toLocal8Bit());
-
+    TestEnvironment env;
     QApplication qt(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     apply_application_font();
     const bool open_only = argc > 1 && std::string(argv[1]) == "--open-only";
     const bool fast_only = argc > 1 && std::string(argv[1]) == "--fast-only";
 
-    // The TCP/IP client role with the loopback host, so that no serial port is opened.
-    const std::filesystem::path preferences = preferences_file_path();
-    tqz::write_preference(preferences, tqz::kKeyInterface, "1");
-    tqz::write_preference(preferences, tqz::kKeyClientServer, "0");
-    tqz::write_preference(preferences, tqz::kKeyListCount, "1");
-    const int bytes[4] = {127, 0, 0, 1};
-    for (int byte = 0; byte < 4; ++byte)
-        tqz::write_preference(preferences, tqz::host_key(0, byte), std::to_string(bytes[byte]));
-    tqz::write_preference(preferences, tqz::kKeySelectNumber, "0");
+    // The TCP/IP client role with the loopback host, so that no serial port is opened; the
+    // port is the simulator's, once it listens.
+    env.use_loopback_client(0);
 
-    auto owned_ui = std::make_unique<SilentUserInterface>();
-    SilentUserInterface& ui = *owned_ui;
-    Application app(std::move(owned_ui));
+    // Boxes go to the recording interface, which answers every question with Yes.
+    const std::unique_ptr<Application> owned = env.make_application();
+    Application& app = *owned;
     if (!app.start())
         return 1;
     measure_opening(app);
     if (open_only)
         return 0;
-    return measure_run(app, ui, dir.path(), fast_only);
+    return measure_run(app, *env.ui, QString::fromStdString(env.dir().string()), fast_only);
 }

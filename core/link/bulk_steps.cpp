@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string_view>
+#include <utility>
 
 #include "core/link/command_link.h"
 #include "core/link/commands.h"
@@ -109,6 +110,19 @@ BulkRunPlan read_all_plan()
     plan.reads_from_device = true;
     plan.perform_step = [](Session& s, int step) { send_command(s, read_all_command(step)); };
     return plan;
+}
+
+void read_mac_address_first(BulkRunPlan& plan)
+{
+    plan.perform_step = [read = std::move(plan.perform_step)](Session& s, int step) {
+        if (step == 1)
+            send_command(s, mac_address_read_command());
+        else
+            read(s, step - 1);
+    };
+    plan.step_count += 1;
+    plan.percent_divisor = plan.step_count;
+    plan.reads_from_device = true;
 }
 
 BulkRunPlan all_titles_plan()

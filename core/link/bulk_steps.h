@@ -31,6 +31,9 @@ std::string read_all_command(int step);
 // Plans for bulk_run_tick.
 BulkRunPlan send_all_plan();
 BulkRunPlan read_all_plan();
+// Puts the MAC address read ("REMA") before the steps of `plan`, which follow it as steps 2
+// onwards; the percentage counts the added step.
+void read_mac_address_first(BulkRunPlan& plan);
 // The title editor's "全設定": 256 titles; a refused title stops it in its tick with the
 // progress cleared.
 BulkRunPlan all_titles_plan();

@@ -64,6 +64,30 @@ TEST_F(BulkRuns, ReadAllSendsItsTableInOrder)
     EXPECT_EQ(link.bulk_busy, 0);
 }
 
+TEST_F(BulkRuns, MacAddressReadGoesFirstAndCountsInThePercentage)
+{
+    // The read-all behind it, then a plan of no steps: the MAC address read alone.
+    for (const int own_steps : {306, 0}) {
+        BulkRunPlan plan = read_all_plan();
+        plan.step_count = own_steps;
+        read_mac_address_first(plan);
+        io.serial_frames.clear();
+        ASSERT_EQ(start_bulk_run(session, true, true), BulkStart::started);
+        BulkTickStatus end{};
+        const auto shown = run(plan, end);
+        EXPECT_EQ(end, BulkTickStatus::finished);
+        ASSERT_EQ(io.serial_frames.size(), static_cast<std::size_t>(own_steps + 1));
+        EXPECT_EQ(io.serial_frames.front(), "REMA\r\n");
+        EXPECT_TRUE(plan.reads_from_device);
+        EXPECT_EQ(plan.percent_divisor, own_steps + 1);
+        if (own_steps > 0) {
+            EXPECT_EQ(io.serial_frames[1], "RCA001\r\n");
+            EXPECT_EQ(io.serial_frames.back(), "RTSDS\r\n");
+            EXPECT_EQ(shown.front(), "0");
+        }
+    }
+}
+
 TEST_F(BulkRuns, SendAllSendsEveryStepItHas)
 {
     ASSERT_EQ(start_bulk_run(session, true, true), BulkStart::started);

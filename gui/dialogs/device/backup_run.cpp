@@ -25,15 +25,7 @@ tqz::BulkRunPlan BackupRun::plan() const
     tqz::BulkRunPlan plan = tqz::read_all_plan();
     if (read_ == Read::mac_only)
         plan.step_count = 0;
-    plan.perform_step = [read = plan.perform_step](tqz::Session& s, int step) {
-        if (step == 1)
-            tqz::send_command(s, tqz::mac_address_read_command());
-        else
-            read(s, step - 1);
-    };
-    plan.step_count += 1;
-    plan.percent_divisor = plan.step_count;
-    plan.reads_from_device = true;
+    tqz::read_mac_address_first(plan);
     return plan;
 }
 

@@ -147,14 +147,7 @@ void FleetDialog::next_device()
     if (mode_ == Mode::read) {
         // First the MAC address, which names the file (into the scratch image as well).
         image().eth_mac_address.clear();
-        plan.perform_step = [read = plan.perform_step](tqz::Session& s, int step) {
-            if (step == 1)
-                tqz::send_command(s, tqz::mac_address_read_command());
-            else
-                read(s, step - 1);
-        };
-        plan.step_count += 1;
-        plan.percent_divisor = plan.step_count;
+        tqz::read_mac_address_first(plan);
     }
     plan.paced_by_replies = tqz::paces_by_replies(link(), fast_->isChecked());
     const int period = tqz::bulk_period_ms(link(), tqz::kReadAllPeriodMs, fast_->isChecked());
