@@ -342,7 +342,12 @@ std::unique_ptr<DeviceListener> DeviceListener::open(const std::string& host, in
     std::unique_ptr<DeviceListener> listener(new DeviceListener(std::move(allowed), console));
     // A burst of connect-and-reset is refused by the system, not queued for the wait.
     listener->server_->setListenBacklogSize(128);
-    listener->server_->setMaxPendingConnections(kMaxServerDevices);
+    // Qt takes one connection from the system at a time: left to itself, it accepts every
+    // connection that waits into a list of its own, where a poll on the listening socket
+    // no longer sees them, and a device that came beside another would wait unseen while
+    // nothing else happens. One at a time, the devices not taken yet stay in the system's
+    // queue and the listening socket is readable as long as one waits.
+    listener->server_->setMaxPendingConnections(1);
     if (!listener->server_->listen(address, static_cast<quint16>(port))) {
         error = "cannot listen on port " + std::to_string(port) + ": " +
                 text_of(listener->server_->errorString());

@@ -103,7 +103,9 @@ public:
         std::string peer;  // "ADDRESS:PORT"
     };
     std::optional<Connection> next_connection(int wait_ms);
-    // The listening socket's descriptor, to wait for a connection beside other work.
+    // The listening socket's descriptor, to wait for a connection beside other work: it is
+    // readable while a device waits that next_connection has not taken (nothing is held
+    // back out of the system's queue).
     int descriptor() const;
 
 private:

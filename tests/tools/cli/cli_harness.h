@@ -39,6 +39,8 @@ public:
     quint16 wait_for_listening_port();
     // Waits for the end and collects everything.
     CliResult finish(int timeout_ms = kCliTimeoutMs);
+    // The running tool's process id (to stop and continue it).
+    qint64 pid() const { return process_.processId(); }
 
 private:
     void take_output();

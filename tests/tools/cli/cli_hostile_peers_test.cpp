@@ -2,6 +2,7 @@
 // connect and leave or never answer, peers outside the allow-list.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <QHostAddress>
@@ -64,39 +65,83 @@ TEST(TraceFile, OnlyARegularFileIsOpenedAndBeforeAnythingIsSent)
 }
 
 // A port scan's connect-and-reset, a connection that closes at once and one that never
-// answers take no device's place: the two devices that follow are devices 1 and 2.
+// answers take no device's place: the two devices that follow are devices 1 and 2, served
+// one after the other (--jobs 1) or side by side.
 TEST(Push, CountsOnlyLiveDevices)
 {
     TempDir dir;
     const fs::path sent = dir.file("rich.dat");
     save_settings(rich_settings(), sent);
-    CliProcess cli({"--listen", "127.0.0.1:0", "--devices", "2", "--period", "0", "--timeout", "500",
-                    "send-all", q(sent)});
+    for (const char* jobs : {"8", "1"}) {
+        SCOPED_TRACE(std::string("--jobs ") + jobs);
+        CliProcess cli({"--listen", "127.0.0.1:0", "--devices", "2", "--jobs", jobs, "--period", "0",
+                        "--timeout", "500", "send-all", q(sent)});
+        const quint16 port = cli.wait_for_listening_port();
+        ASSERT_NE(port, 0);
+        ensure_qt_application();
+        QTcpSocket reset;
+        reset.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(reset.waitForConnected(10000));
+        reset.setSocketOption(QAbstractSocket::KeepAliveOption, 0);
+        reset.abort();
+        QTcpSocket closing;
+        closing.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(closing.waitForConnected(10000));
+        closing.disconnectFromHost();
+        LineSocket silent;  // connected, never answers
+        ASSERT_TRUE(silent.connect_to(port));
+        ASSERT_TRUE(silent.read_line().has_value());  // it is sent the first command ...
+        ASSERT_TRUE(cli.wait_for_error_line("tqz470nrv-cli: passed over 127.0.0.1:"));  // ... and given up
+
+        // The devices may come while the silent one still holds its place.
+        const QString target = "127.0.0.1:" + QString::number(port);
+        SimProcess two({"--tcp-connect", target, "--count", "2"});
+        const CliResult result = cli.finish();
+        EXPECT_EQ(result.exit_code, 0) << result.err;
+        const std::vector<std::string> lines = out_lines(result);
+        ASSERT_EQ(lines.size(), 2u) << result.out;
+        EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(device 1 127\.0\.0\.1:\d+: done)"))) << lines[0];
+        EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(device 2 127\.0\.0\.1:\d+: done)"))) << lines[1];
+    }
+}
+
+// Devices that connected together while no place was free wait in the system's queue, where
+// the tool sees them: when a place comes free and nothing else is going on, the next one is
+// served at once. The tool is stopped while the two connect, so that both wait together.
+TEST(Push, DevicesThatCameTogetherAreServedWhenAPlaceComesFree)
+{
+    TempDir dir;
+    const fs::path sent = dir.file("rich.dat");
+    save_settings(rich_settings(), sent);
+    CliProcess cli({"--listen", "127.0.0.1:0", "--devices", "2", "--jobs", "2", "--period", "0", "--timeout",
+                    "30000", "send-all", q(sent)});
     const quint16 port = cli.wait_for_listening_port();
     ASSERT_NE(port, 0);
     ensure_qt_application();
-    QTcpSocket reset;
-    reset.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(reset.waitForConnected(10000));
-    reset.setSocketOption(QAbstractSocket::KeepAliveOption, 0);
-    reset.abort();
-    QTcpSocket closing;
-    closing.connectToHost(QHostAddress::LocalHost, port);
-    ASSERT_TRUE(closing.waitForConnected(10000));
-    closing.disconnectFromHost();
-    LineSocket silent;  // connected, never answers
+    LineSocket silent;  // holds the first place: it is sent its first command, never answers
     ASSERT_TRUE(silent.connect_to(port));
-    ASSERT_TRUE(silent.read_line().has_value());  // it is sent the first command ...
-    ASSERT_TRUE(cli.wait_for_error_line("tqz470nrv-cli: passed over 127.0.0.1:"));  // ... and given up
+    ASSERT_TRUE(silent.read_line().has_value());
 
     const QString target = "127.0.0.1:" + QString::number(port);
-    SimProcess two({"--tcp-connect", target, "--count", "2"});
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.pid()), SIGSTOP), 0);
+    SimProcess first({"--tcp-connect", target});
+    const bool first_connected = first.wait_for_line("device 1 connected").has_value();
+    SimProcess second({"--tcp-connect", target});  // queued behind the first
+    const bool both_connected = first_connected && second.wait_for_line("device 1 connected").has_value();
+    ASSERT_EQ(::kill(static_cast<pid_t>(cli.pid()), SIGCONT), 0);
+    ASSERT_TRUE(both_connected);
+    // The first takes the free place and is served to its end while the second waits; then
+    // the silent one leaves, and only the waiting device is left to wake the tool.
+    EXPECT_EQ(first.wait_for_exit(), 0) << first.error_output();
+    silent.socket().abort();
     const CliResult result = cli.finish();
     EXPECT_EQ(result.exit_code, 0) << result.err;
+    EXPECT_EQ(second.wait_for_exit(), 0) << second.error_output();
     const std::vector<std::string> lines = out_lines(result);
     ASSERT_EQ(lines.size(), 2u) << result.out;
     EXPECT_TRUE(std::regex_match(lines[0], std::regex(R"(device 1 127\.0\.0\.1:\d+: done)"))) << lines[0];
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(device 2 127\.0\.0\.1:\d+: done)"))) << lines[1];
+    EXPECT_NE(result.err.find(": no reply before it closed"), std::string::npos) << result.err;
 }
 
 // --allow: a peer outside the list is closed before it is sent anything and named; one in
