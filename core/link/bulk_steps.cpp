@@ -111,6 +111,30 @@ BulkRunPlan read_all_plan()
     return plan;
 }
 
+BulkRunPlan backup_read_plan(bool mac_only)
+{
+    BulkRunPlan plan = read_all_plan();
+    if (mac_only)
+        plan.step_count = 0;
+    plan.perform_step = [read = plan.perform_step](Session& s, int step) {
+        if (step == 1)
+            send_command(s, mac_address_read_command());
+        else
+            read(s, step - 1);
+    };
+    plan.step_count += 1;
+    plan.percent_divisor = plan.step_count;
+    return plan;
+}
+
+std::string backup_read_command(int step)
+{
+    std::string command = step <= 1 ? mac_address_read_command() : read_all_command(step - 1);
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+        command.pop_back();
+    return command;
+}
+
 BulkRunPlan all_titles_plan()
 {
     BulkRunPlan plan;

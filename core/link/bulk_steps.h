@@ -31,6 +31,11 @@ std::string read_all_command(int step);
 // Plans for bulk_run_tick.
 BulkRunPlan send_all_plan();
 BulkRunPlan read_all_plan();
+// The backup's read of a device before it is overwritten: "REMA" (its MAC address names the
+// file), then the read_all_plan steps; `mac_only`: "REMA" alone.
+BulkRunPlan backup_read_plan(bool mac_only = false);
+// What step `step` of backup_read_plan sent, without CR LF: "REMA", "RCA038".
+std::string backup_read_command(int step);
 // The title editor's "全設定": 256 titles; a refused title stops it in its tick with the
 // progress cleared.
 BulkRunPlan all_titles_plan();
