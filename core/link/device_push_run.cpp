@@ -147,8 +147,8 @@ bool DevicePushRun::write_backup()
         const std::time_t now = std::time(nullptr);
         localtime_r(&now, &local);
     }
-    const std::string address = peer_file_name(client_peer_text(link_.clients[static_cast<std::size_t>(slot_)]),
-                                               false);
+    const std::string address = peer_file_name(
+        client_peer_text(link_.clients[static_cast<std::size_t>(slot_)]), false);
     // Two backups of one name within a second get a number.
     const std::filesystem::path file = new_backup_path(
         backup_.folder, backup_device_name(scratch_->eth_mac_address, address), local);

@@ -41,7 +41,7 @@ struct DevicePushEnd {
     How how = How::not_started;
     bool verifying = false;   // it ended in the check after sending
     bool backing_up = false;  // it ended in the backup before sending: nothing was sent
-    int step = 0;            // the last step performed
+    int step = 0;             // the last step performed
     // The link's word ("E3", "Answer が､きません", ...), kDeviceClosed, or the box's text.
     std::string cause;
     std::size_t differences = 0;  // settings the check found different

@@ -56,8 +56,7 @@ ParallelPush::ParallelPush(tqz::Session& session, TcpLink& tcp, std::vector<int>
                            tqz::DevicePushRun::Options options, tqz::DevicePushRun::Backup backup,
                            QObject* parent)
     : QObject(parent), session_(session), tcp_(tcp), slots_(std::move(devices)), options_(options),
-      backup_(std::move(backup)),
-      schedule_(static_cast<int>(slots_.size()), jobs)
+      backup_(std::move(backup)), schedule_(static_cast<int>(slots_.size()), jobs)
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);

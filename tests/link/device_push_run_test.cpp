@@ -177,8 +177,13 @@ TEST(DevicePushRun, BackupReadComesFirstAndAStopSendsNothing)
         std::string cause;
     };
     const Case cases[] = {
-        {"error reply to a read", {"EMA02-00-00-00-0B-01\r\n", title, "E1\r\n"}, false, false,
-         DevicePushEnd::How::stopped, 3, "E1"},
+        {"error reply to a read",
+         {"EMA02-00-00-00-0B-01\r\n", title, "E1\r\n"},
+         false,
+         false,
+         DevicePushEnd::How::stopped,
+         3,
+         "E1"},
         {"no answer to REMA", {}, false, true, DevicePushEnd::How::stopped, 1, "Answer が､きません"},
         {"abort", {"EMA02-00-00-00-0B-01\r\n", title}, true, false, DevicePushEnd::How::aborted, 2, ""},
     };

@@ -309,7 +309,8 @@ void SendAllDialog::push_to_devices()
     // A folder the backups cannot go into is named before anything is asked or sent.
     if (backup_->isChecked()) {
         if (const std::optional<std::string> problem = tqz::backup_folder_problem(backup_folder())) {
-            backup_failed(QStringLiteral("バックアップを保存できません: ") + QString::fromStdString(*problem));
+            backup_failed(QStringLiteral("バックアップを保存できません: ") +
+                          QString::fromStdString(*problem));
             return;
         }
     }

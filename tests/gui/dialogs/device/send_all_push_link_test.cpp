@@ -99,7 +99,7 @@ tqz::ConfigImage device_settings(int i)
     tqz::ConfigImage image;
     tqz::LinkState unused;
     tqz::reset_config_image(image, unused);
-    image.page_title[0] = "\x91\xE6\x88\xEA";                   // 第一
+    image.page_title[0] = "\x91\xE6\x88\xEA";                         // 第一
     image.page_title[static_cast<std::size_t>(10 + i)] = "\x82\x60";  // Ａ, another line each
     image.schedule_hour[2][3] = 10 + i;
     image.alarm_hold_time = "04" + std::to_string(i);
@@ -309,12 +309,13 @@ void SendAllPushLinkTest::each_device_is_backed_up_first()
     auto fleet = connected_fleet(
         count,
         [&](int i) {
-            QStringList arguments{QStringLiteral("--mac"), device_mac(i), QStringLiteral("--load"),
-                                  QString::fromStdString(dir.file("device" + std::to_string(i) + ".dat").string())};
+            QStringList arguments{
+                QStringLiteral("--mac"), device_mac(i), QStringLiteral("--load"),
+                QString::fromStdString(dir.file("device" + std::to_string(i) + ".dat").string())};
             // Command 40 of the backup is the read of title line 39.
             if (i == failing)
-                arguments << QStringLiteral("--fail-at") << QStringLiteral("40") << QStringLiteral("--fail-with")
-                          << QStringLiteral("E1");
+                arguments << QStringLiteral("--fail-at") << QStringLiteral("40")
+                          << QStringLiteral("--fail-with") << QStringLiteral("E1");
             return arguments;
         },
         backups);
@@ -389,7 +390,8 @@ void SendAllPushLinkTest::unwritable_folder_is_told_before_anything()
     tqz::test::TempDir dir;
     tqz::test::write_bytes(dir.file("file"), "x");
     const std::filesystem::path folder = dir.file("file") / "backups";
-    auto fleet = connected_fleet(2, [](int) { return QStringList{}; }, folder);
+    auto fleet = connected_fleet(
+        2, [](int) { return QStringList{}; }, folder);
     QVERIFY(fleet);
     SendAllDialog dialog(fleet->app->dialogs());
     dialog.show();
@@ -398,9 +400,10 @@ void SendAllPushLinkTest::unwritable_folder_is_told_before_anything()
     dialog.findChild<QPushButton*>(QStringLiteral("send_to_all"))->click();
     const std::vector<std::string> boxes = fleet->env.ui->texts();
     QCOMPARE(boxes.size(), std::size_t{1});
-    QVERIFY2(boxes[0].starts_with("バックアップを保存できません: cannot make the folder " + folder.string()) &&
-                 boxes[0].ends_with("。\n何も送信していません。"),
-             boxes[0].c_str());
+    QVERIFY2(
+        boxes[0].starts_with("バックアップを保存できません: cannot make the folder " + folder.string()) &&
+            boxes[0].ends_with("。\n何も送信していません。"),
+        boxes[0].c_str());
     QTest::qWait(100);
     for (const auto& device : fleet->devices)
         QCOMPARE(device->frames(), QStringList{});
