@@ -50,7 +50,8 @@ void DevicePushRun::begin(Phase phase, Clock::time_point now)
         scratch_ = std::make_unique<ConfigImage>();
         LinkState unused;
         reset_config_image(*scratch_, unused);
-        scratch_->eth_mac_address.clear();  // a device that tells none is named by its address
+        if (phase == Phase::backup)
+            scratch_->eth_mac_address.clear();  // a device that tells none is named by its address
         image = scratch_.get();
     }
     session_ = std::make_unique<Session>(Session{*image, link_, io_, *this, trace_, this});
