@@ -125,6 +125,23 @@ void read_mac_address_first(BulkRunPlan& plan)
     plan.reads_from_device = true;
 }
 
+BulkRunPlan backup_read_plan(bool mac_only)
+{
+    BulkRunPlan plan = read_all_plan();
+    if (mac_only)
+        plan.step_count = 0;
+    read_mac_address_first(plan);
+    return plan;
+}
+
+std::string backup_read_command(int step)
+{
+    std::string command = step <= 1 ? mac_address_read_command() : read_all_command(step - 1);
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+        command.pop_back();
+    return command;
+}
+
 BulkRunPlan all_titles_plan()
 {
     BulkRunPlan plan;

@@ -34,6 +34,11 @@ BulkRunPlan read_all_plan();
 // Puts the MAC address read ("REMA") before the steps of `plan`, which follow it as steps 2
 // onwards; the percentage counts the added step.
 void read_mac_address_first(BulkRunPlan& plan);
+// The backup's read of a device before it is overwritten: "REMA" (its MAC address names the
+// file), then the read_all_plan steps; `mac_only`: "REMA" alone.
+BulkRunPlan backup_read_plan(bool mac_only = false);
+// What step `step` of backup_read_plan sent, without CR LF: "REMA", "RCA038".
+std::string backup_read_command(int step);
 // The title editor's "全設定": 256 titles; a refused title stops it in its tick with the
 // progress cleared.
 BulkRunPlan all_titles_plan();

@@ -2,17 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "core/link/bulk_steps.h"
 #include "core/link/command_link.h"
+#include "core/model/backup_files.h"
 #include "core/model/config_image.h"
 #include "core/model/settings_compare.h"
+#include "core/model/settings_file.h"
 
 namespace tqz {
 
 DevicePushRun::DevicePushRun(ConfigImage& image, const LinkState& base, int slot, LinkIo& io,
-                             LinkTrace* trace, Options options)
-    : image_(image), slot_(slot), io_(io), trace_(trace), options_(options), link_(base)
+                             LinkTrace* trace, Options options, Backup backup)
+    : image_(image), slot_(slot), io_(io), trace_(trace), options_(options), backup_(std::move(backup)),
+      link_(base)
 {
     // The program's settings of the link, none of its run-time flags.
     link_.select_number = slot_;
@@ -33,22 +37,27 @@ DevicePushRun::~DevicePushRun() = default;
 
 void DevicePushRun::start(Clock::time_point now)
 {
-    begin(false, now);
+    begin(backup_.folder.empty() ? Phase::send : Phase::backup, now);
 }
 
-void DevicePushRun::begin(bool verifying, Clock::time_point now)
+void DevicePushRun::begin(Phase phase, Clock::time_point now)
 {
-    verifying_ = verifying;
+    phase_ = phase;
     ConfigImage* image = &image_;
-    if (verifying) {
-        // What the read does not bring keeps the defaults, so that it shows as a difference.
+    if (phase != Phase::send) {
+        // What the read does not bring keeps the defaults: in the check it shows as a
+        // difference; in the backup it is what a read-all of the device leaves there.
         scratch_ = std::make_unique<ConfigImage>();
         LinkState unused;
         reset_config_image(*scratch_, unused);
+        if (phase == Phase::backup)
+            scratch_->eth_mac_address.clear();  // a device that tells none is named by its address
         image = scratch_.get();
     }
     session_ = std::make_unique<Session>(Session{*image, link_, io_, *this, trace_, this});
-    plan_ = verifying ? read_all_plan() : send_all_plan();
+    plan_ = phase == Phase::backup   ? backup_read_plan()
+            : phase == Phase::verify ? read_all_plan()
+                                     : send_all_plan();
     plan_.paced_by_replies = options_.fast;
     last_step_ = 0;
     if (start_bulk_run(*session_, false, true) != BulkStart::started) {
@@ -98,29 +107,68 @@ void DevicePushRun::tick(Clock::time_point now)
         finish(DevicePushEnd::How::stopped);
         return;
     }
-    if (!verifying_) {
+    if (phase_ == Phase::send) {
         end_.note = box_;  // a box that let the run go on
         if (options_.verify) {
-            begin(true, now);
+            begin(Phase::verify, now);
             return;
         }
         finish(DevicePushEnd::How::done);
         return;
     }
-    // A read that brought nothing leaves the default in its place: such a check proves nothing.
+    // A read that brought nothing leaves the default in its place: such a check proves
+    // nothing, such a backup is not the device's.
     if (link_.failed_reads > 0) {
         end_.unread = link_.failed_reads;
         finish(DevicePushEnd::How::unread);
+        return;
+    }
+    if (phase_ == Phase::backup) {
+        if (write_backup()) {
+            box_.clear();
+            begin(Phase::send, now);
+        }
         return;
     }
     end_.differences = compare_settings(image_, *scratch_, ComparedSettings::read_back).size();
     finish(DevicePushEnd::How::done);
 }
 
+bool DevicePushRun::write_backup()
+{
+    if (const std::optional<std::string> problem = backup_folder_problem(backup_.folder)) {
+        end_.cause = *problem;
+        finish(DevicePushEnd::How::unwritten);
+        return false;
+    }
+    std::tm local{};
+    if (backup_.local_time) {
+        local = backup_.local_time();
+    } else {
+        const std::time_t now = std::time(nullptr);
+        localtime_r(&now, &local);
+    }
+    const std::string address = peer_file_name(
+        client_peer_text(link_.clients[static_cast<std::size_t>(slot_)]), false);
+    // Two backups of one name within a second get a number.
+    const std::filesystem::path file = new_backup_path(
+        backup_.folder, backup_device_name(scratch_->eth_mac_address, address), local);
+    const SettingsWriteResult written = write_settings_file(*scratch_, file);
+    if (!written.ok) {
+        end_.cause = written.error;
+        finish(DevicePushEnd::How::unwritten);
+        return false;
+    }
+    end_.backup_file = file;
+    scratch_.reset();
+    return true;
+}
+
 void DevicePushRun::finish(DevicePushEnd::How how)
 {
     end_.how = how;
-    end_.verifying = verifying_;
+    end_.verifying = phase_ == Phase::verify;
+    end_.backing_up = phase_ == Phase::backup;
     end_.step = last_step_;
     ended_ = true;
     link_.bulk_busy = 0;

@@ -6,10 +6,17 @@
 // deadline (tcp_reply_overdue) or, in a paced run, the next step. Every reply goes through the
 // core's TCP reply route (take_tcp_reply). Boxes are not shown: what the link or a step would
 // have said goes into the result.
+//
+// With a backup folder the device is first read into an image of the defaults ("REMA" for
+// its name, then every setting) and that image written as a new backup file; only then is it
+// sent to. A device whose backup fails is sent nothing.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
+#include <ctime>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,16 +35,19 @@ struct DevicePushEnd {
         stopped,      // an error reply, a reply that never came, a closed connection, a refused title
         aborted,      // the operator stopped it, after the reply it waited for
         not_started,  // the run could not start (the link was not ready)
-        unread,       // the check could not read `unread` settings back
+        unread,       // the check (or the backup) could not read `unread` settings
+        unwritten,    // the backup file could not be written (cause: why); nothing was sent
     };
     How how = How::not_started;
-    bool verifying = false;  // it ended in the check after sending
-    int step = 0;            // the last step performed
+    bool verifying = false;   // it ended in the check after sending
+    bool backing_up = false;  // it ended in the backup before sending: nothing was sent
+    int step = 0;             // the last step performed
     // The link's word ("E3", "Answer が､きません", ...), kDeviceClosed, or the box's text.
     std::string cause;
     std::size_t differences = 0;  // settings the check found different
     int unread = 0;
     std::string note;  // a box of a step that let the run go on ("3秒以上を設定してください。")
+    std::filesystem::path backup_file;  // the backup written before the send
 };
 
 // The cause of a run that stopped because the device closed its connection.
@@ -52,11 +62,16 @@ public:
         int period_ms = 0;    // otherwise at least this long from one step to the next
         bool verify = false;  // read everything back afterwards and compare it with the image
     };
+    // The backup before the send; no folder: none.
+    struct Backup {
+        std::filesystem::path folder;
+        std::function<std::tm()> local_time;  // the time a backup's name tells; unset: the clock's
+    };
 
     // `base`: the program's link state; the run takes its settings (interface, role, client
     // table, reply wait) and works on slot `slot` as the selected, connected device.
     DevicePushRun(ConfigImage& image, const LinkState& base, int slot, LinkIo& io, LinkTrace* trace,
-                  Options options);
+                  Options options, Backup backup = {});
     ~DevicePushRun() override;
     DevicePushRun(const DevicePushRun&) = delete;
     DevicePushRun& operator=(const DevicePushRun&) = delete;
@@ -85,8 +100,12 @@ public:
     bool ask(std::string_view, std::string_view) override { return false; }
 
 private:
-    void begin(bool verifying, Clock::time_point now);
+    enum class Phase { backup, send, verify };
+
+    void begin(Phase phase, Clock::time_point now);
     void tick(Clock::time_point now);
+    // The backup's read finished: its file written, then the send; false: it ended the run.
+    bool write_backup();
     void finish(DevicePushEnd::How how);
     bool due(Clock::time_point now) const;
 
@@ -95,11 +114,12 @@ private:
     LinkIo& io_;
     LinkTrace* trace_;
     const Options options_;
+    const Backup backup_;
     LinkState link_;
-    std::unique_ptr<ConfigImage> scratch_;  // what the check reads
+    std::unique_ptr<ConfigImage> scratch_;  // what the backup or the check reads
     std::unique_ptr<Session> session_;
     BulkRunPlan plan_;
-    bool verifying_ = false;
+    Phase phase_ = Phase::send;
     bool abort_requested_ = false;
     bool device_closed_ = false;
     bool ended_ = false;

@@ -53,9 +53,10 @@ struct ParallelPush::Job {
 };
 
 ParallelPush::ParallelPush(tqz::Session& session, TcpLink& tcp, std::vector<int> devices, int jobs,
-                           tqz::DevicePushRun::Options options, QObject* parent)
+                           tqz::DevicePushRun::Options options, tqz::DevicePushRun::Backup backup,
+                           QObject* parent)
     : QObject(parent), session_(session), tcp_(tcp), slots_(std::move(devices)), options_(options),
-      schedule_(static_cast<int>(slots_.size()), jobs)
+      backup_(std::move(backup)), schedule_(static_cast<int>(slots_.size()), jobs)
 {
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
@@ -101,7 +102,7 @@ void ParallelPush::begin(int place)
     }
     job->io = std::make_unique<HeldSocketIo>(job->socket);
     job->run = std::make_unique<tqz::DevicePushRun>(session_.image, session_.link, job->slot, *job->io,
-                                                    session_.trace, options_);
+                                                    session_.trace, options_, backup_);
     tqz::DevicePushRun* run = job->run.get();
     QTcpSocket* socket = job->socket;
     const int slot = job->slot;

@@ -33,7 +33,8 @@ public:
     // `session`: the program's; its image is sent, its link state gives each run its settings
     // and is left as it was. `devices`: their slots, in the order their results are told.
     ParallelPush(tqz::Session& session, TcpLink& tcp, std::vector<int> devices, int jobs,
-                 tqz::DevicePushRun::Options options, QObject* parent = nullptr);
+                 tqz::DevicePushRun::Options options, tqz::DevicePushRun::Backup backup = {},
+                 QObject* parent = nullptr);
     ~ParallelPush() override;
 
     // `tell`: each device's result, in slot order; `ended`: after the last one.
@@ -57,6 +58,7 @@ private:
     TcpLink& tcp_;
     std::vector<int> slots_;
     tqz::DevicePushRun::Options options_;
+    tqz::DevicePushRun::Backup backup_;
     tqz::PushSchedule<Told> schedule_;
     std::vector<std::unique_ptr<Job>> jobs_;
     QTimer timer_;

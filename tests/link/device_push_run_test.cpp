@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/link/bulk_steps.h"
 #include "core/model/config_image.h"
 #include "support/fake_link_io.h"
+#include "support/temp_dir.h"
 
 namespace tqz {
 namespace {
@@ -153,6 +156,70 @@ TEST(DevicePushRun, AbortEndsAfterTheOwedReply)
     EXPECT_EQ(run.end().how, DevicePushEnd::How::aborted);
     EXPECT_EQ(run.end().step, 2);
     EXPECT_EQ(io.tcp_commands.size(), 2u);
+}
+
+// The backup before the send: "REMA" names the device, then the reads of every setting go
+// one after the other; a backup read that stops ends the run with nothing sent and no file,
+// and 中止 in it ends the run after the reply it waits for.
+TEST(DevicePushRun, BackupReadComesFirstAndAStopSendsNothing)
+{
+    std::string title = "CA001";
+    for (int i = 0; i < 28; ++i)
+        title += "2121";  // 28 full-width spaces
+    title += "\r\n";
+    struct Case {
+        const char* name;
+        std::vector<std::string> replies;  // in order; the run waits after the last one
+        bool abort;                        // 中止 before the last reply
+        bool overdue;                      // the reply after the last never comes
+        DevicePushEnd::How how;
+        int step;
+        std::string cause;
+    };
+    const Case cases[] = {
+        {"error reply to a read",
+         {"EMA02-00-00-00-0B-01\r\n", title, "E1\r\n"},
+         false,
+         false,
+         DevicePushEnd::How::stopped,
+         3,
+         "E1"},
+        {"no answer to REMA", {}, false, true, DevicePushEnd::How::stopped, 1, "Answer が､きません"},
+        {"abort", {"EMA02-00-00-00-0B-01\r\n", title}, true, false, DevicePushEnd::How::aborted, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        Program program;
+        test::FakeLinkIo io;
+        DevicePushRun run(program.image, program.link, 2, io, nullptr, {true, 0, false}, {dir.path(), {}});
+        const Clock::time_point t0 = Clock::now();
+        run.start(t0);
+        ASSERT_EQ(io.tcp_commands, std::vector<std::string>{"REMA\r\n"});
+        for (std::size_t i = 0; i < c.replies.size(); ++i) {
+            if (c.abort && i + 1 == c.replies.size())
+                run.abort(t0);
+            EXPECT_FALSE(run.ended());
+            run.received(c.replies[i], t0);
+        }
+        if (c.overdue) {
+            ASSERT_TRUE(run.wake_at());
+            run.advance(*run.wake_at());
+        }
+        ASSERT_TRUE(run.ended());
+        const std::vector<std::string> reads{"REMA\r\n", "RCA001\r\n", "RCA002\r\n"};
+        EXPECT_EQ(io.tcp_commands, std::vector<std::string>(reads.begin(), reads.begin() + c.step));
+        EXPECT_EQ(io.tcp_slots, std::vector<int>(static_cast<std::size_t>(c.step), 2));
+        EXPECT_EQ(run.end().how, c.how);
+        EXPECT_TRUE(run.end().backing_up);
+        EXPECT_EQ(run.end().step, c.step);
+        EXPECT_EQ(run.end().cause, c.cause);
+        EXPECT_TRUE(run.end().backup_file.empty());
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+        // The program's settings are not where the reads went.
+        EXPECT_EQ(program.image.page_title[0], ConfigImage{}.page_title[0]);
+        EXPECT_EQ(program.link.bulk_busy, 0);
+    }
 }
 
 }  // namespace

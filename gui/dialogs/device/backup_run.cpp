@@ -22,19 +22,12 @@ BackupRun::BackupRun(tqz::ConfigImage& session_image, Read read)
 
 tqz::BulkRunPlan BackupRun::plan() const
 {
-    tqz::BulkRunPlan plan = tqz::read_all_plan();
-    if (read_ == Read::mac_only)
-        plan.step_count = 0;
-    tqz::read_mac_address_first(plan);
-    return plan;
+    return tqz::backup_read_plan(read_ == Read::mac_only);
 }
 
 std::string BackupRun::step_command(int step)
 {
-    std::string command = step <= 1 ? tqz::mac_address_read_command() : tqz::read_all_command(step - 1);
-    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
-        command.pop_back();
-    return command;
+    return tqz::backup_read_command(step);
 }
 
 BackupRun::Result BackupRun::finish(const tqz::LinkState& link, const std::string& address,

@@ -100,16 +100,22 @@ void SendAllDialog::start_backup()
         backup_failed(QStringLiteral("バックアップを保存できません: ") + QString::fromStdString(*problem));
         return;
     }
+    begin_backup(true);
+}
+
+bool SendAllDialog::begin_backup(bool confirm)
+{
     backup_run_ = std::make_unique<BackupRun>(image(), BackupRun::Read::everything);
     phase_ = Phase::backing_up;
-    if (start_bulk(paced(backup_run_->plan()), period(tqz::kReadAllPeriodMs), true, true) ==
+    if (start_bulk(paced(backup_run_->plan()), period(tqz::kReadAllPeriodMs), confirm, true) ==
         tqz::BulkStart::started) {
         differences_->hide();
         summary_->hide();
-        return;
+        return true;
     }
     backup_run_.reset();  // the program's settings back, untouched
     phase_ = Phase::idle;
+    return false;
 }
 
 void SendAllDialog::backup_read()
@@ -122,6 +128,19 @@ void SendAllDialog::backup_read()
     // The next run (or the question) comes once this tick has ended.
     if (identifying) {
         QTimer::singleShot(0, this, [this, device = result.device] { restore_identified(device); });
+        return;
+    }
+    if (pushing_) {
+        // This device is sent to once its backup is written; otherwise it is sent nothing.
+        if (!result.error.isEmpty()) {
+            device_ended(false, "バックアップ: " + result.error.toStdString());
+            return;
+        }
+        backup_file_ = result.file;
+        QTimer::singleShot(0, this, [this] {
+            if (!start_send(false))
+                device_ended(false, "開始できませんでした");
+        });
         return;
     }
     if (!result.error.isEmpty()) {
@@ -144,6 +163,20 @@ void SendAllDialog::backup_stopped(int last_step)
     const bool identifying = phase_ == Phase::identifying;
     backup_run_.reset();  // the program's settings back, as they were
     phase_ = Phase::idle;
+    if (pushing_) {
+        std::string where = "バックアップ: ステップ " + std::to_string(last_step);
+        if (bulk_aborted()) {
+            // 中止 ends the push: this device is sent nothing, the devices after it neither.
+            push_slots_.resize(push_index_ + 1);
+            device_ended(false, where + " で中止");
+            return;
+        }
+        where += " で停止";
+        if (!link().last_failure.empty())
+            where += ": " + tqz::escape_text(link().last_failure);
+        device_ended(false, where);
+        return;
+    }
     QString text = QStringLiteral("%1がステップ %2 (%3) で%4")
                        .arg(identifying ? QStringLiteral("MAC アドレスの読み込み")
                                         : QStringLiteral("バックアップの読み込み"))

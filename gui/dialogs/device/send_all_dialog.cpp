@@ -1,6 +1,7 @@
 #include "gui/dialogs/device/send_all_dialog.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -19,6 +20,7 @@
 
 #include "core/link/unheld_values.h"
 #include "core/link/bulk_steps.h"
+#include "core/model/backup_files.h"
 #include "core/model/escaped_text.h"
 #include "core/model/preferences.h"
 #include "core/model/settings_compare.h"
@@ -119,11 +121,11 @@ SendAllDialog::SendAllDialog(const DialogContext& context, QWidget* parent)
         group_layout->addWidget(devices_);
         group_layout->addLayout(push_row);
         layout->addWidget(group);
-        results_ = new QTableWidget(0, 3, this);
+        results_ = new QTableWidget(0, 4, this);
         results_->setObjectName(QStringLiteral("results"));
         results_->setAccessibleName(QStringLiteral("結果"));
-        results_->setHorizontalHeaderLabels(
-            {QStringLiteral("スロット"), QStringLiteral("アドレス"), QStringLiteral("結果")});
+        results_->setHorizontalHeaderLabels({QStringLiteral("スロット"), QStringLiteral("アドレス"),
+                                             QStringLiteral("結果"), QStringLiteral("バックアップ")});
         results_->setEditTriggers(QAbstractItemView::NoEditTriggers);
         results_->verticalHeader()->setVisible(false);
         results_->horizontalHeader()->setStretchLastSection(true);
@@ -302,13 +304,23 @@ void SendAllDialog::push_to_devices()
         if (item->checkState() == Qt::Checked && link().clients[static_cast<std::size_t>(slot)].in_use)
             push_slots_.push_back(slot);
     }
-    if (push_slots_.empty() ||
-        !tqz::confirm_unheld_values(session().prompter, image(), tqz::UnheldScope::send_all) ||
+    if (push_slots_.empty())
+        return;
+    // A folder the backups cannot go into is named before anything is asked or sent.
+    if (backup_->isChecked()) {
+        if (const std::optional<std::string> problem = tqz::backup_folder_problem(backup_folder())) {
+            backup_failed(QStringLiteral("バックアップを保存できません: ") +
+                          QString::fromStdString(*problem));
+            return;
+        }
+    }
+    if (!tqz::confirm_unheld_values(session().prompter, image(), tqz::UnheldScope::send_all) ||
         !tqz::ask_confirm_not_auto_switching(session().prompter))
         return;
     pushing_ = true;
     push_index_ = 0;
     push_results_.clear();
+    push_backups_.clear();
     if (const int jobs = push_jobs_->value(); jobs > 1) {
         results_->setRowCount(0);
         results_->show();
@@ -336,6 +348,14 @@ void SendAllDialog::next_device()
     link().select_number = push_slots_[push_index_];
     link().tcp_connected = 1;
     found_ = 0;
+    backup_file_.clear();
+    restored_file_.clear();
+    if (backup_->isChecked()) {
+        // The send follows once the device's backup is written.
+        if (!begin_backup(false))
+            device_ended(false, "開始できませんでした");
+        return;
+    }
     if (!start_send(false))
         device_ended(false, "開始できませんでした");
 }
@@ -350,6 +370,7 @@ void SendAllDialog::device_ended(bool finished, const std::string& stopped_at)
     result.stopped_at = stopped_at;
     result.differences = found_;
     push_results_.push_back(result);
+    push_backups_.push_back(backup_file_.string());
     show_results();
     ++push_index_;
     QTimer::singleShot(0, this, &SendAllDialog::next_device);
@@ -361,7 +382,18 @@ void SendAllDialog::push_in_parallel(int jobs)
     options.fast = tqz::paces_by_replies(link(), fast_->isChecked());
     options.period_ms = period(tqz::kSendAllPeriodMs);
     options.verify = verify_->isChecked();
-    parallel_ = std::make_unique<ParallelPush>(session(), context().tcp, push_slots_, jobs, options);
+    tqz::DevicePushRun::Backup backup;
+    if (backup_->isChecked()) {
+        backup.folder = backup_folder();
+        backup.local_time = [] {
+            const std::time_t now = std::time(nullptr);
+            std::tm local{};
+            localtime_r(&now, &local);
+            return local;
+        };
+    }
+    parallel_ = std::make_unique<ParallelPush>(session(), context().tcp, push_slots_, jobs, options,
+                                               std::move(backup));
     parallel_aborted_ = false;
     set_close_enabled(false);
     if (QPushButton* abort = abort_button())
@@ -375,6 +407,8 @@ void SendAllDialog::push_in_parallel(int jobs)
             result.slot = told.slot;
             result.address = told.address;
             result.differences = end.differences;
+            // A device whose backup failed was sent nothing.
+            const std::string backup = end.backing_up ? "バックアップ: " : "";
             const std::string step = std::to_string(end.step);
             const std::string cause = end.cause.empty() ? "" : ": " + tqz::escape_text(end.cause);
             switch (end.how) {
@@ -384,20 +418,24 @@ void SendAllDialog::push_in_parallel(int jobs)
                     result.stopped_at = "完了 (" + tqz::escape_text(end.note) + ")";
                 break;
             case tqz::DevicePushEnd::How::stopped:
-                result.stopped_at = std::string(end.verifying ? "確認の" : "") + "ステップ " + step +
+                result.stopped_at = backup + (end.verifying ? "確認の" : "") + "ステップ " + step +
                                     " で停止" + cause;
                 break;
             case tqz::DevicePushEnd::How::aborted:
-                result.stopped_at = "ステップ " + step + " で中止";
+                result.stopped_at = backup + "ステップ " + step + " で中止";
                 break;
             case tqz::DevicePushEnd::How::not_started:
                 result.stopped_at = end.verifying ? "確認できませんでした" : "開始できませんでした";
                 break;
             case tqz::DevicePushEnd::How::unread:
-                result.stopped_at = std::to_string(end.unread) + " 項目を読めませんでした";
+                result.stopped_at = backup + std::to_string(end.unread) + " 項目を読めませんでした";
+                break;
+            case tqz::DevicePushEnd::How::unwritten:
+                result.stopped_at = "バックアップ: " + end.cause;
                 break;
             }
             push_results_.push_back(std::move(result));
+            push_backups_.push_back(end.backup_file.string());
             progress_bar()->setValue(static_cast<int>(push_results_.size()));
             show_results();
         },
@@ -459,11 +497,21 @@ void SendAllDialog::closeEvent(QCloseEvent* event)
 void SendAllDialog::show_results()
 {
     results_->setRowCount(static_cast<int>(push_results_.size()));
+    bool any_backup = false;
     for (int row = 0; row < results_->rowCount(); ++row) {
         const tqz::DevicePushResult& r = push_results_[static_cast<std::size_t>(row)];
         results_->setItem(row, 0, new QTableWidgetItem(QString::number(r.slot)));
         results_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(r.address)));
         results_->setItem(row, 2, new QTableWidgetItem(result_text(r)));
+        // The file's name (the folder is the one above); the whole path as its tip.
+        const std::string& file = push_backups_[static_cast<std::size_t>(row)];
+        auto* backup = new QTableWidgetItem(
+            QString::fromStdString(std::filesystem::path(file).filename().string()));
+        backup->setToolTip(QString::fromStdString(file));
+        results_->setItem(row, 3, backup);
+        any_backup = any_backup || !file.empty();
     }
+    // The column only when the push made backups.
+    results_->setColumnHidden(3, !any_backup);
     fit_table_to_contents(results_);
 }

@@ -16,6 +16,8 @@
 // written sends nothing. "バックアップから戻す" asks the device for its MAC address, and
 // sends the newest backup of that device, after a question naming it, with the same run
 // (the program's settings are not touched: the backup stands in their place while it goes).
+// "全機器に送信" backs up each device the same way before it is sent to: a device whose backup
+// fails is sent nothing and its line says why; the others go on.
 #pragma once
 
 #include <filesystem>
@@ -80,6 +82,8 @@ private:
     std::filesystem::path backup_folder() const;
     void store_backup_folder(const QString& text);
     void start_backup();
+    // The backup's read of the selected device; false when it could not start.
+    bool begin_backup(bool confirm);
     void backup_read();
     void backup_stopped(int last_step);
     void backup_failed(const QString& text);
@@ -117,6 +121,7 @@ private:
     int selected_before_ = 0;
     int connected_before_ = 0;
     std::vector<tqz::DevicePushResult> push_results_;
+    std::vector<std::string> push_backups_;  // of each result: the backup made before the send
     // More than one device at a time: the push on the event loop.
     std::unique_ptr<ParallelPush> parallel_;
     bool parallel_aborted_ = false;

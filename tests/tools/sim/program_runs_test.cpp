@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,10 +19,12 @@
 #include "core/link/bulk_steps.h"
 #include "core/link/command_link.h"
 #include "core/link/commands.h"
+#include "core/link/device_push_run.h"
 #include "core/link/reply_dispatch.h"
 #include "core/model/field_encoding.h"
 #include "core/model/settings_file.h"
 #include "support/fake_link_io.h"
+#include "support/temp_dir.h"
 
 namespace tqz::sim {
 namespace {
@@ -242,6 +247,59 @@ INSTANTIATE_TEST_SUITE_P(Links, ProgramRuns, ::testing::Values(std::nullopt, std
                              return info.param ? "Rs485Address" + std::to_string(*info.param)
                                                : std::string("NoAddress");
                          });
+
+// A device of the push backed up before it is sent to: the file holds what the device held,
+// named by its MAC address and the time given, and then the device gets the program's
+// settings; a backup that cannot be written sends nothing.
+TEST(DevicePushBackup, WritesWhatTheDeviceHeldThenSends)
+{
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable folder" : "a file in the folder's place");
+        test::TempDir dir;
+        const std::filesystem::path folder = dir.file(writable ? "backups" : "file");
+        if (!writable)
+            test::write_bytes(folder, "x");
+        DeviceModel device;
+        fill_program_image(device.state().image);
+        device.state().image.eth_mac_address = "02-00-00-00-0B-07";
+        const std::string held = settings_file_bytes(device.image());
+
+        ConfigImage image;
+        LinkState link;
+        reset_link_state(link);
+        reset_config_image(image, link);
+        image.alarm_hold_time = "033";
+        link.interface_kind = 1;
+        link.client_server = 1;
+        link.clients[4].in_use = true;
+        link.clients[4].address = "10.0.0.4";
+        std::tm at{};
+        at.tm_year = 126;
+        at.tm_mday = 5;
+        at.tm_hour = 9;
+        at.tm_min = 30;
+        test::FakeLinkIo io;
+        DevicePushRun run(image, link, 4, io, nullptr, {true, 0, false}, {folder, [at] { return at; }});
+        run.start(std::chrono::steady_clock::now());
+        for (std::size_t taken = 0; !run.ended() && taken < io.tcp_commands.size(); ++taken)
+            run.received(device.handle_frame(io.tcp_commands[taken]), std::chrono::steady_clock::now());
+        ASSERT_TRUE(run.ended());
+        if (writable) {
+            EXPECT_EQ(run.end().how, DevicePushEnd::How::done);
+            EXPECT_EQ(run.end().backup_file, folder / "02-00-00-00-0B-07-20260105-093000.dat");
+            EXPECT_EQ(test::read_bytes(run.end().backup_file), held);
+            EXPECT_EQ(io.tcp_commands.size(), 1u + kReadAllSteps + 306u);
+            EXPECT_EQ(settings_file_bytes(device.image()), settings_file_bytes(image));
+        } else {
+            EXPECT_EQ(run.end().how, DevicePushEnd::How::unwritten);
+            EXPECT_TRUE(run.end().backing_up);
+            EXPECT_FALSE(run.end().cause.empty());
+            EXPECT_TRUE(run.end().backup_file.empty());
+            EXPECT_EQ(io.tcp_commands.size(), 1u + kReadAllSteps);  // reads only
+            EXPECT_EQ(settings_file_bytes(device.image()), held);
+        }
+    }
+}
 
 }  // namespace
 }  // namespace tqz::sim

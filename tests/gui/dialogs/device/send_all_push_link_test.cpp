@@ -3,12 +3,17 @@
 // loopback TCP. Every device gets the whole image and holds it (read back and compared in the
 // check after sending, and in its own log); the result lines stand in slot order; a device
 // that never answers fails alone, naming where and why; 中止 ends every device after the
-// reply it waits for; the program's own link state is as before.
+// reply it waits for; the program's own link state is as before. With "送信前にバックアップ"
+// each device is first backed up, one file each, what a read-all of it writes; a device
+// whose backup fails is sent nothing, the others go on.
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include <QCheckBox>
 #include <QDir>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -17,9 +22,12 @@
 #include "core/link/bulk_steps.h"
 #include "core/link/device_push.h"
 #include "core/model/preferences.h"
+#include "core/model/settings_file.h"
+#include "gui/dialogs/device/read_settings_dialog.h"
 #include "gui/dialogs/device/send_all_dialog.h"
 #include "gui/link/tcp_server_dialog.h"
 #include "sim_runner.h"
+#include "support/temp_dir.h"
 #include "test_environment.h"
 
 namespace {
@@ -34,12 +42,15 @@ struct Fleet {
 
 // The program listening, then `count` devices connected one after the other; the arguments of
 // device i (0-based) are added from `extra(i)`.
-std::unique_ptr<Fleet> connected_fleet(int count, const std::function<QStringList(int)>& extra)
+std::unique_ptr<Fleet> connected_fleet(int count, const std::function<QStringList(int)>& extra,
+                                       const std::filesystem::path& backups = {})
 {
     auto fleet = std::make_unique<Fleet>();
     const quint16 port = free_tcp_port();
     fleet->env.use_tcp(1);
     fleet->env.preference(std::string(tqz::kKeyPortNumber), std::to_string(port));
+    if (!backups.empty())
+        fleet->env.preference(std::string(tqz::kKeyBackupFolder), backups.string());
     fleet->app = fleet->env.start_application();
     if (!fleet->app)
         return nullptr;
@@ -77,6 +88,52 @@ bool push_ended(const SendAllDialog& dialog)
            dialog.findChild<QPushButton*>(QStringLiteral("close"))->isEnabled();
 }
 
+// Device i's MAC address and its settings, none of them the defaults or the program's.
+QString device_mac(int i)
+{
+    return QStringLiteral("02-00-00-00-0B-%1").arg(i + 1, 2, 10, QLatin1Char('0'));
+}
+
+tqz::ConfigImage device_settings(int i)
+{
+    tqz::ConfigImage image;
+    tqz::LinkState unused;
+    tqz::reset_config_image(image, unused);
+    image.page_title[0] = "\x91\xE6\x88\xEA";                         // 第一
+    image.page_title[static_cast<std::size_t>(10 + i)] = "\x82\x60";  // Ａ, another line each
+    image.schedule_hour[2][3] = 10 + i;
+    image.alarm_hold_time = "04" + std::to_string(i);
+    image.date_range = 5;
+    image.offset_top = 17 + i;
+    return image;
+}
+
+// What the program's read-all of the selected device saves.
+bool read_all_file(Application& app, int slot, const std::filesystem::path& file)
+{
+    tqz::LinkState unused;
+    tqz::reset_config_image(app.image(), unused);
+    app.link().select_number = slot;
+    app.link().tcp_connected = 1;
+    ReadSettingsDialog dialog(app.dialogs());
+    dialog.override_bulk_period(1);
+    dialog.show();
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("read"))->click();
+    return QTest::qWaitFor([&] { return !dialog.isVisible(); }, 60000) && dialog.result() == 2 &&
+           tqz::write_settings_file(app.image(), file).ok;
+}
+
+std::vector<std::filesystem::path> files_in(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 }  // namespace
 
 class SendAllPushLinkTest : public QObject {
@@ -88,6 +145,9 @@ private slots:
     void silent_device_fails_alone();
     void device_that_leaves_fails_alone();
     void abort_ends_every_device_after_its_reply();
+    void each_device_is_backed_up_first_data();
+    void each_device_is_backed_up_first();
+    void unwritable_folder_is_told_before_anything();
 };
 
 void SendAllPushLinkTest::four_at_once_give_six_devices_the_whole_image()
@@ -219,6 +279,135 @@ void SendAllPushLinkTest::abort_ends_every_device_after_its_reply()
     QCOMPARE(fleet->devices[2]->frames().size(), 0);
     QCOMPARE(fleet->devices[3]->frames().size(), 0);
     QCOMPARE(dialog.bulk_outcome(), QStringLiteral("全機器に送信: 4 台中 0 台完了 (中止)"));
+}
+
+void SendAllPushLinkTest::each_device_is_backed_up_first_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("failing");  // the device whose backup read fails, -1: none
+    QTest::newRow("three at once") << 3 << 4 << -1;
+    QTest::newRow("three at once, one fails") << 3 << 4 << 1;
+    QTest::newRow("one after the other") << 1 << 2 << -1;
+    QTest::newRow("one after the other, the first fails") << 1 << 2 << 0;
+}
+
+// Each device's backup is byte for byte what a read-all of it writes, named by its MAC
+// address, and the row names it; then the device holds the program's settings (the check
+// after sending found nothing). A device whose backup read stops gets nothing else.
+void SendAllPushLinkTest::each_device_is_backed_up_first()
+{
+    QFETCH(int, jobs);
+    QFETCH(int, count);
+    QFETCH(int, failing);
+    tqz::test::TempDir dir;
+    const std::filesystem::path backups = dir.file("backups");
+    for (int i = 0; i < count; ++i) {
+        tqz::ConfigImage image = device_settings(i);
+        QVERIFY(tqz::write_settings_file(image, dir.file("device" + std::to_string(i) + ".dat")).ok);
+    }
+    auto fleet = connected_fleet(
+        count,
+        [&](int i) {
+            QStringList arguments{
+                QStringLiteral("--mac"), device_mac(i), QStringLiteral("--load"),
+                QString::fromStdString(dir.file("device" + std::to_string(i) + ".dat").string())};
+            // Command 40 of the backup is the read of title line 39.
+            if (i == failing)
+                arguments << QStringLiteral("--fail-at") << QStringLiteral("40")
+                          << QStringLiteral("--fail-with") << QStringLiteral("E1");
+            return arguments;
+        },
+        backups);
+    QVERIFY(fleet);
+    Application& app = *fleet->app;
+    // The references, before the push: what a read-all of each device writes.
+    for (int i = 0; i < count; ++i) {
+        if (i != failing)
+            QVERIFY(read_all_file(app, i + 1, dir.file("reference" + std::to_string(i) + ".dat")));
+    }
+    std::vector<int> read_frames;
+    for (const auto& device : fleet->devices)
+        read_frames.push_back(static_cast<int>(device->frames().size()));
+    tqz::LinkState unused;
+    tqz::reset_config_image(app.image(), unused);
+    app.image().page_title[7] = "\x92\xA9";
+    app.image().alarm_polarity = 1;
+    app.image().alarm_hold_time = "045";
+
+    SendAllDialog dialog(app.dialogs());
+    dialog.show();
+    dialog.push_jobs()->setValue(jobs);
+    dialog.override_bulk_period(1);
+    dialog.findChild<QCheckBox*>(QStringLiteral("fast"))->setChecked(true);
+    dialog.findChild<QCheckBox*>(QStringLiteral("verify"))->setChecked(true);
+    dialog.findChild<QCheckBox*>(QStringLiteral("backup"))->setChecked(true);
+    fleet->env.ui->clear();
+    dialog.findChild<QPushButton*>(QStringLiteral("send_to_all"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(push_ended(dialog) && dialog.results()->rowCount() == count, 60000);
+
+    QTableWidget* results = dialog.results();
+    QVERIFY(!results->isColumnHidden(3));
+    const std::vector<std::filesystem::path> files = files_in(backups);
+    QCOMPARE(files.size(), static_cast<std::size_t>(failing < 0 ? count : count - 1));
+    for (int i = 0; i < count; ++i) {
+        const QString result = results->item(i, 2)->text();
+        const QString file = results->item(i, 3)->text();
+        const QStringList frames = fleet->devices[static_cast<std::size_t>(i)]->frames();
+        if (i == failing) {
+            QCOMPARE(result, QStringLiteral("バックアップ: ステップ 40 で停止: E1"));
+            QCOMPARE(file, QString());
+            QCOMPARE(frames.size(), 40);
+            for (const QString& frame : frames)
+                QVERIFY2(frame.startsWith(QLatin1Char('R')), qPrintable(frame));  // reads only
+            continue;
+        }
+        QCOMPARE(result, QStringLiteral("完了"));
+        QVERIFY2(QRegularExpression(QStringLiteral("^%1-\\d{8}-\\d{6}\\.dat$").arg(device_mac(i)))
+                     .match(file)
+                     .hasMatch(),
+                 qPrintable(file));
+        const std::filesystem::path backup = backups / file.toStdString();
+        QCOMPARE(results->item(i, 3)->toolTip().toStdString(), backup.string());
+        QCOMPARE(tqz::test::read_bytes(backup),
+                 tqz::test::read_bytes(dir.file("reference" + std::to_string(i) + ".dat")));
+        // The backup ("REMA" and the reads), then the send and its check.
+        QCOMPARE(frames.size() - read_frames[static_cast<std::size_t>(i)],
+                 1 + tqz::kReadAllSteps + kSendAllCommands + tqz::kReadAllSteps);
+        QCOMPARE(frames[read_frames[static_cast<std::size_t>(i)]], QStringLiteral("REMA\\r\\n"));
+    }
+    const int done = failing < 0 ? count : count - 1;
+    QCOMPARE(dialog.bulk_outcome(), QStringLiteral("全機器に送信: %1 台中 %2 台完了").arg(count).arg(done));
+    // The question; one after the other, the error reply's box on the program's link as well.
+    const std::vector<std::string> boxes = fleet->env.ui->texts();
+    QCOMPARE(boxes.size(), std::size_t{jobs == 1 && failing >= 0 ? 2u : 1u});
+    QCOMPARE(boxes.front(), std::string("本機が自動切換えでない事を確認してください"));
+}
+
+// A folder the backups cannot go into is named before the question and before any frame.
+void SendAllPushLinkTest::unwritable_folder_is_told_before_anything()
+{
+    tqz::test::TempDir dir;
+    tqz::test::write_bytes(dir.file("file"), "x");
+    const std::filesystem::path folder = dir.file("file") / "backups";
+    auto fleet = connected_fleet(
+        2, [](int) { return QStringList{}; }, folder);
+    QVERIFY(fleet);
+    SendAllDialog dialog(fleet->app->dialogs());
+    dialog.show();
+    dialog.push_jobs()->setValue(2);
+    dialog.findChild<QCheckBox*>(QStringLiteral("backup"))->setChecked(true);
+    dialog.findChild<QPushButton*>(QStringLiteral("send_to_all"))->click();
+    const std::vector<std::string> boxes = fleet->env.ui->texts();
+    QCOMPARE(boxes.size(), std::size_t{1});
+    QVERIFY2(
+        boxes[0].starts_with("バックアップを保存できません: cannot make the folder " + folder.string()) &&
+            boxes[0].ends_with("。\n何も送信していません。"),
+        boxes[0].c_str());
+    QTest::qWait(100);
+    for (const auto& device : fleet->devices)
+        QCOMPARE(device->frames(), QStringList{});
+    QCOMPARE(dialog.results()->rowCount(), 0);
 }
 
 QTEST_MAIN(SendAllPushLinkTest)
