@@ -200,10 +200,10 @@ GlyphBulkStart start_glyph_bulk(Session& s, GlyphSize, GlyphBulkMode mode, bool 
     s.link.glyph_run_retried = 0;
     s.link.reply_error = 0;  // only errors of this run's commands stop it
     s.link.bulk_error = 0;
-    // A device that does not answer one registration answers none of the next: a run that
-    // waits for each reply ends at the first "No Connect".
+    // A device that does not answer one registration answers none of the next: the run ends
+    // at the first "No Connect", paced or not, with one box.
     s.link.glyph_run_paced_by_replies = paced_by_replies ? 1 : 0;
-    s.link.bulk_stops_at_no_answer = paced_by_replies ? 1 : 0;
+    s.link.bulk_stops_at_no_answer = 1;
     return GlyphBulkStart::started;
 }
 

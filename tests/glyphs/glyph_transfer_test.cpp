@@ -429,6 +429,26 @@ TEST_F(GlyphTransfer, FastRegisterAllStopsAtTheFirstNoConnect)
     EXPECT_EQ(link.glyph_run_paced_by_replies, 0);
 }
 
+// A paced register-all (one registration every period, no wait for replies) ends at the
+// first "No Connect" too: one box, not one for every registration after it.
+TEST_F(GlyphTransfer, PacedRegisterAllStopsAtTheFirstNoConnect)
+{
+    ASSERT_EQ(start_glyph_bulk(session, GlyphSize::medium, GlyphBulkMode::register_all),
+              GlyphBulkStart::started);
+    prompter.clear();
+    glyph_bulk_tick(session, GlyphSize::medium);
+    for (int t = 0; t < 30 && prompter.texts().empty(); ++t)
+        check_reply_timeout(session);  // the serial timer's ticks within one period
+    const GlyphBulkTick tick = glyph_bulk_tick(session, GlyphSize::medium);
+    EXPECT_TRUE(tick.stopped);
+    ASSERT_EQ(io.serial_frames.size(), 1u);
+    EXPECT_EQ(io.serial_frames[0], "GRM001" + std::string(256, '0') + "\r\n");
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{
+                                    "No Connect", "No.1 の登録でエラーになりました。登録を中止します。"}));
+    EXPECT_EQ(link.glyph_bulk, 0);
+    EXPECT_EQ(link.bulk_stops_at_no_answer, 0);
+}
+
 TEST_F(GlyphTransfer, AnErrorBeforeTheRunDoesNotStopIt)
 {
     dispatch_serial_reply(session, "E3\r\n");
