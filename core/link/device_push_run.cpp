@@ -138,25 +138,17 @@ bool DevicePushRun::write_backup()
         finish(DevicePushEnd::How::unwritten);
         return false;
     }
-    std::tm local{};
-    if (backup_.local_time) {
-        local = backup_.local_time();
-    } else {
-        const std::time_t now = std::time(nullptr);
-        localtime_r(&now, &local);
-    }
+    const std::tm local = backup_.local_time ? backup_.local_time() : backup_local_time();
     const std::string address = peer_file_name(
         client_peer_text(link_.clients[static_cast<std::size_t>(slot_)]), false);
-    // Two backups of one name within a second get a number.
-    const std::filesystem::path file = new_backup_path(
-        backup_.folder, backup_device_name(scratch_->eth_mac_address, address), local);
-    const SettingsWriteResult written = write_settings_file(*scratch_, file);
-    if (!written.ok) {
-        end_.cause = written.error;
+    const BackupWriteResult backup = write_backup_file(
+        *scratch_, backup_.folder, backup_device_name(scratch_->eth_mac_address, address), local);
+    if (!backup.written.ok) {
+        end_.cause = backup.written.error;
         finish(DevicePushEnd::How::unwritten);
         return false;
     }
-    end_.backup_file = file;
+    end_.backup_file = backup.file;
     scratch_.reset();
     return true;
 }
