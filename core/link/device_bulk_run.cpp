@@ -8,6 +8,24 @@
 
 namespace tqz {
 
+LinkState device_run_link(const LinkState& base, int slot)
+{
+    LinkState link = base;
+    link.select_number = slot;
+    link.tcp_connected = 1;
+    link.tcp_reply_later = 1;
+    link.bulk_busy = 0;
+    link.glyph_bulk = 0;
+    link.expect_reply = 0;
+    link.ack_received = 0;
+    link.reply_error = 0;
+    link.bulk_error = 0;
+    link.owed.clear();
+    link.socket_line.clear();
+    link.socket_line_pending = 0;
+    return link;
+}
+
 DeviceBulkRun::DeviceBulkRun(const Session& session, BulkRunPlan plan, Pace pace)
     : session_(session), plan_(std::move(plan)), pace_(pace)
 {

@@ -16,6 +16,11 @@
 
 namespace tqz {
 
+// The link state of one device's runs: the settings of `base` (interface, role, client table,
+// reply wait), slot `slot` the selected, connected device whose replies come later through
+// take_tcp_reply, and none of the run-time flags.
+LinkState device_run_link(const LinkState& base, int slot);
+
 class DeviceBulkRun final {
 public:
     using Clock = std::chrono::steady_clock;

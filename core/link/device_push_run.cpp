@@ -14,21 +14,8 @@ namespace tqz {
 DevicePushRun::DevicePushRun(ConfigImage& image, const LinkState& base, int slot, LinkIo& io,
                              LinkTrace* trace, Options options, Backup backup)
     : image_(image), slot_(slot), io_(io), trace_(trace), options_(options), backup_(std::move(backup)),
-      link_(base)
+      link_(device_run_link(base, slot))
 {
-    // The program's settings of the link, none of its run-time flags.
-    link_.select_number = slot_;
-    link_.tcp_connected = 1;
-    link_.tcp_reply_later = 1;
-    link_.bulk_busy = 0;
-    link_.glyph_bulk = 0;
-    link_.expect_reply = 0;
-    link_.ack_received = 0;
-    link_.reply_error = 0;
-    link_.bulk_error = 0;
-    link_.owed.clear();
-    link_.socket_line.clear();
-    link_.socket_line_pending = 0;
 }
 
 DevicePushRun::~DevicePushRun() = default;

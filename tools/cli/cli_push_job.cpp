@@ -108,15 +108,14 @@ PushJob::PushJob(const PushShared& shared, std::unique_ptr<QTcpSocket> socket, i
       io_(std::make_unique<AsyncTcpLink>(std::move(socket))),
       record_([this](const std::string& text) { say(text); })
 {
-    reset_link_state(link_);
-    link_.interface_kind = 1;
-    link_.client_server = 1;
-    link_.select_number = slot_;
-    link_.clients[static_cast<std::size_t>(slot_)].in_use = true;
-    link_.clients[static_cast<std::size_t>(slot_)].address = peer_;
-    link_.tcp_connected = 1;
-    link_.tcp_reply_wait_ms = timeout_ms_;
-    link_.tcp_reply_later = 1;
+    LinkState base;
+    reset_link_state(base);
+    base.interface_kind = 1;
+    base.client_server = 1;
+    base.clients[static_cast<std::size_t>(slot_)].in_use = true;
+    base.clients[static_cast<std::size_t>(slot_)].address = peer_;
+    base.tcp_reply_wait_ms = timeout_ms_;
+    link_ = device_run_link(base, slot_);
     const bool identity = options_.json || !options_.backup_dir.empty() || reads_into_folder(options_);
     begin_phase(identity ? Phase::identify : options_.backup_dir.empty() ? Phase::main : Phase::backup);
 }
