@@ -1,7 +1,5 @@
 #include "core/link/device_push_run.h"
 
-#include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "core/link/bulk_steps.h"
@@ -16,21 +14,8 @@ namespace tqz {
 DevicePushRun::DevicePushRun(ConfigImage& image, const LinkState& base, int slot, LinkIo& io,
                              LinkTrace* trace, Options options, Backup backup)
     : image_(image), slot_(slot), io_(io), trace_(trace), options_(options), backup_(std::move(backup)),
-      link_(base)
+      link_(device_run_link(base, slot))
 {
-    // The program's settings of the link, none of its run-time flags.
-    link_.select_number = slot_;
-    link_.tcp_connected = 1;
-    link_.tcp_reply_later = 1;
-    link_.bulk_busy = 0;
-    link_.glyph_bulk = 0;
-    link_.expect_reply = 0;
-    link_.ack_received = 0;
-    link_.reply_error = 0;
-    link_.bulk_error = 0;
-    link_.owed.clear();
-    link_.socket_line.clear();
-    link_.socket_line_pending = 0;
 }
 
 DevicePushRun::~DevicePushRun() = default;
@@ -54,35 +39,35 @@ void DevicePushRun::begin(Phase phase, Clock::time_point now)
             scratch_->eth_mac_address.clear();  // a device that tells none is named by its address
         image = scratch_.get();
     }
-    session_ = std::make_unique<Session>(Session{*image, link_, io_, *this, trace_, this});
-    plan_ = phase == Phase::backup   ? backup_read_plan()
-            : phase == Phase::verify ? read_all_plan()
-                                     : send_all_plan();
-    plan_.paced_by_replies = options_.fast;
+    BulkRunPlan plan = phase == Phase::backup   ? backup_read_plan()
+                       : phase == Phase::verify ? read_all_plan()
+                                                : send_all_plan();
+    run_ = std::make_unique<DeviceBulkRun>(
+        Session{*image, link_, io_, *this, trace_, this}, std::move(plan),
+        DeviceBulkRun::Pace{options_.fast, options_.fast ? 0 : options_.period_ms});
     last_step_ = 0;
-    if (start_bulk_run(*session_, false, true) != BulkStart::started) {
+    if (run_->start(false, now) != BulkStart::started) {
         end_.cause = box_;
         finish(DevicePushEnd::How::not_started);
         return;
     }
     // A device that does not answer one step answers none of the next.
     link_.bulk_stops_at_no_answer = 1;
-    next_step_ = now;
     advance(now);
 }
 
 bool DevicePushRun::due(Clock::time_point now) const
 {
-    if (ended_ || !link_.owed.empty())
+    if (ended_)
         return false;
-    return now >= next_step_ || link_.reply_error != 0 || link_.bulk_error != 0 || abort_requested_;
+    return run_->due(now) || (abort_requested_ && link_.owed.empty());
 }
 
 void DevicePushRun::advance(Clock::time_point now)
 {
     if (ended_)
         return;
-    tcp_reply_overdue(*session_, now);  // fails the owed reply; the run stops at its next tick
+    run_->overdue(now);  // fails the owed reply; the run stops at its next tick
     while (due(now))
         tick(now);
 }
@@ -94,10 +79,9 @@ void DevicePushRun::tick(Clock::time_point now)
             finish(DevicePushEnd::How::aborted);
         return;
     }
-    const BulkTickResult result = bulk_run_tick(*session_, plan_);
+    const BulkTickResult result = run_->tick(now);
     if (result.step != 0)
         last_step_ = result.step;
-    next_step_ = now + std::chrono::milliseconds(options_.fast ? 0 : options_.period_ms);
     if (result.status == BulkTickStatus::running)
         return;
     if (result.status == BulkTickStatus::stopped) {
@@ -141,25 +125,17 @@ bool DevicePushRun::write_backup()
         finish(DevicePushEnd::How::unwritten);
         return false;
     }
-    std::tm local{};
-    if (backup_.local_time) {
-        local = backup_.local_time();
-    } else {
-        const std::time_t now = std::time(nullptr);
-        localtime_r(&now, &local);
-    }
+    const std::tm local = backup_.local_time ? backup_.local_time() : backup_local_time();
     const std::string address = peer_file_name(
         client_peer_text(link_.clients[static_cast<std::size_t>(slot_)]), false);
-    // Two backups of one name within a second get a number.
-    const std::filesystem::path file = new_backup_path(
-        backup_.folder, backup_device_name(scratch_->eth_mac_address, address), local);
-    const SettingsWriteResult written = write_settings_file(*scratch_, file);
-    if (!written.ok) {
-        end_.cause = written.error;
+    const BackupWriteResult backup = write_backup_file(
+        *scratch_, backup_.folder, backup_device_name(scratch_->eth_mac_address, address), local);
+    if (!backup.written.ok) {
+        end_.cause = backup.written.error;
         finish(DevicePushEnd::How::unwritten);
         return false;
     }
-    end_.backup_file = file;
+    end_.backup_file = backup.file;
     scratch_.reset();
     return true;
 }
@@ -178,14 +154,8 @@ void DevicePushRun::finish(DevicePushEnd::How how)
 
 void DevicePushRun::received(std::string_view bytes, Clock::time_point now)
 {
-    // One receive at a time through the reply route, as the socket's buffer holds them.
-    while (!ended_ && !bytes.empty()) {
-        const std::size_t count = std::min(bytes.size(), link_.socket_rx.size());
-        link_.socket_rx.fill(0);
-        std::memcpy(link_.socket_rx.data(), bytes.data(), count);
-        bytes.remove_prefix(count);
-        take_tcp_reply(*session_, static_cast<long>(count));
-    }
+    if (!ended_)
+        run_->received(bytes);
     advance(now);
 }
 
@@ -195,7 +165,7 @@ void DevicePushRun::closed(Clock::time_point now)
         return;
     device_closed_ = true;
     if (!link_.owed.empty())
-        take_tcp_reply(*session_, 0);  // the reply it waited for will not come
+        run_->received_in_buffer(0);  // the reply it waited for will not come
     // Otherwise the next send fails ("Socket 送信").
     advance(now);
 }
@@ -210,9 +180,7 @@ std::optional<DevicePushRun::Clock::time_point> DevicePushRun::wake_at() const
 {
     if (ended_)
         return std::nullopt;
-    if (!link_.owed.empty())
-        return link_.tcp_reply_deadline;
-    return next_step_;
+    return run_->wake_at();
 }
 
 void DevicePushRun::failed(const LinkFailure& failure)

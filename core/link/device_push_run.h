@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "core/link/bulk_run.h"
+#include "core/link/device_bulk_run.h"
 #include "core/link/link_outcomes.h"
 #include "core/link/prompter.h"
 #include "core/link/session.h"
@@ -117,14 +118,12 @@ private:
     const Backup backup_;
     LinkState link_;
     std::unique_ptr<ConfigImage> scratch_;  // what the backup or the check reads
-    std::unique_ptr<Session> session_;
-    BulkRunPlan plan_;
+    std::unique_ptr<DeviceBulkRun> run_;
     Phase phase_ = Phase::send;
     bool abort_requested_ = false;
     bool device_closed_ = false;
     bool ended_ = false;
     int last_step_ = 0;
-    Clock::time_point next_step_{};
     std::string box_;  // the first box text of the run
     DevicePushEnd end_;
 };

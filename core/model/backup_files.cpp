@@ -193,4 +193,21 @@ std::optional<std::string> backup_folder_problem(const fs::path& folder)
     return std::nullopt;
 }
 
+std::tm backup_local_time()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
+BackupWriteResult write_backup_file(ConfigImage& image, const fs::path& folder, std::string_view device,
+                                    const std::tm& local)
+{
+    BackupWriteResult result;
+    result.file = new_backup_path(folder, device, local);
+    result.written = write_settings_file(image, result.file);
+    return result;
+}
+
 }  // namespace tqz

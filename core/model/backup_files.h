@@ -13,7 +13,11 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/settings_file.h"
+
 namespace tqz {
+
+struct ConfigImage;
 
 // Letters, digits, "." and "-" as they are; anything else (":" of IPv6, "/" of a path) "_".
 std::string file_name_part(std::string_view text);
@@ -64,5 +68,17 @@ std::filesystem::path default_backup_folder(const char* xdg_data_home, const cha
 // The backup's folder made when missing (mode 0700: the settings of the site are the
 // operator's); why it cannot be written into, or nullopt.
 std::optional<std::string> backup_folder_problem(const std::filesystem::path& folder);
+
+// The local time now, as a backup's name tells it.
+std::tm backup_local_time();
+
+// A new backup of `image`: a settings file at new_backup_path (a second backup of `device`
+// within the same second gets a number); `file` is set also when the write failed.
+struct BackupWriteResult {
+    std::filesystem::path file;
+    SettingsWriteResult written;
+};
+BackupWriteResult write_backup_file(ConfigImage& image, const std::filesystem::path& folder,
+                                    std::string_view device, const std::tm& local);
 
 }  // namespace tqz

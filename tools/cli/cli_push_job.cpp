@@ -108,15 +108,14 @@ PushJob::PushJob(const PushShared& shared, std::unique_ptr<QTcpSocket> socket, i
       io_(std::make_unique<AsyncTcpLink>(std::move(socket))),
       record_([this](const std::string& text) { say(text); })
 {
-    reset_link_state(link_);
-    link_.interface_kind = 1;
-    link_.client_server = 1;
-    link_.select_number = slot_;
-    link_.clients[static_cast<std::size_t>(slot_)].in_use = true;
-    link_.clients[static_cast<std::size_t>(slot_)].address = peer_;
-    link_.tcp_connected = 1;
-    link_.tcp_reply_wait_ms = timeout_ms_;
-    link_.tcp_reply_later = 1;
+    LinkState base;
+    reset_link_state(base);
+    base.interface_kind = 1;
+    base.client_server = 1;
+    base.clients[static_cast<std::size_t>(slot_)].in_use = true;
+    base.clients[static_cast<std::size_t>(slot_)].address = peer_;
+    base.tcp_reply_wait_ms = timeout_ms_;
+    link_ = device_run_link(base, slot_);
     const bool identity = options_.json || !options_.backup_dir.empty() || reads_into_folder(options_);
     begin_phase(identity ? Phase::identify : options_.backup_dir.empty() ? Phase::main : Phase::backup);
 }
@@ -192,21 +191,23 @@ void PushJob::end_identify()
     link_.reply_error = 0;
     link_.bulk_error = 0;
     record_.take_identity(*identity_, options_);
+    session_.reset();
     identity_.reset();
     begin_phase(options_.backup_dir.empty() ? Phase::main : Phase::backup);
 }
 
 void PushJob::start_run(bool send_all, ConfigImage& image, std::string label)
 {
-    session_ = std::unique_ptr<Session>(
-        new Session{image, link_, *io_, record_.prompter(), shared_.trace, &record_});
     record_.set_run_label(std::move(label));
-    plan_ = send_all ? send_all_plan() : read_all_plan();
+    BulkRunPlan plan = send_all ? send_all_plan() : read_all_plan();
     if (send_all)
-        plan_.perform_step = [this](Session& s, int step) { outcome_ = perform_send_all_step(s, step); };
-    plan_.paced_by_replies = true;  // one step after the other's reply, whatever the period
+        plan.perform_step = [this](Session& s, int step) { outcome_ = perform_send_all_step(s, step); };
     expect_ = send_all ? Expect::acknowledgement : Expect::setting;
-    if (start_bulk_run(*session_, true, true) != BulkStart::started) {
+    // One step after the other's reply, whatever the period.
+    run_ = std::make_unique<DeviceBulkRun>(
+        Session{image, link_, *io_, record_.prompter(), shared_.trace, &record_}, std::move(plan),
+        DeviceBulkRun::Pace{true, period_ms_});
+    if (run_->start(true, Clock::now()) != BulkStart::started) {
         record_.report_boxes(current());
         say("the run did not start");
         record_.count_failure();
@@ -215,7 +216,6 @@ void PushJob::start_run(bool send_all, ConfigImage& image, std::string label)
     }
     record_.set_in_run(true);
     run_going_ = true;
-    next_step_ = Clock::now();
 }
 
 // The phase has ended; `completed`: its run finished and nothing failed in it.
@@ -274,6 +274,7 @@ void PushJob::finish(int status)
 {
     status_ = status;
     phase_ = Phase::ended;
+    run_.reset();
     session_.reset();
     scratch_.reset();
     identity_.reset();
@@ -352,7 +353,7 @@ void PushJob::readable()
         }
         return;
     }
-    take_tcp_reply(*session_, received);
+    run_->received_in_buffer(received);
     if (received == 0) {
         record_.discard_problems();
         record_.drop_dispatched();
@@ -384,7 +385,7 @@ std::optional<PushJob::Clock::time_point> PushJob::wake_at() const
     if (!link_.owed.empty())
         return link_.tcp_reply_deadline;
     if (run_going_)
-        return next_step_;
+        return run_->wake_at();
     return std::nullopt;
 }
 
@@ -397,14 +398,14 @@ void PushJob::advance(Clock::time_point now)
             end_identify();
         return;
     }
-    if (tcp_reply_overdue(*session_, now)) {
+    if (run_->overdue(now)) {
         record_.discard_problems();  // "Answer が､きません", said below with the command
         record_.drop_dispatched();
         link_failed({CliLink::FailureKind::no_answer, {}});
         return;
     }
     // With period 0 a step goes as soon as the reply before it has been handled.
-    while (run_going_ && !ended() && link_.owed.empty() && now >= next_step_)
+    while (run_going_ && !ended() && run_->due(now))
         tick(now);
 }
 
@@ -413,9 +414,8 @@ void PushJob::tick(Clock::time_point now)
     const std::uint64_t writes = io_->commands_written();
     outcome_ = StepOutcome::sent;
     const int step = link_.bulk_busy;
-    const BulkTickResult result = bulk_run_tick(*session_, plan_);
+    const BulkTickResult result = run_->tick(now);
     step_ = step;
-    next_step_ = now + std::chrono::milliseconds(period_ms_);
     const bool stopped = result.status == BulkTickStatus::stopped;
     if (stopped && result.step == 0) {
         record_.report_boxes(current());

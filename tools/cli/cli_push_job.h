@@ -21,6 +21,7 @@
 #include "cli_prompter.h"
 #include "cli_run_record.h"
 #include "core/link/bulk_steps.h"
+#include "core/link/device_bulk_run.h"
 #include "core/link/link_trace.h"
 #include "core/link/reply_dispatch.h"
 #include "core/link/session.h"
@@ -112,16 +113,15 @@ private:
     CliPrompter quiet_;                      // the identity's boxes, which nobody reports
     std::unique_ptr<ConfigImage> scratch_;   // what the device holds, read
     std::unique_ptr<ConfigImage> identity_;  // the MAC address and version, read
-    std::unique_ptr<Session> session_;
+    std::unique_ptr<Session> session_;       // the identity's
+    std::unique_ptr<DeviceBulkRun> run_;
 
     Phase phase_ = Phase::identify;
-    BulkRunPlan plan_;
     StepOutcome outcome_ = StepOutcome::sent;
     bool run_going_ = false;
     Expect expect_ = Expect::anything;
     int identity_sent_ = 0;
     int step_ = 0;
-    Clock::time_point next_step_{};
     std::optional<Owed> owed_;
     bool stop_ = false;
     bool closed_ = false;

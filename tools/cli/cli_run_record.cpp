@@ -3,7 +3,6 @@
 #include "cli_run_record.h"
 
 #include <cstdio>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -232,13 +231,10 @@ bool RunRecord::write_read_file(ConfigImage& read, const std::string& file)
 
 bool RunRecord::write_backup(ConfigImage& read, const std::string& folder, const std::string& address)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    // Two backups of one device within a second get a number.
-    const std::string file =
-        new_backup_path(folder, backup_device_name(mac_.value_or(""), address), local).string();
-    const SettingsWriteResult written = write_settings_file(read, file);
+    const BackupWriteResult backup = write_backup_file(
+        read, folder, backup_device_name(mac_.value_or(""), address), backup_local_time());
+    const std::string file = backup.file.string();
+    const SettingsWriteResult& written = backup.written;
     if (!written.ok) {
         say("backup: " + written.error + ": nothing was sent");
         ++failures_;
