@@ -47,18 +47,15 @@ BackupRun::Result BackupRun::finish(const tqz::LinkState& link, const std::strin
         result.error = QString::fromStdString(*problem);
         return result;
     }
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const std::filesystem::path file = tqz::new_backup_path(folder, result.device, local);
     // What the read brought, as a read-all of the device writes it; the MAC address is not
     // a line of the file.
-    const tqz::SettingsWriteResult written = tqz::write_settings_file(*device, file);
-    if (!written.ok) {
-        result.error = QString::fromStdString(written.error);
+    const tqz::BackupWriteResult written = tqz::write_backup_file(*device, folder, result.device,
+                                                                  tqz::backup_local_time());
+    if (!written.written.ok) {
+        result.error = QString::fromStdString(written.written.error);
         return result;
     }
-    result.file = file;
+    result.file = written.file;
     return result;
 }
 
