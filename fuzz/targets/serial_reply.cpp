@@ -52,7 +52,9 @@ TQZ_FUZZ_TARGET(serial_reply)
         f.link.glyph_transfer_busy = 1;
         f.link.ack_received = 0;
         ReplyKind kind = ReplyKind::too_long;
-        owe_lines(f, since_line);
+        // A read past the limit is dropped as one reply, whatever line ends it holds: it
+        // answers one command.
+        owe_lines(f, since_size > kMaxReplyLine ? std::string_view("\n") : std::string_view(since_line));
         if (since_size <= kMaxReplyLine && several_lines(result.line)) {
             // Each line is matched on its own; what they may change together is not modelled.
             TQZ_FUZZ_CHECK(result.status == SerialLineAssembler::Status::line);
