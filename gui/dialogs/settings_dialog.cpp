@@ -5,14 +5,10 @@
 #include <QKeyEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStatusBar>
 
 #include "gui/dialogs/reply_windows.h"
 #include "gui/dialogs/slave_address_follower.h"
@@ -21,7 +17,6 @@
 #include "gui/link/reentrancy_guard.h"
 #include "core/link/reply_dispatch.h"
 #include "core/link/prompter.h"
-#include "core/model/escaped_text.h"
 #include "gui/text/cp932_codec.h"
 #include "gui/ui/user_interface.h"
 
@@ -34,13 +29,17 @@ SettingsDialog::SetCommand::SetCommand(void (*sender)(tqz::Session&)) : send_(se
 
 SettingsDialog::SettingsDialog(const DialogContext& context, const QString& template_caption, Replies replies,
                                QWidget* parent)
-    : QDialog(parent), context_(context), replies_(replies), run_name_(template_caption)
+    : QDialog(parent), context_(context), replies_(replies),
+      bulk_(context_.session, context_.guard, template_caption, this,
+            {.close_enabled = [this](bool enabled) { set_close_enabled(enabled); },
+             .step_done = [this](int step) { bulk_step_done(step); },
+             .finished = [this] { bulk_finished(); },
+             .stopped = [this](int last_step) { bulk_stopped(last_step); },
+             .abort_pressed = [this] { abort_bulk(); }})
 {
     setWindowTitle(template_caption);
     setModal(true);
     context_.reply_windows.take(this);
-    bulk_timer_.setTimerType(Qt::PreciseTimer);
-    connect(&bulk_timer_, &QTimer::timeout, this, &SettingsDialog::bulk_tick);
 }
 
 SettingsDialog::~SettingsDialog()
@@ -244,158 +243,9 @@ QPushButton* SettingsDialog::make_close_button(QWidget* parent)
     return close_;
 }
 
-QWidget* SettingsDialog::make_progress_group(QWidget* parent, Percent percent)
-{
-    auto* group = new QWidget(parent);
-    auto* layout = new QHBoxLayout(group);
-    layout->setContentsMargins(0, 0, 0, 0);
-    progress_ = new QProgressBar(group);
-    progress_->setObjectName(QStringLiteral("progress"));
-    progress_->setAccessibleName(QStringLiteral("進行状況"));
-    progress_->setTextVisible(false);
-    progress_->setRange(0, 1);
-    progress_->setValue(0);
-    layout->addWidget(progress_, 1);
-    abort_ = make_button(QStringLiteral("abort"), QStringLiteral("中止"), group);
-    abort_->setEnabled(false);
-    connect(abort_, &QPushButton::clicked, this, &SettingsDialog::abort_bulk);
-    if (percent == Percent::none) {
-        layout->addWidget(abort_);
-        return group;
-    }
-    percent_ = new QLineEdit(group);
-    percent_->setObjectName(QStringLiteral("percent"));
-    percent_->setAccessibleName(QStringLiteral("％"));
-    percent_->setReadOnly(true);
-    percent_->setAlignment(Qt::AlignCenter);
-    percent_->setFixedWidth(percent_->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
-    layout->addWidget(percent_);
-    layout->addWidget(new QLabel(QStringLiteral("％"), group));
-    layout->addWidget(abort_);
-    return group;
-}
-
-tqz::BulkStart SettingsDialog::start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm, bool check_link)
-{
-    tqz::BulkStart result = tqz::BulkStart::busy;
-    context_.guard.run_if_free([&] {
-        if (plan.reads_from_device && tqz::refuse_broadcast_read(session()))
-            result = tqz::BulkStart::declined;
-        else
-            result = tqz::start_bulk_run(session(), confirm, check_link);
-    });
-    if (result != tqz::BulkStart::started)
-        return result;
-    bulk_plan_ = std::move(plan);
-    bulk_last_step_ = 0;
-    // A device that does not answer one step answers none of the next: one "No Connect" ends
-    // the run, paced or fast, instead of a box every few steps.
-    link().bulk_stops_at_no_answer = 1;
-    abort_requested_ = false;
-    aborted_ = false;
-    run_started_ = std::chrono::steady_clock::now();
-    if (abort_)
-        abort_->setEnabled(true);
-    if (progress_) {
-        progress_->setRange(0, bulk_plan_.step_count);
-        progress_->setValue(0);
-    }
-    set_close_enabled(false);
-    // A fast run ticks every millisecond while it waits for replies; a coarse timer would
-    // round that up to several.
-    bulk_timer_.setTimerType(period_ms < 20 ? Qt::PreciseTimer : Qt::CoarseTimer);
-    bulk_timer_.start(period_override_ms_ > 0 ? period_override_ms_ : period_ms);
-    return result;
-}
-
-void SettingsDialog::bulk_tick()
-{
-    // A tick that comes while other link work (or the previous tick) still runs is skipped.
-    context_.guard.run_if_free([this] {
-        if (abort_requested_) {
-            if (!tqz::abort_bulk_run(link()))
-                return;  // the reply the run waits for comes (or times out) first
-            aborted_ = true;
-            end_bulk(tqz::BulkTickStatus::stopped);
-            return;
-        }
-        const tqz::BulkTickResult tick = tqz::bulk_run_tick(session(), bulk_plan_);
-        if (tick.step != 0)
-            bulk_last_step_ = tick.step;
-        if (percent_ && (tick.step != 0 || tick.progress_cleared))
-            percent_->setText(QString::fromStdString(tick.percent_text));
-        // The last step that still waits for its reply leaves the bar where the step before
-        // put it, as a run that finishes in the tick of its last step does.
-        const bool last_waits = tick.step == bulk_plan_.step_count &&
-                                tick.status == tqz::BulkTickStatus::running;
-        if (progress_ && tick.progress_cleared)
-            progress_->setValue(0);
-        else if (progress_ && tick.step != 0 && !last_waits)
-            progress_->setValue(progress_->value() + 1);
-        if (tick.status == tqz::BulkTickStatus::running) {
-            bulk_step_done(tick.step);
-            return;
-        }
-        end_bulk(tick.status);
-    });
-}
-
-void SettingsDialog::end_bulk(tqz::BulkTickStatus status)
-{
-    // Finished or stopped: the run is over. A stopped run leaves the dialog open with the
-    // error shown by the link; a finished one may close it.
-    bulk_timer_.stop();
-    set_close_enabled(true);
-    if (abort_)
-        abort_->setEnabled(false);
-    show_outcome(status);
-    if (status == tqz::BulkTickStatus::finished)
-        bulk_finished();
-    else
-        bulk_stopped(bulk_last_step_);
-}
-
-void SettingsDialog::show_outcome(tqz::BulkTickStatus status)
-{
-    if (status == tqz::BulkTickStatus::finished) {
-        const auto elapsed = std::chrono::steady_clock::now() - run_started_;
-        const long long seconds =
-            (std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() + 500) / 1000;
-        outcome_ = QStringLiteral("%1: 完了 (%2 ステップ, %3 秒)")
-                       .arg(run_name_)
-                       .arg(bulk_plan_.step_count)
-                       .arg(seconds);
-    } else if (aborted_) {
-        outcome_ = QStringLiteral("%1: ステップ %2 で中止").arg(run_name_).arg(bulk_last_step_);
-    } else {
-        outcome_ = QStringLiteral("%1: ステップ %2 で停止").arg(run_name_).arg(bulk_last_step_);
-        // The cause the link gave: "No Connect", "Answer が､きません", "E3", ...
-        if (!link().last_failure.empty())
-            outcome_ += QStringLiteral(" (%1)").arg(
-                QString::fromStdString(tqz::escape_text(link().last_failure)));
-    }
-    set_bulk_outcome(outcome_);
-}
-
-void SettingsDialog::set_bulk_outcome(const QString& text)
-{
-    outcome_ = text;
-    // The main window's status bar, until the next command or for 10 s.
-    for (QWidget* widget = parentWidget(); widget; widget = widget->parentWidget()) {
-        if (auto* main = qobject_cast<QMainWindow*>(widget)) {
-            main->statusBar()->showMessage(outcome_, 10000);
-            break;
-        }
-    }
-}
-
 void SettingsDialog::abort_bulk()
 {
-    if (!bulk_running())
-        return;
-    abort_requested_ = true;
-    if (abort_)
-        abort_->setEnabled(false);  // taken: the run ends after the reply it waits for
+    bulk_.abort();
 }
 
 void SettingsDialog::set_close_enabled(bool enabled)
@@ -411,11 +261,7 @@ bool SettingsDialog::closing_blocked() const
 
 void SettingsDialog::done(int result)
 {
-    if (bulk_running()) {
-        bulk_timer_.stop();
-        link().bulk_busy = 0;
-        link().bulk_stops_at_no_answer = 0;
-    }
+    bulk_.end_with_dialog();
     context_.reply_windows.give_back(this);
     QDialog::done(result);
 }

@@ -3,15 +3,15 @@
 // stored values, fills the slave-address combo and puts the selected TCP/IP client's address
 // into its title. A change of a control is stored at once; a Set button builds one command
 // with a core builder and hands it to tqz::send_command; the outcome is reported by the link,
-// not by the dialog. Dialogs that transfer many settings run a bulk run: one step per timer
-// tick, a progress bar and a percentage box, Close disabled until the run ends.
+// not by the dialog. Dialogs that transfer many settings run a bulk run through the dialog's
+// BulkRunner (one step per timer tick, a progress bar and a percentage box), Close disabled
+// until the run ends.
 //
 // A dialog sees the program only through its DialogContext. Most of a dialog is settings
 // rows (make_choice_row, make_text_row): a titled group box with one control bound to a
 // stored field and, usually, a "設定" button that sends through a core builder.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -20,8 +20,8 @@
 
 #include <QDialog>
 #include <QStringList>
-#include <QTimer>
 
+#include "gui/dialogs/bulk_runner.h"
 #include "gui/dialogs/dialog_context.h"
 #include "core/link/bulk_run.h"
 #include "core/link/reply_dispatch.h"
@@ -83,23 +83,23 @@ public:
     virtual void reply_dispatched(const tqz::DispatchResult& result) { (void)result; }
 
     bool takes_replies() const { return replies_ == Replies::dispatched; }
-    bool bulk_running() const { return bulk_timer_.isActive(); }
+    bool bulk_running() const { return bulk_.running(); }
     // Every later bulk run of this dialog ticks every `period_ms` instead of the dialog's own
     // period; 0 goes back to the dialog's period. Tests keep their runs short with it.
-    void override_bulk_period(int period_ms) { period_override_ms_ = period_ms; }
+    void override_bulk_period(int period_ms) { bulk_.override_period(period_ms); }
     // The progress group of a bulk dialog (null in the others).
-    QProgressBar* progress_bar() const { return progress_; }
-    QLineEdit* percent_box() const { return percent_; }
+    QProgressBar* progress_bar() const { return bulk_.progress_bar(); }
+    QLineEdit* percent_box() const { return bulk_.percent_box(); }
     // The "中止" button of the progress group (null in dialogs without one): enabled while a
     // run goes on; the run ends after the reply it waits for (abort_bulk()).
-    QPushButton* abort_button() const { return abort_; }
+    QPushButton* abort_button() const { return bulk_.abort_button(); }
     // The operator stops the run: it ends, as a stopped run, once the reply it waits for has
     // come or timed out. The close box does the same while a run goes on.
     virtual void abort_bulk();
     // How the last run ended, as the main window's status bar shows it for 10 s: "全項目の設定:
     // 完了 (310 ステップ, 93 秒)", "設定項目の読み込み: ステップ 151 で停止 (E3)", "…: ステップ
     // 20 で中止".
-    QString bulk_outcome() const { return outcome_; }
+    QString bulk_outcome() const { return bulk_.outcome(); }
 
     // Ends the dialog and gives the reply window back to the dialog that had it before. A run
     // that still goes on (its last interval, when the dialog enabled Close for it) ends with
@@ -188,13 +188,19 @@ protected:
 
     // Bulk runs: the progress group (bar, percentage box and "％", or the bar alone, then
     // "中止") and the start.
-    enum class Percent { shown, none };
-    QWidget* make_progress_group(QWidget* parent, Percent percent = Percent::shown);
+    using Percent = BulkRunner::Percent;
+    QWidget* make_progress_group(QWidget* parent, Percent percent = Percent::shown)
+    {
+        return bulk_.make_progress_group(parent, percent);
+    }
     // start_bulk_run with the confirmation and the link check asked for; on `started` the
     // dialog disables Close, enables 中止 and ticks every `period_ms`. Every run stops at the
     // first "No Connect", as at an error reply. A plan that reads from the device is
     // refused first, with its warning, on the RS-485 broadcast address (`declined`).
-    tqz::BulkStart start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm, bool check_link);
+    tqz::BulkStart start_bulk(tqz::BulkRunPlan plan, int period_ms, bool confirm, bool check_link)
+    {
+        return bulk_.start(std::move(plan), period_ms, confirm, check_link);
+    }
     // After each tick that performed `step` and left the run going.
     virtual void bulk_step_done(int step) { (void)step; }
     // What the dialog does when its run finished, every step done (the progress bar is back
@@ -205,11 +211,11 @@ protected:
     // `last_step` is the last step the run performed, 0 when none.
     virtual void bulk_stopped(int last_step) { (void)last_step; }
     // Whether the run that ended last was stopped by the operator (中止, the close box).
-    bool bulk_aborted() const { return aborted_; }
+    bool bulk_aborted() const { return bulk_.aborted(); }
     // Replaces what bulk_outcome() says (and the main window's status bar shows) of the last
     // run, for a dialog whose result is more than its run's: the file it wrote, where a run
     // before it stopped.
-    void set_bulk_outcome(const QString& text);
+    void set_bulk_outcome(const QString& text) { bulk_.set_outcome(text); }
 
     // The close box: stops a bulk run that goes on (abort_bulk), the dialog stays; while other link work runs (a reply
     // wait), the close waits for it and comes afterwards.
@@ -221,9 +227,6 @@ protected:
     void set_close_enabled(bool enabled);
 
 private:
-    void bulk_tick();
-    void end_bulk(tqz::BulkTickStatus status);
-    void show_outcome(tqz::BulkTickStatus status);
     bool closing_blocked() const;
     void store_changed(Kept kept);
     bool refuse_closed_port();
@@ -233,16 +236,5 @@ private:
     DialogContext context_;
     Replies replies_;
     QPushButton* close_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLineEdit* percent_ = nullptr;
-    QTimer bulk_timer_;
-    tqz::BulkRunPlan bulk_plan_;
-    int bulk_last_step_ = 0;
-    int period_override_ms_ = 0;
-    QString run_name_;  // the template caption: what the status bar names
-    QPushButton* abort_ = nullptr;
-    bool abort_requested_ = false;
-    bool aborted_ = false;
-    std::chrono::steady_clock::time_point run_started_{};
-    QString outcome_;
+    BulkRunner bulk_;  // names its runs by the template caption
 };
