@@ -14,7 +14,8 @@
 
 BulkRunner::BulkRunner(tqz::Session& session, ReentrancyGuard& guard, QString run_name, QWidget* dialog,
                        Hooks hooks)
-    : session_(session), guard_(guard), run_name_(std::move(run_name)), dialog_(dialog), hooks_(std::move(hooks))
+    : session_(session), guard_(guard), run_name_(std::move(run_name)), dialog_(dialog),
+      hooks_(std::move(hooks))
 {
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, &BulkRunner::tick);
@@ -156,8 +157,8 @@ void BulkRunner::show_outcome(tqz::BulkTickStatus status)
         outcome_ = QStringLiteral("%1: ステップ %2 で停止").arg(run_name_).arg(last_step_);
         // The cause the link gave: "No Connect", "Answer が､きません", "E3", ...
         if (!link().last_failure.empty())
-            outcome_ +=
-                QStringLiteral(" (%1)").arg(QString::fromStdString(tqz::escape_text(link().last_failure)));
+            outcome_ += QStringLiteral(" (%1)").arg(
+                QString::fromStdString(tqz::escape_text(link().last_failure)));
     }
     set_outcome(outcome_);
 }
@@ -166,7 +167,8 @@ void BulkRunner::set_outcome(const QString& text)
 {
     outcome_ = text;
     // The main window's status bar, until the next command or for 10 s.
-    for (QWidget* widget = dialog_ ? dialog_->parentWidget() : nullptr; widget; widget = widget->parentWidget()) {
+    for (QWidget* widget = dialog_ ? dialog_->parentWidget() : nullptr; widget;
+         widget = widget->parentWidget()) {
         if (auto* main = qobject_cast<QMainWindow*>(widget)) {
             main->statusBar()->showMessage(outcome_, 10000);
             break;
