@@ -4,8 +4,8 @@
 #include <cctype>
 #include <memory>
 
+#include "cli_run_record.h"
 #include "cli_runs.h"
-#include "core/link/link_state.h"
 #include "core/model/atomic_file.h"
 #include "core/model/settings_file.h"
 #include "core/model/settings_yaml.h"
@@ -27,14 +27,6 @@ bool has_extension(const std::string& file, std::string_view extension)
 bool is_csv_file(const std::string& file)
 {
     return has_extension(file, ".csv");
-}
-
-std::unique_ptr<ConfigImage> defaults()
-{
-    auto image = std::make_unique<ConfigImage>();
-    LinkState unused;
-    reset_config_image(*image, unused);
-    return image;
 }
 
 // A settings file, with the messages diff and send-all give.
@@ -105,13 +97,13 @@ int run_export(const Options& options, Console& console)
         console.line("export writes OUT.yaml (every setting) or OUT.csv (the titles), not " + options.output);
         return kExitUsage;
     }
-    const auto image = defaults();
+    const auto image = default_image();
     if (!load_dat(options.file, *image, console))
         return kExitUsage;
     const std::string text = yaml ? settings_yaml(*image) : titles_csv(*image);
     if (yaml) {
         // The export must give the file back: read it once before it is written.
-        const auto back = defaults();
+        const auto back = default_image();
         const TextImportResult check = import_settings_yaml(text, *back);
         if (!check.ok || settings_file_bytes(*back) != settings_file_bytes(*image)) {
             console.line("export: the YAML of " + options.file + " would not give the same file back; " +
@@ -136,7 +128,7 @@ int run_import(const Options& options, Console& console)
         console.line("import reads IN.yaml (every setting) or IN.csv (the titles), not " + options.file);
         return kExitUsage;
     }
-    auto image = defaults();
+    auto image = default_image();
     if (!options.into_file.empty() && !load_dat(options.into_file, *image, console))
         return kExitUsage;
     const std::optional<std::string> text = read_text(options.file, console);
