@@ -87,14 +87,14 @@ std::string RunRecord::where(const Owed& owed) const
 
 void RunRecord::report(const Owed& owed, const std::string& text)
 {
-    if (first_failure_.empty()) {
+    if (!first_failure_) {
         // For the one line of a push: a long command (a title) by its start.
         Owed shortened = owed;
         if (shortened.command.size() > 16)
             shortened.command = shortened.command.substr(0, 5) + "...";
-        first_failure_ = where(shortened) + ": " + text;
-        first_failure_detail_ = FirstFailure{in_run_ ? std::optional<int>(owed.step) : std::nullopt,
-                                             owed.command, handling_reply_ ? reply_ : std::nullopt};
+        first_failure_ = FirstFailure{where(shortened) + ": " + text,
+                                      in_run_ ? std::optional<int>(owed.step) : std::nullopt, owed.command,
+                                      handling_reply_ ? reply_ : std::nullopt};
     }
     say(where(owed) + ": " + text);
     ++failures_;
@@ -118,14 +118,13 @@ void RunRecord::discard_problems()
 
 RunRecord::Kept RunRecord::keep() const
 {
-    return Kept{failures_, first_failure_, first_failure_detail_};
+    return Kept{failures_, first_failure_};
 }
 
 void RunRecord::restore(const Kept& kept)
 {
     failures_ = kept.failures;
     first_failure_ = kept.first_failure;
-    first_failure_detail_ = kept.detail;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -269,10 +268,10 @@ std::string RunRecord::push_text(const Options& options, int slot, const std::st
     pushed.slot = slot;
     pushed.address = peer;
     pushed.done = status == kExitOk;
-    pushed.stopped_at = first_failure_;
+    pushed.stopped_at = first_failure();
     pushed.differences = differences();
     std::string text = push_result_text(pushed);
-    if (options.command == CommandKind::diff_device && first_failure_.empty() && status != kExitUsage)
+    if (options.command == CommandKind::diff_device && !first_failure_ && status != kExitUsage)
         text = pushed.differences == 0 ? "no difference"
                                        : std::to_string(pushed.differences) + " setting(s) differ";
     if (status == kExitOk && reads_into_folder(options))
@@ -289,12 +288,12 @@ DeviceReport RunRecord::device_report(int status) const
         report.file = written_file_;
     report.differences = found_;
     const bool differs = found_ && !found_->empty();
-    if (first_failure_detail_) {
-        report.result = first_failure_detail_->step ? "stopped" : "failed";
-        report.step = first_failure_detail_->step;
-        report.command = first_failure_detail_->command;
-        report.reply = first_failure_detail_->reply;
-        report.error = first_failure_;
+    if (first_failure_) {
+        report.result = first_failure_->step ? "stopped" : "failed";
+        report.step = first_failure_->step;
+        report.command = first_failure_->command;
+        report.reply = first_failure_->reply;
+        report.error = first_failure_->text;
     } else if (status == kExitOk || (status == kExitFailed && differs)) {
         report.result = "done";
     } else {

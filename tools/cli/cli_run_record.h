@@ -106,9 +106,10 @@ public:
     // The last reply line (nullopt after one dropped as too long), for `send`.
     const std::optional<std::string>& reply() const { return reply_; }
 
-    // Where the first failure happened: the step (none outside a run), its command and the
-    // reply it was about.
+    // The first failure: its line ("step 5 (CA005): Socket Command"), where it happened (the
+    // step, none outside a run), its command and the reply it was about.
     struct FirstFailure {
+        std::string text;
         std::optional<int> step;
         std::string command;
         std::optional<std::string> reply;
@@ -116,14 +117,13 @@ public:
     // What a run that does not count (the identity's) must leave as it was.
     struct Kept {
         int failures = 0;
-        std::string first_failure;
-        std::optional<FirstFailure> detail;
+        std::optional<FirstFailure> first_failure;
     };
     Kept keep() const;
     void restore(const Kept& kept);
 
     // The first failure reported ("step 5 (CA005): Socket Command"), empty when none.
-    const std::string& first_failure() const { return first_failure_; }
+    std::string first_failure() const { return first_failure_ ? first_failure_->text : std::string(); }
 
     // The device's identity, read from `identity` (a device that does not tell its MAC
     // address is said to have its files named by its address where it has files).
@@ -164,8 +164,7 @@ private:
     std::size_t replies_taken_ = 0;
     std::optional<std::string> reply_;
     bool handling_reply_ = false;  // a report now is about the reply in `reply_`
-    std::string first_failure_;
-    std::optional<FirstFailure> first_failure_detail_;
+    std::optional<FirstFailure> first_failure_;
 
     std::optional<std::string> mac_;
     std::optional<std::string> version_;
