@@ -238,8 +238,7 @@ GlyphBulkTick glyph_bulk_tick(Session& s, GlyphSize size)
         return stop_glyph_run(s, registration_name(link.glyph_run_index) +
                                      " の登録でエラーになりました。登録を中止します。");
 
-    const bool reply_owed = link.expect_reply == 1 || !link.owed.empty();
-    const bool waits = link.glyph_run_paced_by_replies != 0 && reply_owed;
+    const bool waits = link.glyph_run_paced_by_replies != 0 && reply_owed(link);
     if (glyph_index_exists(size, image.glyph_index) && !waits) {
         const int index = image.glyph_index;
         if (registering) {

@@ -9,11 +9,6 @@ bool error_seen(const LinkState& link)
     return link.reply_error != 0 || link.bulk_error != 0;
 }
 
-bool reply_owed(const LinkState& link)
-{
-    return link.expect_reply == 1 || !link.owed.empty();
-}
-
 void end_run(LinkState& link)
 {
     link.bulk_busy = 0;

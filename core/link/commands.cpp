@@ -164,6 +164,12 @@ std::string remote_connectors_command(const ConfigImage& image)
     return connectors("RCA", image);
 }
 
+std::string dotted_address(const Ipv4& address)
+{
+    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
+           "." + std::to_string(address[3]);
+}
+
 std::string dotted_address_3digits(const Ipv4& address)
 {
     std::string text;

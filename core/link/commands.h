@@ -61,6 +61,8 @@ std::string mac_address_reply(const ConfigImage& image);       // "EMA" + 17 cha
 std::string firmware_version_reply(const ConfigImage& image);  // "VN" + 4 characters
 // The text of an address control: four fields of 1..3 digits (0..255) between three dots.
 std::optional<Ipv4> parse_dotted_address(std::string_view text);
+// "192.168.1.10": the address as an operator writes it, without leading zeros.
+std::string dotted_address(const Ipv4& address);
 // "ddd.ddd.ddd.ddd" with leading zeros.
 std::string dotted_address_3digits(const Ipv4& address);
 inline constexpr int kEthernetReadSteps = 11;  // the last step sends nothing

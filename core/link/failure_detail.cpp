@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/link/commands.h"
 #include "core/model/escaped_text.h"
 #include "core/model/field_encoding.h"
 #include "core/model/preferences.h"
@@ -27,12 +28,6 @@ std::string shown_command(std::string_view command)
 std::string for_command(std::string_view command)
 {
     return command.empty() ? std::string() : ": " + shown_command(command);
-}
-
-std::string dotted(const Ipv4& address)
-{
-    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
-           "." + std::to_string(address[3]);
 }
 
 struct CodeMeaning {
@@ -111,7 +106,7 @@ std::string link_place_text(const LinkState& link, const ConfigImage& image)
     if (selected < 0 || selected >= std::min(link.list_count, kMaxHosts))
         return "TCP/IP (接続先が選ばれていません)";
     const auto port = static_cast<std::uint16_t>(preference_to_int(image.port_number));
-    return dotted(link.host_list[static_cast<std::size_t>(selected)]) + ":" + std::to_string(port);
+    return dotted_address(link.host_list[static_cast<std::size_t>(selected)]) + ":" + std::to_string(port);
 }
 
 std::string failure_detail(const LinkFailure& failure, const LinkState& link, const ConfigImage& image)

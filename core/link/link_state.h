@@ -150,6 +150,12 @@ inline bool targets_broadcast(const LinkState& link)
     return link.target_address >= kBroadcastAddress || link.target_address < 0;
 }
 
+// A command sent still waits for its reply line.
+inline bool reply_owed(const LinkState& link)
+{
+    return link.expect_reply == 1 || !link.owed.empty();
+}
+
 // An error reply, a failed send or a refused step: reply_error and bulk_error.
 void raise_reply_error(LinkState& link);
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/link/commands.h"
 #include "core/link/link_state.h"
 #include "core/model/config_image.h"
 #include "core/model/escaped_text.h"
@@ -78,8 +79,7 @@ std::string LinkTrace::link_name(const LinkState& link) const
     if (host < 0 || host >= link.list_count || host >= kMaxHosts)
         return "tcp";
     const Ipv4& address = link.host_list[static_cast<std::size_t>(host)];
-    return "tcp " + std::to_string(address[0]) + "." + std::to_string(address[1]) + "." +
-           std::to_string(address[2]) + "." + std::to_string(address[3]);
+    return "tcp " + dotted_address(address);
 }
 
 std::string LinkTrace::title_of(std::string_view command)

@@ -56,12 +56,6 @@ std::optional<Ipv4Network> parse_network(std::string_view entry)
                        bits};
 }
 
-std::string dotted(const Ipv4& address)
-{
-    return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." + std::to_string(address[2]) +
-           "." + std::to_string(address[3]);
-}
-
 }  // namespace
 
 std::optional<PeerAllowList> parse_peer_allow_list(std::string_view text, std::string* error)
@@ -103,7 +97,7 @@ std::string peer_allow_list_text(const PeerAllowList& allowed)
     for (const Ipv4Network& network : allowed) {
         if (!text.empty())
             text += ", ";
-        text += dotted(network.address);
+        text += dotted_address(network.address);
         if (network.prefix_bits != 32)
             text += "/" + std::to_string(network.prefix_bits);
     }
