@@ -23,6 +23,16 @@ LinkState device_run_link(const LinkState& base, int slot)
     link.owed.clear();
     link.socket_line.clear();
     link.socket_line_pending = 0;
+    link.reply_timeout_ticks = 0;
+    link.reply_cut_short = 0;
+    link.failed_reads = 0;
+    link.last_failure.clear();
+    link.last_reply.clear();
+    link.bulk_stops_at_no_answer = 0;
+    link.glyph_transfer_busy = 0;
+    link.glyph_run_paced_by_replies = 0;
+    link.glyph_run_index = -1;
+    link.glyph_run_retried = 0;
     return link;
 }
 
