@@ -242,9 +242,7 @@ void SendAllDialog::restore_identified(const std::string& device)
 
 void SendAllDialog::send_backup(const std::filesystem::path& file)
 {
-    auto backup = std::make_unique<tqz::ConfigImage>();
-    tqz::LinkState unused;
-    tqz::reset_config_image(*backup, unused);
+    const std::unique_ptr<tqz::ConfigImage> backup = tqz::default_config_image();
     const tqz::SettingsReadResult read = tqz::read_settings_file(*backup, file);
     if (!read.ok) {
         const QString text =
