@@ -351,7 +351,7 @@ void SendAllDialog::next_device()
     restored_file_.clear();
     if (backup_->isChecked()) {
         // The send follows once the device's backup is written.
-        if (!begin_backup(false))
+        if (!begin_backup(BackupRun::Read::everything, false))
             device_ended(false, "開始できませんでした");
         return;
     }
