@@ -32,9 +32,7 @@ void DevicePushRun::begin(Phase phase, Clock::time_point now)
     if (phase != Phase::send) {
         // What the read does not bring keeps the defaults: in the check it shows as a
         // difference; in the backup it is what a read-all of the device leaves there.
-        scratch_ = std::make_unique<ConfigImage>();
-        LinkState unused;
-        reset_config_image(*scratch_, unused);
+        scratch_ = default_config_image();
         if (phase == Phase::backup)
             scratch_->eth_mac_address.clear();  // a device that tells none is named by its address
         image = scratch_.get();

@@ -60,6 +60,13 @@ void reset_config_image(ConfigImage& image, LinkState& link)
     reset_image(image);
 }
 
+std::unique_ptr<ConfigImage> default_config_image()
+{
+    auto image = std::make_unique<ConfigImage>();
+    reset_image(*image);
+    return image;
+}
+
 void reset_device_settings(ConfigImage& image)
 {
     const std::string port_number = image.port_number;

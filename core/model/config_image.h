@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace tqz {
@@ -117,6 +118,10 @@ int page_count(const ConfigImage& image);
 
 // Sets every field to its default and clears the run-time flags of the link state.
 void reset_config_image(ConfigImage& image, LinkState& link);
+
+// A new image holding every default, for a read or a file to fill (what it leaves out stays
+// a default).
+std::unique_ptr<ConfigImage> default_config_image();
 
 // File > New: every device setting to its default, while the link stays as it is: the port
 // number (a link setting the image holds) keeps its value and no flag of the link changes.

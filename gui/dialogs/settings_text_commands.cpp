@@ -101,9 +101,7 @@ bool import_yaml(tqz::ConfigImage& image, const tqz::LinkState& link, UserInterf
     if (!text)
         return false;
     // Into the defaults: what the file leaves out is a default, as in a new configuration.
-    auto imported = std::make_unique<tqz::ConfigImage>();
-    tqz::LinkState unused;
-    tqz::reset_config_image(*imported, unused);
+    const std::unique_ptr<tqz::ConfigImage> imported = tqz::default_config_image();
     if (!report(*name, tqz::import_settings_yaml(*text, *imported), ui))
         return false;
     tqz::take_settings(image, *imported, tqz::ComparedSettings::settings_file);

@@ -7,6 +7,7 @@
 #include <QTcpSocket>
 
 #include "core/link/link_io.h"
+#include "gui/link/socket_write.h"
 #include "gui/link/tcp_link.h"
 
 namespace {
@@ -22,13 +23,7 @@ public:
     void serial_write(std::string_view) override {}
     bool tcp_write(const tqz::LinkState&, std::string_view command) override
     {
-        if (!socket_ || socket_->state() != QAbstractSocket::ConnectedState)
-            return false;
-        const auto size = static_cast<qint64>(command.size());
-        if (socket_->write(command.data(), size) != size)
-            return false;
-        socket_->flush();
-        return true;
+        return write_command(socket_, command);
     }
     long tcp_receive(const tqz::LinkState&, char*, std::size_t, Clock::time_point) override
     {

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "gui/link/reentrancy_guard.h"
+#include "gui/link/socket_write.h"
 #include "core/link/failure_detail.h"
 #include "core/model/preferences.h"
 
@@ -414,14 +415,7 @@ void TcpTransport::tcp_close_all()
 
 bool TcpTransport::write(const tqz::LinkState& link, std::string_view command)
 {
-    QTcpSocket* socket = socket_for(link);
-    if (!socket || socket->state() != QAbstractSocket::ConnectedState)
-        return false;
-    const auto size = static_cast<qint64>(command.size());
-    if (socket->write(command.data(), size) != size)
-        return false;
-    socket->flush();
-    return true;
+    return write_command(socket_for(link), command);
 }
 
 void TcpTransport::wait_for_bytes(QTcpSocket* socket, std::chrono::steady_clock::time_point reply_deadline)

@@ -100,13 +100,13 @@ void SendAllDialog::start_backup()
         backup_failed(QStringLiteral("バックアップを保存できません: ") + QString::fromStdString(*problem));
         return;
     }
-    begin_backup(true);
+    begin_backup(BackupRun::Read::everything, true);
 }
 
-bool SendAllDialog::begin_backup(bool confirm)
+bool SendAllDialog::begin_backup(BackupRun::Read read, bool confirm)
 {
-    backup_run_ = std::make_unique<BackupRun>(image(), BackupRun::Read::everything);
-    phase_ = Phase::backing_up;
+    backup_run_ = std::make_unique<BackupRun>(image(), read);
+    phase_ = read == BackupRun::Read::everything ? Phase::backing_up : Phase::identifying;
     if (start_bulk(paced(backup_run_->plan()), period(tqz::kReadAllPeriodMs), confirm, true) ==
         tqz::BulkStart::started) {
         differences_->hide();
@@ -204,16 +204,7 @@ void SendAllDialog::start_restore()
     backup_file_.clear();
     restored_file_.clear();
     // Which device this is: its MAC address names its backups.
-    backup_run_ = std::make_unique<BackupRun>(image(), BackupRun::Read::mac_only);
-    phase_ = Phase::identifying;
-    if (start_bulk(paced(backup_run_->plan()), period(tqz::kReadAllPeriodMs), false, true) ==
-        tqz::BulkStart::started) {
-        differences_->hide();
-        summary_->hide();
-        return;
-    }
-    backup_run_.reset();
-    phase_ = Phase::idle;
+    begin_backup(BackupRun::Read::mac_only, false);
 }
 
 void SendAllDialog::restore_identified(const std::string& device)
@@ -242,9 +233,7 @@ void SendAllDialog::restore_identified(const std::string& device)
 
 void SendAllDialog::send_backup(const std::filesystem::path& file)
 {
-    auto backup = std::make_unique<tqz::ConfigImage>();
-    tqz::LinkState unused;
-    tqz::reset_config_image(*backup, unused);
+    const std::unique_ptr<tqz::ConfigImage> backup = tqz::default_config_image();
     const tqz::SettingsReadResult read = tqz::read_settings_file(*backup, file);
     if (!read.ok) {
         const QString text =

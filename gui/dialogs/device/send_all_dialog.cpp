@@ -1,7 +1,6 @@
 #include "gui/dialogs/device/send_all_dialog.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -352,7 +351,7 @@ void SendAllDialog::next_device()
     restored_file_.clear();
     if (backup_->isChecked()) {
         // The send follows once the device's backup is written.
-        if (!begin_backup(false))
+        if (!begin_backup(BackupRun::Read::everything, false))
             device_ended(false, "開始できませんでした");
         return;
     }
@@ -383,15 +382,8 @@ void SendAllDialog::push_in_parallel(int jobs)
     options.period_ms = period(tqz::kSendAllPeriodMs);
     options.verify = verify_->isChecked();
     tqz::DevicePushRun::Backup backup;
-    if (backup_->isChecked()) {
+    if (backup_->isChecked())
         backup.folder = backup_folder();
-        backup.local_time = [] {
-            const std::time_t now = std::time(nullptr);
-            std::tm local{};
-            localtime_r(&now, &local);
-            return local;
-        };
-    }
     parallel_ = std::make_unique<ParallelPush>(session(), context().tcp, push_slots_, jobs, options,
                                                std::move(backup));
     parallel_aborted_ = false;

@@ -82,8 +82,9 @@ private:
     std::filesystem::path backup_folder() const;
     void store_backup_folder(const QString& text);
     void start_backup();
-    // The backup's read of the selected device; false when it could not start.
-    bool begin_backup(bool confirm);
+    // The backup's read of the selected device (`mac_only`: its MAC address, to find its
+    // backups); false when it could not start.
+    bool begin_backup(BackupRun::Read read, bool confirm);
     void backup_read();
     void backup_stopped(int last_step);
     void backup_failed(const QString& text);
