@@ -60,10 +60,7 @@ std::string link_failure_text(const CliLink::Failure& failure, bool cut_short, i
 
 std::unique_ptr<ConfigImage> default_image()
 {
-    auto image = std::make_unique<ConfigImage>();
-    LinkState unused;  // the image's defaults only
-    reset_config_image(*image, unused);
-    return image;
+    return default_config_image();
 }
 
 std::optional<Refusal> refusal(StepOutcome outcome, int step)
